@@ -1,0 +1,3 @@
+#include "app/DisableXPTheme.h"
+
+int DisableXPTheme() { return 1; }

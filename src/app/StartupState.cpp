@@ -1,0 +1,3 @@
+#include "app/StartupState.h"
+
+int g_bInitDlgShowing = 1;

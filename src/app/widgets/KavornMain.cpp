@@ -1,0 +1,21 @@
+// The main program.
+
+#include "app/Globals.h"
+#include "app/widgets/DravelinApp.h"
+#include "platform/ProcessSignals.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    ProcessSignals::IgnoreSigpipe();
+    ProcessSignals::TerminationPipe();
+    QApplication application(argc, argv);
+
+    CreateGlobalObjects();
+    theApp.Create();
+    if (theApp->InitInstance() && !ProcessSignals::TerminationRequested()) QApplication::exec();
+    int code = theApp->ExitInstance();
+    theApp.Destroy();
+    DestroyGlobalObjects();
+    return code;
+}

@@ -1,0 +1,5 @@
+#include "app/widgets/PumpMessages.h"
+
+#include <QCoreApplication>
+
+void PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,0 +1,4 @@
+#pragma once
+// Dispatches every event waiting for the user-interface thread, then returns.
+
+void PumpMessages();

@@ -1,0 +1,14 @@
+#pragma once
+// The program folder: the folder of the running executable, or KAVORN_HOME when set.
+
+#include <string>
+
+namespace ProgramDir {
+
+// File-system (UTF-8) path without a trailing separator.
+std::string FsPath();
+
+// Joins the program folder with a relative file-system path.
+std::string FsJoin(const std::string& relative);
+
+}  // namespace ProgramDir

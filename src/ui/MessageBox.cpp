@@ -1,0 +1,14 @@
+#include "ui/MessageBox.h"
+
+#include "app/AppNames.h"
+#include "ui/QtText.h"
+
+namespace MessageBox {
+
+QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text, QMessageBox::Icon icon,
+                                 QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QString::fromUtf8(kAppTitle), QStr(cp932Text), buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace MessageBox

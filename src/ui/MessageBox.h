@@ -1,0 +1,16 @@
+#pragma once
+// The program's message boxes, all captioned with the window title.
+
+#include <QMessageBox>
+#include <string>
+
+namespace MessageBox {
+
+// Shows a modal box with CP932 text; returns the button pressed.
+QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text,
+                                 QMessageBox::Icon icon = QMessageBox::Information,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+inline void Error(QWidget* parent, const std::string& cp932Text) { Show(parent, cp932Text, QMessageBox::Critical); }
+
+}  // namespace MessageBox

@@ -1,0 +1,51 @@
+#pragma once
+// Test helpers: a temporary program folder per test program, file helpers and a
+// settable clock.
+
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace testenv {
+
+// The program folder of this test run (KAVORN_HOME), a fresh temporary folder.
+const std::string& Home();
+
+// A fresh empty folder below the run's temporary folder.
+std::string MakeTempDir(const std::string& tag = "t");
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+bool FileExists(const std::string& path);
+void RemoveTree(const std::string& path);
+
+// Where the source tree's tools/ and the build's binaries are.
+std::string SourceDir();
+std::string BuildDir();
+
+}  // namespace testenv
+
+// A clock whose wall and steady times the test sets; injected while it lives.
+class FakeClock : public Clock {
+public:
+    FakeClock();
+    explicit FakeClock(const LocalTime& start);
+    ~FakeClock() override;
+
+    WallPoint WallNow() const override;
+    SteadyPoint SteadyNow() const override;
+    bool SetWallTime(WallPoint when) override;
+
+    void SetLocal(int year, int month, int day, int hour, int minute, int second);
+    void Advance(std::chrono::milliseconds step);  // both clocks
+
+    int SetWallTimeCalls() const { return m_setCalls; }
+
+private:
+    mutable std::mutex m_mutex;
+    WallPoint m_wall;
+    SteadyPoint m_steady;
+    int m_setCalls = 0;
+};

@@ -1,0 +1,16 @@
+// Test main for the core tests: the program's logs exist as they do in the program.
+
+#include "app/LogFile.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    theLog.Create(CLogFile::Kind::Application);
+    theEventLog.Create(CLogFile::Kind::Event);
+    CreateLogFolder();
+    int result = RUN_ALL_TESTS();
+    theEventLog.Destroy();
+    theLog.Destroy();
+    return result;
+}
