@@ -1,5 +1,6 @@
 """Starting the built station in a temporary program folder for whole-program tests."""
 
+import json
 import os
 import shutil
 import signal
@@ -22,10 +23,19 @@ class Station:
             "KAVORN_HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
             "XDG_RUNTIME_DIR": runtime,
-            "QT_QPA_PLATFORM": os.environ.get("QT_QPA_PLATFORM", "offscreen"),
+            "QT_QPA_PLATFORM": self.offscreen_platform(),
         })
         self.binary = os.environ["KAVORN_BIN"]
         self.process = None
+
+    def offscreen_platform(self, width=1920, height=1080):
+        """The offscreen platform with one desktop-sized screen (its default is 800 x 600,
+        smaller than the main window, which would count as a maximised window)."""
+        path = os.path.join(self.root, "screens.json")
+        with open(path, "w") as f:
+            json.dump({"screens": [{"name": "screen-1", "x": 0, "y": 0, "width": width, "height": height,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
+        return "offscreen:configfile=" + path
 
     def start(self):
         self.process = self.spawn()
