@@ -190,11 +190,16 @@ void CMainFrame::CreateMenus() {
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
 
+QToolBar* CMainFrame::NewToolBar(const char* title, const char* name, Qt::ToolButtonStyle style) {
+    auto* bar = new QToolBar(QU8(title), this);
+    bar->setObjectName(QLatin1String(name));
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(style);
+    return bar;
+}
+
 void CMainFrame::CreateToolBars() {
-    m_mainBar = new QToolBar(QU8("メイン"), this);
-    m_mainBar->setObjectName(QStringLiteral("mainToolBar"));
-    m_mainBar->setIconSize(QSize(24, 24));
-    m_mainBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_mainBar = NewToolBar("メイン", "mainToolBar", Qt::ToolButtonTextUnderIcon);
     m_mainBar->setAllowedAreas(Qt::AllToolBarAreas);
     for (int i = 0; i < static_cast<int>(std::size(kMainButtons)); ++i) {
         const ButtonDef& b = kMainButtons[i];
@@ -211,18 +216,12 @@ void CMainFrame::CreateToolBars() {
     }
     addToolBar(Qt::TopToolBarArea, m_mainBar);
 
-    m_cameraBar = new QToolBar(QU8("カメラ選択"), this);
-    m_cameraBar->setObjectName(QStringLiteral("cameraSelectToolBar"));
-    m_cameraBar->setIconSize(QSize(24, 24));
-    m_cameraBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_cameraBar = NewToolBar("カメラ選択", "cameraSelectToolBar", Qt::ToolButtonIconOnly);
     for (int i = 0; i < 16; ++i)
         AddButton(m_cameraBar, Cmd::kCameraSelect[i], ToolbarImages::CameraButton(i), QString::number(i + 1), false);
     addToolBar(Qt::RightToolBarArea, m_cameraBar);
 
-    m_mapBar = new QToolBar(QU8("マップアイコン"), this);
-    m_mapBar->setObjectName(QStringLiteral("mapIconToolBar"));
-    m_mapBar->setIconSize(QSize(24, 24));
-    m_mapBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_mapBar = NewToolBar("マップアイコン", "mapIconToolBar", Qt::ToolButtonIconOnly);
     for (int i = 0; i < 14; ++i)
         AddButton(m_mapBar, Cmd::ID_MAP_ICON_FIRST + i, ToolbarImages::MapIconButton(i), QU8(kMapIconNames[i]), false);
     addToolBar(Qt::RightToolBarArea, m_mapBar);

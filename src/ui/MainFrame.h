@@ -89,6 +89,7 @@ private:
 
     void CreateMenus();
     void CreateToolBars();
+    QToolBar* NewToolBar(const char* title, const char* name, Qt::ToolButtonStyle style);
     void CreateStatusBar();
     QAction* AddMenuItem(QMenu* menu, int id, const char* text, bool checkable = false);
     QAction* AddButton(QToolBar* bar, int id, const QIcon& icon, const QString& text, bool checkable);
