@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-// The motion zones of a camera's preset record, on a 320 x 240 picture.
+// The motion zones of a camera's preset record (defined flag and rectangle of each of
+// the 8 zones, on a 320 x 240 picture), copied from the record by the caller.
 struct PresetZones {
     static constexpr int kZones = 8;
     int defined[kZones] = {};
