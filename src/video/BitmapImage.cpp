@@ -28,7 +28,7 @@ bool BitmapImage::Inspect(const std::uint8_t* data, std::size_t size, Layout& la
     const std::uint8_t* info = data + 14;
     const auto width = static_cast<std::int32_t>(Get32(info + 4));
     const auto height = static_cast<std::int32_t>(Get32(info + 8));
-    if (Get32(info) < 40 || width <= 0 || height <= 0 || Get16(info + 14) != 24 || Get32(info + 16) != 0) return false;
+    if (Get32(info) != 40 || width <= 0 || height <= 0 || Get16(info + 14) != 24 || Get32(info + 16) != 0) return false;
     const std::uint64_t pixels = static_cast<std::uint64_t>(Stride(width)) * static_cast<std::uint64_t>(height);
     if (pixels > size - kHeaderSize) return false;
     layout.width = width;

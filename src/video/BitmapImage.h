@@ -21,9 +21,9 @@ public:
         int height = 0;
         std::size_t stride = 0;
     };
-    // Checks what the encoder relies on: "BM", an information header of at least 40
-    // bytes, width and height above 0 (rows bottom-up), 24 bits, no compression, and
-    // all rows inside the size bytes. false when any of it fails.
+    // Checks what the encoder relies on: "BM", the 40-byte information header, width and
+    // height above 0 (rows bottom-up), 24 bits, no compression, and all rows inside the
+    // size bytes. false when any of it fails.
     static bool Inspect(const std::uint8_t* data, std::size_t size, Layout& layout);
 
     BitmapImage() = default;  // none

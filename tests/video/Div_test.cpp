@@ -512,6 +512,7 @@ TEST_F(DivTest, BitmapsThatAreNotWholeAreRefused) {
         {"header only", Bytes(good.Data(), good.Data() + 53), 53},
         {"not BM", with(0, {'B', 'A'}), good.FileSize()},
         {"32 bits", with(28, {32, 0}), good.FileSize()},
+        {"108-byte information header", with(14, {108, 0, 0, 0}), good.FileSize()},
         {"compressed", with(30, {1, 0, 0, 0}), good.FileSize()},
         {"height 0", with(22, {0, 0, 0, 0}), good.FileSize()},
         {"top-down", with(22, {0xCE, 0xFF, 0xFF, 0xFF}), good.FileSize()},
