@@ -9,7 +9,7 @@ class RectWriter {
 public:
     explicit RectWriter(PaneRects& rects) : m_rects(rects) {}
     void Set(long long index, int left, int top, int right, int bottom) {
-        if (index < 0 || index >= kLiveScreens) return;  // a last page may reach past the 64th screen
+        if (index < 0 || index >= kLiveScreenCount) return;  // a last page may reach past the 64th screen
         m_rects[static_cast<size_t>(index)] = PaneRect{left, top, right, bottom};
     }
 
@@ -90,7 +90,7 @@ PaneRects CalcPaneRects(const GridParams& p) {
 int ShownScreenCount(int view, int scrollView, int scrollPage) {
     if (scrollView != 1) return 16;
     const long long n = (static_cast<long long>(scrollPage) + 1) * view;
-    return static_cast<int>(std::clamp<long long>(n, 0, kLiveScreens));
+    return static_cast<int>(std::clamp<long long>(n, 0, kLiveScreenCount));
 }
 
 TileBoxes PlaceTile(const PaneRect& r, bool fullScreen) {

@@ -4,13 +4,11 @@
 // rotation. Pure functions; the grid widget and the playback view call them.
 
 #include "app/Settings.h"
+#include "video/ScreenState.h"
 
 #include <array>
 
-inline constexpr int kLiveScreens = 64;
-inline constexpr int kPlayScreens = 16;
-
-using PaneRects = std::array<PaneRect, kLiveScreens>;
+using PaneRects = std::array<PaneRect, kLiveScreenCount>;
 
 struct GridParams {
     int view = 0;            // VIEW: 1, 2, 4, 6, 9, 10, 13 or 16 screens

@@ -248,7 +248,7 @@ TEST_F(MainFrameTest, ALayoutCommandReLaysTheGrid) {
     f.OnCommand(Cmd::ID_VIEW_16);
     const QSize grid = Grid().size();
     PaneRects rects = CalcPaneRects({16, 1, 0, 0, grid.width(), grid.height()});
-    for (int i = 0; i < kLiveScreens; ++i) {
+    for (int i = 0; i < kLiveScreenCount; ++i) {
         const TileBoxes b = PlaceTile(rects[i], false);
         EXPECT_EQ(Grid().Frame(i)->geometry(), QRect(b.frame.x, b.frame.y, b.frame.width, b.frame.height)) << i;
     }

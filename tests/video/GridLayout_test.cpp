@@ -12,7 +12,7 @@ bool IsZero(const PaneRect& r) { return r.left == 0 && r.top == 0 && r.right == 
 // The screens that got a rectangle, with their rectangles.
 std::map<int, std::vector<int>> Shown(const PaneRects& rects) {
     std::map<int, std::vector<int>> shown;
-    for (int i = 0; i < kLiveScreens; ++i)
+    for (int i = 0; i < kLiveScreenCount; ++i)
         if (!IsZero(rects[i])) shown[i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
     return shown;
 }
@@ -120,7 +120,7 @@ TEST(GridLayout, SixteenScreensOn801By601LeaveTheLastRowUncovered) {
             EXPECT_EQ(r.top, rows[k]);
             EXPECT_EQ(r.bottom, rows[k + 1]);
         }
-    for (int i = 16; i < kLiveScreens; ++i) EXPECT_TRUE(IsZero(rects[i])) << i;
+    for (int i = 16; i < kLiveScreenCount; ++i) EXPECT_TRUE(IsZero(rects[i])) << i;
 }
 
 TEST(GridLayout, ShownScreenCount) {

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "ui/MainFrame.h"
 #include "video/ScreenSelection.h"
+#include "video/ScreenState.h"
 #include "video/widgets/PicStatic.h"
 
 #include <QLabel>
@@ -44,7 +45,7 @@ private:
 }  // namespace
 
 CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
-    for (int i = 0; i < kLiveScreens; ++i) {
+    for (int i = 0; i < kLiveScreenCount; ++i) {
         Tile& t = m_tiles[i];
         t.frame = new QFrame(this);
         t.frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -59,6 +60,14 @@ CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
     }
     CPicStatic::LoadLamps();
 
+    for (int i = 0; i < kLiveScreenCount; ++i) {
+        g_ViewSlot[i].Reset();
+        // Workers ask from their own threads; the tile is repainted on this one.
+        g_ViewSlot[i].SetRepaintHandler([this, i](ScreenState&) {
+            QMetaObject::invokeMethod(this, [this, i] { OnRepaint(i); }, Qt::QueuedConnection);
+        });
+    }
+
     g_Settings.g_bViewWatchdog1 = 0;
     g_Settings.g_bViewWatchdog2 = 0;
     g_Settings.g_bPageChanging = 0;
@@ -66,19 +75,29 @@ CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
     ApplyLayout(0);
 }
 
-CCameraView::~CCameraView() { m_timer.stop(); }
+CCameraView::~CCameraView() {
+    m_timer.stop();
+    for (ScreenState& screen : g_ViewSlot) screen.SetRepaintHandler(nullptr);
+}
+
+void CCameraView::OnRepaint(int screen) {
+    g_ViewSlot[screen].TakeRepaint();
+    m_tiles[screen].picture->update();
+    m_tiles[screen].status->update();
+    emit screenRepainted(screen);
+}
 
 QFrame* CCameraView::Frame(int screen) const {
-    return screen >= 0 && screen < kLiveScreens ? m_tiles[screen].frame : nullptr;
+    return screen >= 0 && screen < kLiveScreenCount ? m_tiles[screen].frame : nullptr;
 }
 QLabel* CCameraView::NameLabel(int screen) const {
-    return screen >= 0 && screen < kLiveScreens ? m_tiles[screen].label : nullptr;
+    return screen >= 0 && screen < kLiveScreenCount ? m_tiles[screen].label : nullptr;
 }
 CPicStatic* CCameraView::Picture(int screen) const {
-    return screen >= 0 && screen < kLiveScreens ? m_tiles[screen].picture : nullptr;
+    return screen >= 0 && screen < kLiveScreenCount ? m_tiles[screen].picture : nullptr;
 }
 CPicStatic* CCameraView::StatusBox(int screen) const {
-    return screen >= 0 && screen < kLiveScreens ? m_tiles[screen].status : nullptr;
+    return screen >= 0 && screen < kLiveScreenCount ? m_tiles[screen].status : nullptr;
 }
 
 void CCameraView::CalcLayout() {
@@ -99,7 +118,7 @@ void CCameraView::ApplyLayout(int resizeOnly) {
     CalcLayout();
     const int shown = ShownScreenCount(g_Settings.VIEW, g_Settings.SCROLLVIEW, g_Settings.g_nScrollPage);
     if (resizeOnly == 0) {
-        for (int i = 0; i < kLiveScreens; ++i) {
+        for (int i = 0; i < kLiveScreenCount; ++i) {
             const PaneRect& r = g_Settings.g_PaneRect[i];
             if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) Collapse(m_tiles[i]);
         }
@@ -117,7 +136,7 @@ void CCameraView::ApplyLayout(int resizeOnly) {
         t.status->update();
         t.picture->update();
     }
-    for (int i = shown; i < kLiveScreens; ++i) Collapse(m_tiles[i]);
+    for (int i = shown; i < kLiveScreenCount; ++i) Collapse(m_tiles[i]);
 }
 
 void CCameraView::OnSize() {
@@ -150,4 +169,21 @@ void CCameraView::OnScreenSelected(int previous, int screen) {
     emit screenSelected(screen);
 }
 
-void CCameraView::OnTimer() {}
+int CCameraView::ScreensInUse() {
+    for (int i = kLiveScreenCount - 1; i >= 0; --i)
+        if (g_ViewSlot[i].freeMark.load() == ScreenState::kInUse) return i + 1;
+    return 0;
+}
+
+void CCameraView::OnTimer() {
+    if (g_Settings.SCROLLVIEW != 1) return;
+    const PageTick tick = RotatePage(g_Settings.g_nScrollCountdown, g_Settings.SCROLLVIEWTIME, g_Settings.g_nScrollPage,
+                                     g_Settings.VIEW, ScreensInUse());
+    g_Settings.g_nScrollCountdown = tick.countdown;
+    if (!tick.changed) return;
+    // Frames that arrive meanwhile are dropped rather than decoded for the old page.
+    g_Settings.g_bPageChanging.store(1, std::memory_order_release);
+    g_Settings.g_nScrollPage = tick.page;
+    ApplyLayout(0);
+    g_Settings.g_bPageChanging.store(0, std::memory_order_release);
+}

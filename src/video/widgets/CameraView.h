@@ -34,6 +34,8 @@ public:
     void OnSize();
     // One second of the page rotation.
     void OnTimer();
+    // 1 + the highest index of a screen in use, 0 when none is.
+    static int ScreensInUse();
 
     QFrame* Frame(int screen) const;
     QLabel* NameLabel(int screen) const;
@@ -54,6 +56,8 @@ public:
 signals:
     // The operator selected a live screen by a click on its picture.
     void screenSelected(int screen);
+    // A screen's picture or marks changed and its tile was repainted.
+    void screenRepainted(int screen);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -67,7 +71,8 @@ private:
         CPicStatic* status = nullptr;
     };
     void Collapse(const Tile& tile);
+    void OnRepaint(int screen);
 
-    Tile m_tiles[kLiveScreens];
+    Tile m_tiles[kLiveScreenCount];
     QBasicTimer m_timer;
 };

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QImage>
 
+class ScreenState;
+
 class CPicStatic : public QFrame {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     // A double-click on a live picture with a network camera's picture: opens the viewer.
     void OnLButtonDblClk();
 
+    // The screen's lamp or state changed: its tile is repainted soon. Any thread.
+    static void DrawStatusIcon(int screen);
+
     // The four status lamps, 19 x 19; LoadLamps draws them once and sets g_bLampsLoaded.
     static void LoadLamps();
     static const QImage& LampImage(Lamp lamp);
@@ -41,10 +46,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void PaintStatus(QPainter& p);
     void PaintPicture(QPainter& p);
+    ScreenState& State() const;
 
     Table m_table;
     Role m_role;

@@ -2,8 +2,11 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "video/Div.h"
+#include "video/JpegFixtures.h"
 #include "video/ScreenSelection.h"
 #include "video/widgets/PicStatic.h"
+#include "video/widgets/ViewDlg.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -27,7 +31,7 @@ protected:
         PaneRects rects = CalcPaneRects({g_Settings.VIEW, g_Settings.g_nSelectedCamera, g_Settings.SCROLLVIEW,
                                          g_Settings.g_nScrollPage, grid.width(), grid.height()});
         auto qrect = [](const Box& b) { return QRect(b.x, b.y, b.width, b.height); };
-        for (int i = 0; i < kLiveScreens; ++i) {
+        for (int i = 0; i < kLiveScreenCount; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(g_Settings.g_PaneRect[i].right, rects[i].right);
             EXPECT_EQ(g_Settings.g_PaneRect[i].bottom, rects[i].bottom);
@@ -41,7 +45,7 @@ protected:
 
     static int TilesShown(const CCameraView& grid) {
         int shown = 0;
-        for (int i = 0; i < kLiveScreens; ++i) shown += !grid.Picture(i)->size().isEmpty();
+        for (int i = 0; i < kLiveScreenCount; ++i) shown += !grid.Picture(i)->size().isEmpty();
         return shown;
     }
 };
@@ -142,4 +146,158 @@ TEST_F(CameraViewTest, ScreensPastTheSixteenthSelectNothing) {
     EXPECT_EQ(g_nSelectedLiveScreen, 0);
     EXPECT_EQ(selected.count(), 0);
     EXPECT_EQ(grid.Picture(15)->FindSlot(), 15);
+}
+
+namespace {
+
+// A picture whose top-left quadrant is red and the rest blue.
+jpegtest::Bytes RedCornerJpeg(int width, int height) {
+    jpegtest::Image image = jpegtest::Solid(width, height, {0, 0, 255});
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = 255, p[2] = 0;
+        }
+    return jpegtest::Cjpeg(image, {"-quality", "95"});
+}
+
+bool IsRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool IsBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+
+class TileTest : public CameraViewTest {
+protected:
+    void SetUp() override {
+        CameraViewTest::SetUp();
+        m_grid = std::make_unique<CCameraView>();
+        m_grid->resize(800, 600);
+        m_grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    }
+    void TearDown() override {
+        m_grid.reset();
+        for (ScreenState& s : g_ViewSlot) s.Reset();
+    }
+
+    // Shows a frame on screen 0 as a receive thread would, and lets the tile repaint.
+    void ShowFrame(const jpegtest::Bytes& jpeg, int flip) {
+        g_ViewSlot[0].freeMark = ScreenState::kInUse;
+        std::thread([&] {
+            EXPECT_TRUE(CDiv::DrawJpeg(jpeg.data(), jpeg.size(), g_ViewSlot[0], nullptr, -1, 0, 0, 0, 0, flip,
+                                       CDiv::kNoTime));
+        }).join();
+        QCoreApplication::processEvents();
+    }
+    QImage Picture(int screen) { return m_grid->Picture(screen)->grab().toImage(); }
+    QColor Lamp(int screen) { return m_grid->StatusBox(screen)->grab().toImage().pixelColor(2 + 8 + 9, 2 + 9); }
+
+    std::unique_ptr<CCameraView> m_grid;
+};
+
+}  // namespace
+
+TEST_F(TileTest, FreeAndConnectingScreens) {
+    QImage free = Picture(0);
+    EXPECT_EQ(free.pixelColor(free.width() / 2, free.height() / 2), QColor(17, 17, 17));
+    const QColor grey = Lamp(0);
+    EXPECT_EQ(grey.red(), grey.blue());
+
+    g_ViewSlot[1].freeMark = ScreenState::kInUse;  // connected, nothing received yet
+    g_ViewSlot[1].RequestRepaint();
+    QCoreApplication::processEvents();
+    QImage connecting = Picture(1);
+    EXPECT_EQ(connecting.pixelColor(connecting.width() - 5, connecting.height() - 5), QColor(Qt::black));
+    EXPECT_EQ(Lamp(1), grey);
+    // The text starts 10 pixels in: white shows only there.
+    bool white = false;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 80; ++x) white |= connecting.pixelColor(x, y).lightness() > 200;
+    EXPECT_TRUE(white);
+}
+
+TEST_F(TileTest, APictureIsPaintedFromItsScreenTurnedWhenFlipped) {
+    const jpegtest::Bytes jpeg = RedCornerJpeg(64, 48);
+    ShowFrame(jpeg, 0);
+    QImage shot = Picture(0);
+    const int w = shot.width(), h = shot.height();
+    EXPECT_TRUE(IsRed(shot.pixelColor(w / 8, h / 8)));
+    EXPECT_TRUE(IsBlue(shot.pixelColor(w - w / 8, h - h / 8)));
+    EXPECT_NE(Lamp(0), Lamp(5));  // in use, not recording: no longer the grey lamp
+
+    ShowFrame(jpeg, 1);
+    shot = Picture(0);
+    EXPECT_TRUE(IsRed(shot.pixelColor(w - w / 8, h - h / 8)));
+    EXPECT_TRUE(IsBlue(shot.pixelColor(w / 8, h / 8)));
+}
+
+TEST_F(TileTest, PagingWithScreen63InUseAtNineScreens) {
+    g_Settings.VIEW = 9;
+    g_Settings.SCROLLVIEW = 1;
+    g_Settings.SCROLLVIEWTIME = 1;
+    g_Settings.g_nScrollCountdown = 0;
+    m_grid->ApplyLayout(0);
+    g_ViewSlot[63].freeMark = ScreenState::kInUse;
+    EXPECT_EQ(CCameraView::ScreensInUse(), 64);
+    std::vector<int> pages;
+    for (int tick = 0; tick < 18; ++tick) {
+        m_grid->OnTimer();
+        EXPECT_EQ(g_Settings.g_bPageChanging, 0);
+        if (pages.empty() || pages.back() != g_Settings.g_nScrollPage) pages.push_back(g_Settings.g_nScrollPage);
+        if (g_Settings.g_nScrollPage == 7) {
+            EXPECT_EQ(m_grid->Frame(63)->geometry(), QRect(0, 0, 266, 200));
+            EXPECT_TRUE(m_grid->Frame(62)->size().isEmpty());
+        }
+    }
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1}));
+
+    // Only screens 0..8 in use: one page, no change.
+    g_ViewSlot[63].freeMark = ScreenState::kFree;
+    g_ViewSlot[8].freeMark = ScreenState::kInUse;
+    g_Settings.g_nScrollPage = 0;
+    m_grid->ApplyLayout(0);
+    for (int tick = 0; tick < 6; ++tick) m_grid->OnTimer();
+    EXPECT_EQ(g_Settings.g_nScrollPage, 0);
+}
+
+TEST_F(TileTest, ViewerOpensAtThePictureSizeAndFollowsItsOwnSize) {
+    const jpegtest::Bytes jpeg = RedCornerJpeg(640, 480);
+    ShowFrame(jpeg, 0);
+    QTest::mouseClick(m_grid->Picture(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseDClick(m_grid->Picture(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    auto viewers = m_grid->Picture(0)->findChildren<CViewDlg*>();
+    ASSERT_EQ(viewers.size(), 1);
+    CViewDlg* viewer = viewers[0];
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->size(), QSize(640, 480));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Viewer - 640 * 480"));
+    EXPECT_TRUE(g_ViewSlot[0].SecondTargetOpen());
+
+    viewer->resize(320, 200);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Viewer - 320 * 200"));
+    EXPECT_EQ(g_ViewSlot[0].SecondArea(), (ScreenSize{320, 200}));
+    ShowFrame(jpeg, 0);  // the next frame is decoded for the viewer too
+    ASSERT_NE(g_ViewSlot[0].SecondPicture(), nullptr);
+    QImage shot = viewer->grab().toImage();
+    EXPECT_TRUE(IsRed(shot.pixelColor(20, 20)));
+    EXPECT_TRUE(IsBlue(shot.pixelColor(300, 180)));
+
+    // A second viewer of the same screen; closing one leaves the other showing frames.
+    QTest::mouseDClick(m_grid->Picture(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(CViewDlg::OpenViewers(0), 2);
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CViewDlg::OpenViewers(0), 1);
+    EXPECT_TRUE(g_ViewSlot[0].SecondTargetOpen());
+    auto rest = m_grid->Picture(0)->findChildren<CViewDlg*>();
+    ASSERT_EQ(rest.size(), 1);
+    QTest::keyClick(rest[0], Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CViewDlg::OpenViewers(0), 0);
+    EXPECT_FALSE(g_ViewSlot[0].SecondTargetOpen());
+}
+
+TEST_F(TileTest, NoViewerWithoutAPicture) {
+    g_ViewSlot[1].freeMark = ScreenState::kInUse;
+    QTest::mouseDClick(m_grid->Picture(1), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(m_grid->Picture(1)->findChildren<CViewDlg*>().isEmpty());
+    EXPECT_FALSE(g_ViewSlot[1].SecondTargetOpen());
 }
