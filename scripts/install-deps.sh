@@ -16,6 +16,8 @@ packages=(
   libjpeg62-turbo-dev libsodium-dev
   # tests, test peers and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 libjpeg-turbo-progs
+  # keys and window lookups for the whole-program tests of the main window on Xvfb
+  xdotool
 )
 
 export DEBIAN_FRONTEND=noninteractive

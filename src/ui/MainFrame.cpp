@@ -4,6 +4,8 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "platform/AtomicFile.h"
+#include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "ui/CommandIds.h"
 #include "ui/CtlBar.h"
@@ -12,9 +14,12 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
+#include "video/Div.h"
 #include "video/ScreenSelection.h"
+#include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
+#include "video/widgets/SelectSaveFile.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -361,7 +366,11 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     const FrameTargets& t = g_FrameTargets;
     const bool unmanaged = g_Settings.MANAGE == 0;
     switch (id) {
-        case Cmd::ID_FILE_SAVE_JPEG: return false;
+        case Cmd::ID_FILE_SAVE_JPEG: {
+            const int screen = g_nSelectedPlayScreen;
+            return g_Settings.g_nCurrentView == 1 && screen >= 0 && screen < kPlayScreenCount &&
+                   g_PlayViewSlot[screen].playState.load() != ScreenState::kPlayIdle;
+        }
         case Cmd::ID_SET_POLING: return t.polingDlg && unmanaged;
         case Cmd::ID_SET_OPTION: return t.optionDlg && unmanaged;
         case Cmd::ID_SET_SNTP: return t.sntpDlg && unmanaged;
@@ -454,7 +463,28 @@ void CMainFrame::OnSaveSettings() {
     else MessageBox::Error(this, Mb("設定の保存に失敗しました。"));
 }
 
-void CMainFrame::OnSaveJpeg() {}
+void CMainFrame::OnSaveJpeg() {
+    const ScreenState& screen = g_PlayViewSlot[g_nSelectedPlayScreen];
+    const ScreenSize size = screen.ImageSize();
+    if (size.width == 0 || size.height == 0) {
+        MessageBox::Error(this, Mb("画像データが表示されていません。"));
+        return;
+    }
+    std::string path;
+    if (SelectSaveFile(path, 1) != 0) return;
+    // Encoded before the file is touched, and written whole or not at all.
+    std::vector<std::uint8_t> jpeg;
+    if (CDiv::SavePaneJpeg(screen, jpeg) != 0) {
+        MessageBox::Error(this, Mb("画像データの保存に失敗しました。"));
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    if (!AtomicFile::Replace(TextCodec::ToFsName(path), bytes)) {
+        MessageBox::Error(this, StrFormat("File Open Error \n  path = %s", path.c_str()));
+        return;
+    }
+    MessageBox::Show(this, Mb("画像データを保存しました。"));
+}
 
 void CMainFrame::OnLayout(int id) {
     m_nCheckedLayout = id;

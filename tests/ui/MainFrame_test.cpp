@@ -9,7 +9,10 @@
 #include "ui/DravelinView.h"
 #include "ui/FrameTargets.h"
 #include "ui/QtText.h"
+#include "video/Div.h"
 #include "video/FrameReports.h"
+#include "video/JpegFixtures.h"
+#include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
 
@@ -540,4 +543,64 @@ TEST_F(MainFrameTest, MissingHelpFileIsReported) {
     ASSERT_EQ(m_modals.Boxes().size(), 1u);
     EXPECT_EQ(m_modals.Boxes()[0].text, QU8("ヘルプファイル(Kavorn.chm)を開くことができません。"));
     EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(MainFrameTest, JpegSaveOfTheSelectedPlaybackScreen) {
+    CMainFrame& f = Shown();
+    ScreenState& screen = g_PlayViewSlot[0];
+    screen.Reset();
+    EXPECT_FALSE(f.IsCommandEnabled(Cmd::ID_FILE_SAVE_JPEG));  // camera view
+    View().SelectView(1);
+    EXPECT_FALSE(f.IsCommandEnabled(Cmd::ID_FILE_SAVE_JPEG));  // idle playback screen
+    screen.playState = 4;
+    f.UpdateCommandUI();
+    EXPECT_TRUE(f.ButtonAction(Cmd::ID_FILE_SAVE_JPEG)->isEnabled());
+
+    f.OnCommand(Cmd::ID_FILE_SAVE_JPEG);  // nothing shown yet
+    ASSERT_EQ(m_modals.Texts(), QStringList{QU8("画像データが表示されていません。")});
+    EXPECT_EQ(m_modals.FileDialogs(), 0);
+
+    const jpegtest::Bytes jpeg = jpegtest::Cjpeg(jpegtest::Pattern(64, 48));
+    screen.SetPictureArea(320, 240);
+    ASSERT_TRUE(CDiv::DrawJpeg(jpeg.data(), jpeg.size(), screen, nullptr, -1, 0, 0, 0, 0, 0, CDiv::kNoTime));
+
+    m_modals.Clear();
+    f.OnCommand(Cmd::ID_FILE_SAVE_JPEG);  // cancelled: nothing
+    EXPECT_EQ(m_modals.FileDialogs(), 1);
+    EXPECT_TRUE(m_modals.Boxes().empty());
+
+    const std::string dir = testenv::MakeTempDir("jpeg-save");
+    m_modals.AnswerFileDialogs(QString::fromStdString(dir + "/shot"));
+    f.OnCommand(Cmd::ID_FILE_SAVE_JPEG);
+    ASSERT_EQ(m_modals.Texts(), QStringList{QU8("画像データを保存しました。")});
+    const jpegtest::Bytes saved = jpegtest::ReadBytes(dir + "/shot.jpg");
+    ASSERT_GT(saved.size(), 2u);
+    EXPECT_EQ(saved[0], 0xFF);
+    EXPECT_EQ(saved[1], 0xD8);
+    EXPECT_EQ(jpegtest::Djpeg(saved).width, 64);
+
+    m_modals.Clear();
+    m_modals.AnswerFileDialogs(QString::fromStdString(dir + "/missing/shot.jpg"));
+    f.OnCommand(Cmd::ID_FILE_SAVE_JPEG);
+    ASSERT_EQ(m_modals.Boxes().size(), 1u);
+    EXPECT_EQ(m_modals.Boxes()[0].text, QU8("File Open Error \n  path = ") + QString::fromStdString(dir + "/missing/shot.jpg"));
+    EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
+    screen.Reset();
+}
+
+TEST_F(MainFrameTest, TheSavedLayoutComesBackAtTheNextStart) {
+    g_Settings.VIEW = 16;
+    CMainFrame& f = Shown();
+    f.OnCommand(Cmd::ID_VIEW_9);
+    f.OnCommand(Cmd::ID_FILE_SAVE_SETTINGS);
+    m_frame.reset();
+
+    g_Settings.Clear();
+    CConfig().Load();
+    EXPECT_EQ(g_Settings.VIEW, 9);
+    Shown();
+    EXPECT_TRUE(Frame().ButtonAction(Cmd::ID_VIEW_9)->isChecked());
+    int tiles = 0;
+    for (int i = 0; i < kLiveScreenCount; ++i) tiles += !Grid().Picture(i)->size().isEmpty();
+    EXPECT_EQ(tiles, 9);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Answers the message boxes that a test step opens: records each box's caption, text
-// and icon, then closes it with OK.
+// Answers the modal dialogs that a test step opens: records each message box's caption,
+// text and icon, then closes it with OK; a file dialog gets the path set by
+// AnswerFileDialogs (cancelled while it is empty).
 
 #include <QMessageBox>
 #include <QObject>
@@ -21,10 +22,14 @@ public:
     // Texts of the boxes seen so far.
     QStringList Texts() const;
     void Clear() { m_boxes.clear(); }
+    void AnswerFileDialogs(const QString& path) { m_filePath = path; }
+    int FileDialogs() const { return m_fileDialogs; }
 
 private:
     void Poll();
 
     QTimer m_timer;
     std::vector<Box> m_boxes;
+    QString m_filePath;
+    int m_fileDialogs = 0;
 };
