@@ -106,7 +106,9 @@ std::string Utf16LeToCp932(std::string_view utf16le) {
         o += '?';
         // One unit, or both units of a surrogate pair, or an odd last byte.
         size_t skip = left >= 2 ? 2 : left;
-        auto unit = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(src[at]) | (static_cast<unsigned char>(src[at + 1]) << 8)); };
+        auto unit = [&](size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(src[at]) | (static_cast<unsigned char>(src[at + 1]) << 8));
+        };
         if (left >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF) skip = 4;
         src += skip;
         left -= skip;
