@@ -35,7 +35,7 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   snapshot      one picture
 #   command       a short text reply
 #   silent        reads the request and sends nothing, the connection held open
-#   close         accepts and closes at once
+#   close         reads the request and closes without a reply
 #   refuse        nothing listens: connections are refused
 #   error         the status line (--status) and an empty line, then closes
 #   oversize      the stream with a part of --part-size bytes (default 102401)
@@ -197,14 +197,14 @@ class FakeCamera:
 
     def _serve(self, conn, behaviour):
         try:
-            if behaviour == "close":
-                return
             request = self._read_request(conn)
             if request is None:
                 return
             with self._lock:
                 self.requests.append(request)
             self._event("REQUEST " + request.hex())
+            if behaviour == "close":
+                return
             if behaviour == "silent":
                 self._hold(conn)
                 return

@@ -41,15 +41,21 @@ void CCamSlotTable::JoinLocked(int index) {
     if (t.joinable()) t.join();
 }
 
+CAMSLOT& CCamSlotTable::TakeLocked(int index, const SlotFill& fill) {
+    JoinLocked(index);  // the thread that freed it has finished its last act
+    ++m_generations[static_cast<std::size_t>(index)];
+    CAMSLOT& slot = (*this)[index];
+    slot.Fill(fill);
+    slot.waker.Reset();
+    return slot;
+}
+
 int CCamSlotTable::StartNetwork(const SlotFill& fill, std::unique_ptr<StreamSink> sink, HttpTimeouts timeouts) {
     std::lock_guard lock(m_control);
     const int index = FindFree();
     if (index < 0) return -1;
-    JoinLocked(index);  // the thread that freed it has finished its last act
-    CAMSLOT& slot = (*this)[index];
-    slot.Fill(fill);
+    CAMSLOT& slot = TakeLocked(index, fill);
     slot.analog.store(0, std::memory_order_relaxed);
-    slot.waker.Reset();
     slot.SetState(kSlotConnecting);
     m_threads[static_cast<std::size_t>(index)] = std::thread(CameraStreamThread, std::ref(slot), std::move(sink), timeouts);
     return index;
@@ -59,9 +65,7 @@ int CCamSlotTable::TakeAnalog(const SlotFill& fill) {
     std::lock_guard lock(m_control);
     const int index = FindFree();
     if (index < 0) return -1;
-    JoinLocked(index);
-    CAMSLOT& slot = (*this)[index];
-    slot.Fill(fill);
+    CAMSLOT& slot = TakeLocked(index, fill);
     slot.analog.store(1, std::memory_order_relaxed);
     slot.SetState(kSlotConnecting);
     return index;
@@ -79,8 +83,9 @@ void CCamSlotTable::FreeAnalog(int index) {
     slot.SetState(kSlotFree);
 }
 
-CCamSlotTable::StopResult CCamSlotTable::RequestStop(int index) {
+CCamSlotTable::StopResult CCamSlotTable::RequestStop(int index, std::uint64_t* generation) {
     std::lock_guard lock(m_control);
+    if (generation) *generation = m_generations[static_cast<std::size_t>(index)];
     return RequestStopLocked(index);
 }
 
@@ -99,8 +104,9 @@ CCamSlotTable::StopResult CCamSlotTable::RequestStopLocked(int index) {
     return StopResult::Requested;
 }
 
-bool CCamSlotTable::FinishStop(int index) {
+bool CCamSlotTable::FinishStop(int index, std::uint64_t generation) {
     std::lock_guard lock(m_control);
+    if (m_generations[static_cast<std::size_t>(index)] != generation) return true;
     CAMSLOT& slot = (*this)[index];
     if (slot.State() != kSlotFree) return false;
     JoinLocked(index);
@@ -109,13 +115,14 @@ bool CCamSlotTable::FinishStop(int index) {
 }
 
 bool CCamSlotTable::Disconnect(int index, std::chrono::milliseconds wait) {
-    if (RequestStop(index) == StopResult::NotConnected) return FinishStop(index);
+    std::uint64_t generation = 0;
+    if (RequestStop(index, &generation) == StopResult::NotConnected) return FinishStop(index, generation);
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!IsFree(index)) {
+    while (!FinishStop(index, generation)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return FinishStop(index);
+    return true;
 }
 
 void CCamSlotTable::StopAll() {

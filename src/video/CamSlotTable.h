@@ -13,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -60,11 +61,14 @@ public:
     void FreeAnalog(int index);
 
     // Network disconnect, first half: state 2, user emptied, the receive thread woken.
-    StopResult RequestStop(int index);
+    // generation receives the slot's connect count, for FinishStop.
+    StopResult RequestStop(int index, std::uint64_t* generation = nullptr);
     bool IsFree(int index) const { return (*this)[index].State() == kSlotFree; }
     // Network disconnect, second half, once IsFree: joins the ended thread and empties
-    // the name. False while the slot is not free.
-    bool FinishStop(int index);
+    // the name. False while the slot is not free. When another connect has taken the
+    // slot since (its generation differs), the stopped worker is gone already: true,
+    // and the new camera's name is left alone.
+    bool FinishStop(int index, std::uint64_t generation);
     // The whole hand-shake: request, wait up to wait for the slot to be freed, finish.
     // False when the slot was not freed in time (the name stays).
     bool Disconnect(int index, std::chrono::milliseconds wait);
@@ -83,9 +87,11 @@ public:
 private:
     StopResult RequestStopLocked(int index);
     void JoinLocked(int index);
+    CAMSLOT& TakeLocked(int index, const SlotFill& fill);
 
     std::array<CAMSLOT, kSlots> m_slots;
     std::array<std::thread, kSlots> m_threads;
+    std::array<std::uint64_t, kSlots> m_generations{};  // connects per slot
     mutable std::mutex m_control;
     WorkerGroup m_commands;
 };
