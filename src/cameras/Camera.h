@@ -19,6 +19,8 @@ public:
     // Fields 1 to 19 always; eventAction on storing, and on loading from version 1.01.
     void Serialize(CArchive& ar);
 
+    bool operator==(const CCamera&) const = default;
+
     std::string name;    // unique among all cameras
     std::string device;  // capture device name
     int number = 0;

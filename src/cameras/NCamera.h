@@ -22,6 +22,8 @@ public:
     // raises ArchiveError when the password cannot be protected.
     void Serialize(CArchive& ar);
 
+    bool operator==(const CNCamera&) const = default;
+
     std::string name;     // 1 to 36 bytes, unique among all cameras
     std::string address;  // IPv4 address in dotted text
     int number = 0;

@@ -25,6 +25,7 @@ public:
     static CArchive Storing();
     // The bytes must outlive the archive.
     static CArchive Loading(std::string_view bytes);
+    static CArchive Loading(std::string&&) = delete;
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }
