@@ -16,6 +16,8 @@ packages=(
   libjpeg62-turbo-dev libsodium-dev
   # tests, test peers and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 libjpeg-turbo-progs
+  # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
+  clang libclang-rt-14-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -5,6 +5,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QCloseEvent>
 #include <QTimerEvent>
 
 CInitDlg::CInitDlg(std::function<void()> showMainWindow, QWidget* parent)
@@ -62,5 +63,15 @@ void CInitDlg::OnTimerTick() {
     g_bInitDlgShowing = 0;
     if (m_showMainWindow) m_showMainWindow();
     m_timer.stop();
-    close();
+    m_bDone = true;
+    accept();
+}
+
+void CInitDlg::reject() {
+    if (m_bDone) QDialog::reject();
+}
+
+void CInitDlg::closeEvent(QCloseEvent* event) {
+    if (m_bDone) QDialog::closeEvent(event);
+    else event->ignore();
 }

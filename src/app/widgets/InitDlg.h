@@ -26,11 +26,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void timerEvent(QTimerEvent*) override;
-    void reject() override {}  // the picture cannot be dismissed
+    // The picture cannot be dismissed before its time.
+    void reject() override;
+    void closeEvent(QCloseEvent*) override;
 
 private:
     std::function<void()> m_showMainWindow;
     QPixmap m_picture;
     QBasicTimer m_timer;
     int m_nTick = 0;
+    bool m_bDone = false;
 };

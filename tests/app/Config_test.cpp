@@ -1,0 +1,207 @@
+#include "app/Config.h"
+
+#include "app/Settings.h"
+#include "platform/Profile.h"
+#include "platform/Secret.h"
+#include "platform/TextCodec.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::unlink(CConfig::SettingsPath().c_str()); }
+    void TearDown() override { ::unlink(CConfig::SettingsPath().c_str()); }
+
+    static void WriteIni(const std::string& text) { testenv::WriteFile(CConfig::SettingsPath(), text); }
+    static std::string Ini() { return testenv::ReadFile(CConfig::SettingsPath()); }
+    static void Load() { CConfig().Load(); }
+};
+
+// Keys of the file in the order of a save.
+std::vector<std::string> KeysInFile(const std::string& text) {
+    std::vector<std::string> keys;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        auto eq = line.find('=');
+        if (eq != std::string::npos) keys.push_back(line.substr(0, eq));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST_F(ConfigTest, NoFileGivesTheBuiltInDefaultsAndCreatesNothing) {
+    Load();
+    EXPECT_EQ(g_Settings.FRAMERATE, 10);
+    EXPECT_EQ(g_Settings.RDFPS, 3);
+    EXPECT_EQ(g_Settings.VIEW, 4);
+    EXPECT_EQ(g_Settings.POLING, 1);
+    EXPECT_EQ(g_Settings.POLINGTIME, 300);
+    EXPECT_EQ(g_Settings.TIMEOUT, 200);
+    EXPECT_EQ(g_Settings.RETRY, 2);
+    EXPECT_EQ(g_Settings.HOMED, CConfig::GetAppDir());
+    EXPECT_EQ(g_Settings.NOWDIR, CConfig::GetAppDir());
+    EXPECT_EQ(g_Settings.HOMED, TextCodec::FromFsName(testenv::Home()));
+    EXPECT_EQ(g_Settings.EVFLAG & 1, 1);
+    EXPECT_EQ(g_Settings.BNAME, "kavor");
+    EXPECT_EQ(g_Settings.JPEGQUA, 30);
+    EXPECT_EQ(g_Settings.PJPGSIZE, 640);
+    EXPECT_EQ(g_Settings.MU, "orima-kesten");
+    EXPECT_FALSE(g_Settings.SNTPSERVERADR.empty());
+    EXPECT_EQ(g_Settings.MP, "");
+    EXPECT_EQ(g_Settings.g_nCtlBarWidth, 244);
+    EXPECT_EQ(g_Settings.g_bToolBarShown, 1);
+    EXPECT_EQ(g_Settings.g_nSelectedCamera, 1);
+    const int defaults[5] = {0, 0, 1, 0, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_Settings.g_NewNetCameraDefaults[i], defaults[i]);
+    EXPECT_FALSE(testenv::FileExists(CConfig::SettingsPath()));
+    // Workers see what was loaded.
+    EXPECT_EQ(SettingsSnapshot()->FRAMERATE, 10);
+}
+
+TEST_F(ConfigTest, MissingKeysTakeTheirDefaultsAndFixUps) {
+    WriteIni("[INIT]\r\nBCODE=7\r\n");
+    Load();
+    struct Case {
+        const char* key;
+        int value;
+        int expected;
+    } cases[] = {
+        {"RDFPS", g_Settings.RDFPS, 1},         {"WDOGTIME", g_Settings.WDOGTIME, 60}, {"SNTPWAIT", g_Settings.SNTPWAIT, 1},
+        {"MPIXEL", g_Settings.MPIXEL, 100},     {"PSPEED", g_Settings.PSPEED, 1},      {"PSPEEDL", g_Settings.PSPEEDL, 1},
+        {"PSPEEDH", g_Settings.PSPEEDH, 11},    {"JPEGQUA", g_Settings.JPEGQUA, 100},  {"FRAMERATE", g_Settings.FRAMERATE, 0},
+        {"VIEW", g_Settings.VIEW, 0},           {"LIMTIM", g_Settings.LIMTIM, 600},    {"LIMCNT", g_Settings.LIMCNT, 10},
+        {"LIMTIMENA", g_Settings.LIMTIMENA, 1}, {"PICPER", g_Settings.PICPER, 100},    {"SCROLLVIEWTIME", g_Settings.SCROLLVIEWTIME, 3},
+        {"LSMONTH", g_Settings.LSMONTH, 3},     {"EVFLAG", g_Settings.EVFLAG, 0},      {"BCODE", g_Settings.BCODE, 7},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.key;
+    EXPECT_EQ(g_Settings.BNAME, "0");
+    EXPECT_EQ(g_Settings.HOMED, "");
+    EXPECT_EQ(g_Settings.MU, "orima-kesten");
+    EXPECT_EQ(g_Settings.SNTPSERVERADR, CConfig::kBuiltinTimeServer);
+}
+
+TEST_F(ConfigTest, BothRecordModeKeysNameOneField) {
+    WriteIni("[INIT]\r\nN_RECMODE=1\r\nRECMODE=2\r\nN_RECFTP=0\r\nRECFTP=1\r\nPJPGSIZE=100\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.RECMODE, 2);
+    EXPECT_EQ(g_Settings.RECFTP, 1);
+    EXPECT_EQ(g_Settings.PJPGSIZE, 640);
+    ASSERT_TRUE(CConfig().Save());
+    const Profile saved = Profile::Load(CConfig::SettingsPath());
+    EXPECT_EQ(saved.GetInt("INIT", "N_RECMODE", -1), 2);
+    EXPECT_EQ(saved.GetInt("INIT", "RECMODE", -1), 2);
+    EXPECT_EQ(saved.GetInt("INIT", "N_RECFTP", -1), 1);
+    EXPECT_EQ(saved.GetInt("INIT", "RECFTP", -1), 1);
+    EXPECT_EQ(saved.GetInt("INIT", "PJPGSIZE", -1), 640);
+}
+
+TEST_F(ConfigTest, WatchdogMessageLineBreaksRoundTripThroughTabs) {
+    Load();
+    g_Settings.WDOGMSG = "line one\r\nline two";
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_NE(Ini().find("WDOGMSG=line one\t\tline two\r\n"), std::string::npos);
+    Load();
+    EXPECT_EQ(g_Settings.WDOGMSG, "line one\r\nline two");
+}
+
+TEST_F(ConfigTest, SaveWritesEverySavedKeyInOrderAndKeepsOtherLines) {
+    WriteIni("[INIT]\r\nMYKEY=kept\r\nRECLOG=1\r\nMU=someone\r\nMP=x\r\nNOWDIR=/old\r\n[EXTRA]\r\nA=b\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.RECLOG, 1);
+    g_Settings.BNAME = Mb("本社カメラ");
+    g_Settings.NOWDIR = "/changed";
+    ASSERT_TRUE(CConfig().Save());
+    const std::string text = Ini();
+    // CP932 on disk.
+    EXPECT_NE(text.find("BNAME=" + Mb("本社カメラ") + "\r\n"), std::string::npos);
+    // Keys the save does not write keep their lines as they were.
+    for (const char* line : {"MYKEY=kept", "RECLOG=1", "MU=someone", "MP=x", "NOWDIR=/old", "A=b"})
+        EXPECT_NE(text.find(std::string(line) + "\r\n"), std::string::npos) << line;
+
+    const std::vector<std::string> saved = {
+        "BCODE", "BNAME", "VIEW", "VIEWSUB", "FRAMERATE", "RDFPS", "RESOLUTION", "QUALITY", "CTLVIEW", "N_RECMODE",
+        "N_RECFTP", "N_MBSEC", "N_MASEC", "N_MSENSPER", "FTPPORT", "FTPTIMEOUT", "FTPMAXUSER", "POLING", "POLINGTIME",
+        "TIMEOUT", "RETRY", "AUTOCONNECT", "DCPURATE", "DHDDRATE", "RECMODE", "RECFTP", "HOMED", "HOMED2", "HOMED3",
+        "MIRRORD", "MIRRORD2", "MIRRORD3", "LIMITD", "LIMITS", "JPEGQUA", "ARECMODE", "AFRAMERATE", "MFS", "MBEFORESEC",
+        "MAFTERSEC", "SENS", "INTIME", "WDOG", "WDOGTIME", "WDOGMSG", "WDOGMODE", "WDOGNOTIFY", "SCROLLVIEW",
+        "SCROLLVIEWTIME", "SNTPC", "SNTPS", "SNTPSERVERADR", "SNTPWAIT", "EVFLAG", "FSSAVE", "FSFPS", "FSSPER", "MANAGE",
+        "MPIXEL", "SCSIZE", "LSMONTH", "PSPEED", "PSPEEDL", "PSPEEDH", "PJPGSIZE", "DISPRECTIM"};
+    const std::vector<std::string> mail = {"SMTPSVR", "POPEBL", "POPSVR", "USERID", "PSW", "MAILFROM", "MAILTO1", "MAILTO2",
+                                           "MAILTO3", "SUBJECT", "LIMTIMENA", "LIMTIM", "LIMCNTENA", "LIMCNT", "PICRESIZE", "PICPER"};
+    // The INIT section: its old keys first (in place), then the new ones in table order.
+    std::vector<std::string> expectedInit = {"MYKEY", "RECLOG", "MU", "MP", "NOWDIR"};
+    expectedInit.insert(expectedInit.end(), saved.begin(), saved.end());
+    std::vector<std::string> expected = expectedInit;
+    expected.push_back("A");
+    expected.insert(expected.end(), mail.begin(), mail.end());
+    EXPECT_EQ(KeysInFile(text), expected);
+
+    // Reading back gives the same block.
+    SettingsBlock before = g_Settings;
+    Load();
+    EXPECT_EQ(g_Settings.BNAME, before.BNAME);
+    EXPECT_EQ(g_Settings.HOMED, before.HOMED);
+    EXPECT_EQ(g_Settings.LIMTIM, before.LIMTIM);
+    EXPECT_EQ(g_Settings.NOWDIR, "/old");
+    CConfig().SaveNowDir();
+    EXPECT_NE(Ini().find("NOWDIR=/old\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigTest, MailPasswordIsNeverSavedInTheClear) {
+    WriteIni("[MAIL]\r\nPSW=oldclear\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.PSW, "oldclear");  // a clear value from an old file is read
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(Ini().find("oldclear"), std::string::npos);
+    const Profile saved = Profile::Load(CConfig::SettingsPath());
+    EXPECT_TRUE(Secret::IsProtected(*saved.Find("MAIL", "PSW")));
+
+    // A long password survives although its protected form is far longer than the field.
+    g_Settings.PSW = std::string(127, 'x');
+    ASSERT_TRUE(CConfig().Save());
+    Load();
+    EXPECT_EQ(g_Settings.PSW, std::string(127, 'x'));
+}
+
+TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
+    WriteIni("[INIT]\r\nMP=" + *Secret::Protect("campass") + "\r\nMU=\r\nSNTPSERVERADR=\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.MP, "campass");
+    EXPECT_EQ(g_Settings.MU, "orima-kesten");
+    EXPECT_EQ(g_Settings.SNTPSERVERADR, CConfig::kBuiltinTimeServer);
+    WriteIni("[INIT]\r\nMP=plain\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.MP, "plain");
+    ::unlink(CConfig::SettingsPath().c_str());
+    ASSERT_TRUE(CConfig().Save());
+    const std::string text = Ini();
+    EXPECT_EQ(text.find("MP="), std::string::npos);
+    EXPECT_EQ(text.find("MU="), std::string::npos);
+    EXPECT_EQ(text.find("RECLOG="), std::string::npos);
+    EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
+}
+
+TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
+    std::string junk = "\x01\x02[INIT\r\n\xFF\xFE=\x80\r\n=\r\n[INIT]\r\nVIEW=9\r\nBNAME=";
+    junk += std::string(120, 'a') + Mb("カメラカメラ") + "\r\n";
+    junk += "HOMED=" + std::string(600, 'h') + "\r\n";
+    junk += std::string("\0\0\0garbage", 10);
+    WriteIni(junk);
+    Load();
+    EXPECT_EQ(g_Settings.VIEW, 9);
+    EXPECT_EQ(g_Settings.BNAME.size(), 126u);  // 120 + three double-byte characters fit 127 bytes only as 126
+    EXPECT_EQ(g_Settings.BNAME, std::string(120, 'a') + Mb("カメラ"));
+    EXPECT_EQ(g_Settings.HOMED.size(), 512u);
+    EXPECT_EQ(g_Settings.RDFPS, 1);
+}
