@@ -1,5 +1,7 @@
 #include "video/CamSlot.h"
 
+#include "cameras/Cgi.h"
+#include "cameras/NCamera.h"
 #include "platform/TextCodec.h"
 
 std::string CAMSLOT::Name() const {
@@ -51,4 +53,33 @@ void CAMSLOT::Fill(const SlotFill& fill) {
     secondsSinceRecorded.store(0, std::memory_order_relaxed);
     lastMotion = 0;
     command.clear();
+}
+
+std::optional<SlotFill> NetworkSlotFill(const CNCamera& camera, const CCgi& model, int screen,
+                                        std::shared_ptr<std::atomic<int>> recordCounter) {
+    SlotFill f;
+    if (!ParseIPv4(camera.address.c_str(), f.config.address)) return std::nullopt;
+    if (camera.port < 1 || camera.port > 65535) return std::nullopt;
+    f.analog = 0;
+    f.name = camera.name;
+    f.user = camera.user;
+    f.screen = screen;
+    CamSlotConfig& c = f.config;
+    c.port = static_cast<std::uint16_t>(camera.port);
+    c.password = camera.password;
+    c.displayRate = camera.displayRate;
+    c.flip = camera.flip;
+    c.recordMode = camera.recordMode;
+    c.recordRate = camera.recordRate;
+    c.preSeconds = camera.preSeconds;
+    c.postSeconds = camera.postSeconds;
+    c.sensitivity = camera.sensitivity;
+    c.eventFlag = camera.eventAction;
+    c.homeDir = camera.homeDir;
+    c.mirrorDir = camera.mirrorDir;
+    c.schedule = camera.schedule;
+    c.streamPath = model.streamPath;
+    c.modelName = model.name;
+    c.recordCounter = std::move(recordCounter);
+    return f;
 }

@@ -15,8 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class CCgi;
+class CNCamera;
 
 // State word values.
 enum CamSlotState : int {
@@ -68,6 +72,12 @@ struct SlotFill {
     int screen = kNoScreen;
     CamSlotConfig config;
 };
+
+// What a network connect copies from the camera record and its model. The record
+// counter is the one the caller keeps for this camera. nullopt when the record's
+// address is no IPv4 address or its port lies outside 1..65535.
+std::optional<SlotFill> NetworkSlotFill(const CNCamera& camera, const CCgi& model, int screen,
+                                        std::shared_ptr<std::atomic<int>> recordCounter);
 
 class CAMSLOT {
 public:

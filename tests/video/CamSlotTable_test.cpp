@@ -1,6 +1,8 @@
 #include "video/CamSlotTable.h"
 
 #include "app/UserNotices.h"
+#include "cameras/Cgi.h"
+#include "cameras/NCamera.h"
 #include "platform/TextCodec.h"
 #include "support/FakeCamera.h"
 #include "StreamTestSupport.h"
@@ -109,6 +111,63 @@ TEST(CamSlotTable, FillCopiesTheConnectAndCutsTextsToTheirLimits) {
     // The record counter is the record's own, not a copy.
     s.config.recordCounter->fetch_add(2);
     EXPECT_EQ(*f.config.recordCounter, 2);
+}
+
+TEST(NetworkSlotFill, CopiesTheRecordAndItsModel) {
+    CNCamera cam;
+    cam.name = Mb("玄関");
+    cam.address = "192.168.1.20";
+    cam.port = 8080;
+    cam.user = "admin";
+    cam.password = "pw";
+    cam.displayRate = 5;
+    cam.flip = 1;
+    cam.recordMode = 2;
+    cam.recordRate = 3;
+    cam.preSeconds = 4;
+    cam.postSeconds = 6;
+    cam.sensitivity = 30;
+    cam.eventAction = 1;
+    cam.homeDir = "/rec/home";
+    cam.mirrorDir = "/rec/mirror";
+    cam.schedule.enabled = 1;
+    cam.schedule.count = 1;
+    cam.schedule.startHour[0] = 8;
+    const CCgi model = CCgi::BuiltinModels().at(0);
+    auto counter = std::make_shared<std::atomic<int>>(0);
+    std::optional<SlotFill> f = NetworkSlotFill(cam, model, 4, counter);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->analog, 0);
+    EXPECT_EQ(f->name, cam.name);
+    EXPECT_EQ(f->user, "admin");
+    EXPECT_EQ(f->screen, 4);
+    EXPECT_EQ(f->config.address, (IPv4Address{192, 168, 1, 20}));
+    EXPECT_EQ(f->config.port, 8080);
+    EXPECT_EQ(f->config.password, "pw");
+    EXPECT_EQ(f->config.displayRate, 5);
+    EXPECT_EQ(f->config.flip, 1);
+    EXPECT_EQ(f->config.recordMode, 2);
+    EXPECT_EQ(f->config.recordRate, 3);
+    EXPECT_EQ(f->config.preSeconds, 4);
+    EXPECT_EQ(f->config.postSeconds, 6);
+    EXPECT_EQ(f->config.sensitivity, 30);
+    EXPECT_EQ(f->config.eventFlag, 1);
+    EXPECT_EQ(f->config.homeDir, "/rec/home");
+    EXPECT_EQ(f->config.mirrorDir, "/rec/mirror");
+    EXPECT_EQ(f->config.schedule, cam.schedule);
+    EXPECT_EQ(f->config.streamPath, "nphMotionJpeg?Resolution=320x240&amp;Quality=Motion");
+    EXPECT_EQ(f->config.modelName, "Panasonic BB-HCM 381 [320*240]");
+    EXPECT_EQ(f->config.recordCounter, counter);
+
+    for (const char* bad : {"", "192.168.1", "camera.local"}) {
+        cam.address = bad;
+        EXPECT_FALSE(NetworkSlotFill(cam, model, 0, counter)) << bad;
+    }
+    cam.address = "10.0.0.1";
+    for (int port : {0, -1, 65536}) {
+        cam.port = port;
+        EXPECT_FALSE(NetworkSlotFill(cam, model, 0, counter)) << port;
+    }
 }
 
 TEST(CamSlotTable, AStopIsRequestedOnceAndAStuckWorkerKeepsItsName) {
