@@ -35,13 +35,14 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   snapshot      one picture
 #   command       a short text reply
 #   silent        reads the request and sends nothing, the connection held open
-#   close         reads the request and closes without a reply
+#   close         accepts and closes at once, without reading
+#   hang-up       reads the request and closes without a reply
 #   refuse        nothing listens: connections are refused
 #   error         the status line (--status) and an empty line, then closes
 #   oversize      the stream with a part of --part-size bytes (default 102401)
 #   header-flood  a 200 status line, then 1024 header bytes without a boundary
 #   huge-length   one part announced with a 20-digit Content-Length
-BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "refuse", "error",
+BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
               "oversize", "header-flood", "huge-length")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
@@ -197,13 +198,15 @@ class FakeCamera:
 
     def _serve(self, conn, behaviour):
         try:
+            if behaviour == "close":
+                return
             request = self._read_request(conn)
             if request is None:
                 return
             with self._lock:
                 self.requests.append(request)
             self._event("REQUEST " + request.hex())
-            if behaviour == "close":
+            if behaviour == "hang-up":
                 return
             if behaviour == "silent":
                 self._hold(conn)

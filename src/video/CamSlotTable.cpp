@@ -72,11 +72,13 @@ int CCamSlotTable::TakeAnalog(const SlotFill& fill) {
 }
 
 void CCamSlotTable::MarkConnected(int index) {
+    if (!IsIndex(index)) return;
     std::lock_guard lock(m_control);
     (*this)[index].SetState(kSlotConnected);
 }
 
 void CCamSlotTable::FreeAnalog(int index) {
+    if (!IsIndex(index)) return;
     std::lock_guard lock(m_control);
     CAMSLOT& slot = (*this)[index];
     slot.SetName("");
@@ -84,6 +86,7 @@ void CCamSlotTable::FreeAnalog(int index) {
 }
 
 CCamSlotTable::StopResult CCamSlotTable::RequestStop(int index, std::uint64_t* generation) {
+    if (!IsIndex(index)) return StopResult::NotConnected;
     std::lock_guard lock(m_control);
     if (generation) *generation = m_generations[static_cast<std::size_t>(index)];
     return RequestStopLocked(index);
@@ -105,6 +108,7 @@ CCamSlotTable::StopResult CCamSlotTable::RequestStopLocked(int index) {
 }
 
 bool CCamSlotTable::FinishStop(int index, std::uint64_t generation) {
+    if (!IsIndex(index)) return true;
     std::lock_guard lock(m_control);
     if (m_generations[static_cast<std::size_t>(index)] != generation) return true;
     CAMSLOT& slot = (*this)[index];

@@ -36,6 +36,8 @@ public:
     CCamSlotTable(const CCamSlotTable&) = delete;
     CCamSlotTable& operator=(const CCamSlotTable&) = delete;
 
+    // Slot access; index must be 0..63. The control operations below take any index
+    // and treat one outside the table as a free slot.
     CAMSLOT& operator[](int index) { return m_slots[static_cast<std::size_t>(index)]; }
     const CAMSLOT& operator[](int index) const { return m_slots[static_cast<std::size_t>(index)]; }
     static bool IsIndex(int index) { return index >= 0 && index < kSlots; }
@@ -63,7 +65,7 @@ public:
     // Network disconnect, first half: state 2, user emptied, the receive thread woken.
     // generation receives the slot's connect count, for FinishStop.
     StopResult RequestStop(int index, std::uint64_t* generation = nullptr);
-    bool IsFree(int index) const { return (*this)[index].State() == kSlotFree; }
+    bool IsFree(int index) const { return !IsIndex(index) || (*this)[index].State() == kSlotFree; }
     // Network disconnect, second half, once IsFree: joins the ended thread and empties
     // the name. False while the slot is not free. When another connect has taken the
     // slot since (its generation differs), the stopped worker is gone already: true,

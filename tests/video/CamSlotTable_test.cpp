@@ -178,6 +178,11 @@ TEST(CamSlotTable, AStopIsRequestedOnceAndAStuckWorkerKeepsItsName) {
     f.user = "ftpuser";
     ASSERT_EQ(table.StartNetwork(f, std::make_unique<HeldSink>(release), kQuick), 0);
     EXPECT_EQ(table.RequestStop(1), CCamSlotTable::StopResult::NotConnected);
+    for (int bad : {-1, 64, 255}) {
+        EXPECT_EQ(table.RequestStop(bad), CCamSlotTable::StopResult::NotConnected);
+        EXPECT_TRUE(table.IsFree(bad));
+        EXPECT_TRUE(table.Disconnect(bad, 10ms));
+    }
     EXPECT_FALSE(table.Disconnect(0, 100ms));  // the worker does not let go in time
     EXPECT_EQ(table[0].State(), kSlotStopRequested);
     EXPECT_EQ(table[0].Name(), "stuck");        // the name stays
@@ -266,6 +271,7 @@ TEST(CamSlotTableStress, ConnectsAndDisconnectsFromSeveralThreads) {
     cameras.push_back(std::make_unique<FakeCamera>(std::vector<std::string>{"--fps", "100", "--chunk", "7", "--width", "64", "--height", "48"}));
     cameras.push_back(std::make_unique<FakeCamera>(std::vector<std::string>{"--behaviour", "silent"}));
     cameras.push_back(std::make_unique<FakeCamera>(std::vector<std::string>{"--behaviour", "refuse"}));
+    cameras.push_back(std::make_unique<FakeCamera>(std::vector<std::string>{"--behaviour", "close"}));
 
     CCamSlotTable table;
     table.ResetAll();

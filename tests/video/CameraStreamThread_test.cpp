@@ -164,7 +164,7 @@ TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReached) {
 }
 
 TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
-    FakeCamera camera({"--script", "close,close"});
+    FakeCamera camera({"--script", "hang-up,hang-up"});
     StreamRun run;
     run.Start(CameraFill("flaky", camera.Port()));
     ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 1; }));

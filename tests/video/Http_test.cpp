@@ -145,7 +145,7 @@ TEST(SendCommandRetry, CountsAnswersAndAttempts) {
     };
     const Case cases[] = {
         {{"--behaviour", "silent"}, 2, 1, 3},         // each attempt waits out its receive
-        {{"--behaviour", "close"}, 2, 0, 1},          // a closed connection is an answer
+        {{"--behaviour", "hang-up"}, 2, 0, 1},        // a closed connection is an answer
         {{"--behaviour", "command"}, 2, 0, 1},
         {{"--behaviour", "error", "--status", "HTTP/1.0 503 Service Unavailable"}, 0, 0, 1},
         {{"--behaviour", "command", "--script", "silent,silent"}, 2, 0, 3},
