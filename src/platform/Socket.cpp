@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -19,13 +21,17 @@ bool ParseIPv4(const char* text, IPv4Address& out) {
 }
 
 Socket::Socket(Socket&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_lastError(other.m_lastError), m_waker(std::exchange(other.m_waker, nullptr)) {}
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_lastError(other.m_lastError),
+      m_connectTimeoutMs(other.m_connectTimeoutMs),
+      m_waker(std::exchange(other.m_waker, nullptr)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
         m_lastError = other.m_lastError;
+        m_connectTimeoutMs = other.m_connectTimeoutMs;
         m_waker = std::exchange(other.m_waker, nullptr);
     }
     return *this;
@@ -65,6 +71,7 @@ bool Socket::SetTimeouts(std::chrono::milliseconds receive, std::chrono::millise
         m_lastError = errno;
         return false;
     }
+    m_connectTimeoutMs = static_cast<int>(send.count());
     return true;
 }
 
@@ -73,9 +80,37 @@ bool Socket::Connect(const IPv4Address& address, std::uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
-    m_lastError = errno;
-    return false;
+    // Non-blocking, so that the wait can also watch the waker.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_waker ? m_waker->WaitFd() : -1, POLLIN, 0}};
+            const int timeout = m_connectTimeoutMs > 0 ? m_connectTimeoutMs : -1;
+            int n;
+            do {
+                n = ::poll(fds, 2, timeout);
+            } while (n < 0 && errno == EINTR);
+            if (n == 0) {
+                error = ETIMEDOUT;
+            } else if (n < 0) {
+                error = errno;
+            } else if (fds[1].revents & POLLIN) {
+                error = ECANCELED;
+            } else {
+                socklen_t len = sizeof error;
+                if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+            }
+        }
+    }
+    ::fcntl(m_fd, F_SETFL, flags);
+    if (error != 0) {
+        m_lastError = error;
+        return false;
+    }
+    return true;
 }
 
 ssize_t Socket::Send(const void* data, std::size_t length) {

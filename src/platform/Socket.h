@@ -29,8 +29,9 @@ public:
     // Creates a TCP socket, attached to waker when one is given. Returns false with
     // LastError() set when creation fails or the waker has already been woken.
     bool Create(SocketWaker* waker = nullptr);
-    // SO_RCVTIMEO then SO_SNDTIMEO. The send time-out also bounds connect().
+    // SO_RCVTIMEO then SO_SNDTIMEO. The send time-out also bounds Connect().
     bool SetTimeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send);
+    // Fails with ETIMEDOUT after the send time-out, with ECANCELED when woken.
     bool Connect(const IPv4Address& address, std::uint16_t port);
     // One send call (MSG_NOSIGNAL); the count sent, or -1.
     ssize_t Send(const void* data, std::size_t length);
@@ -47,5 +48,6 @@ public:
 private:
     int m_fd = -1;
     int m_lastError = 0;
+    int m_connectTimeoutMs = -1;  // -1: none
     SocketWaker* m_waker = nullptr;
 };

@@ -1,7 +1,16 @@
 #include "platform/SocketWaker.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+SocketWaker::SocketWaker() : m_eventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SocketWaker::~SocketWaker() {
+    if (m_eventFd >= 0) ::close(m_eventFd);
+}
 
 bool SocketWaker::Attach(int fd) {
     std::lock_guard lock(m_mutex);
@@ -18,6 +27,10 @@ void SocketWaker::Detach(int fd) {
 
 void SocketWaker::Wake() {
     std::lock_guard lock(m_mutex);
+    if (!m_woken && m_eventFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_eventFd, &one, sizeof one);
+    }
     m_woken = true;
     for (int fd : m_fds) ::shutdown(fd, SHUT_RDWR);
     m_wakeup.notify_all();
@@ -30,6 +43,10 @@ bool SocketWaker::Woken() const {
 
 void SocketWaker::Reset() {
     std::lock_guard lock(m_mutex);
+    if (m_woken && m_eventFd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(m_eventFd, &count, sizeof count);
+    }
     m_woken = false;
 }
 

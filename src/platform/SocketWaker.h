@@ -12,7 +12,8 @@
 
 class SocketWaker {
 public:
-    SocketWaker() = default;
+    SocketWaker();
+    ~SocketWaker();
     SocketWaker(const SocketWaker&) = delete;
     SocketWaker& operator=(const SocketWaker&) = delete;
 
@@ -28,9 +29,14 @@ public:
     // Sleeps for the given time; false when woken before or during it.
     bool Sleep(std::chrono::milliseconds duration);
 
+    // A descriptor that is readable from the wake until Reset(), for poll(): a connect
+    // that has not yet begun when the wake comes cannot be shut down, but can wait on it.
+    int WaitFd() const { return m_eventFd; }
+
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeup;
     std::vector<int> m_fds;
     bool m_woken = false;
+    int m_eventFd = -1;
 };

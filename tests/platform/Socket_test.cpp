@@ -110,16 +110,24 @@ TEST(SocketWaker, WakesABlockedReceiveAtOnce) {
     EXPECT_LT(took, 5s);  // the receive time-out is 10 s
 }
 
-TEST(SocketWaker, WakesABlockedConnect) {
-    Listener l(0);  // a full accept queue drops further connection requests
+// A listener whose full accept queue drops further connection requests, so that a
+// connect to it waits.
+struct FullListener {
+    Listener listener{0};
     std::vector<Socket> fill;
-    for (int i = 0; i < 4; ++i) {
-        Socket s;
-        s.Create();
-        s.SetTimeouts(50ms, 50ms);
-        s.Connect(kLoopback, l.port);
-        fill.push_back(std::move(s));
+    FullListener() {
+        for (int i = 0; i < 4; ++i) {
+            Socket s;
+            s.Create();
+            s.SetTimeouts(50ms, 50ms);
+            s.Connect(kLoopback, listener.port);
+            fill.push_back(std::move(s));
+        }
     }
+};
+
+TEST(SocketWaker, WakesABlockedConnect) {
+    FullListener full;
     SocketWaker waker;
     Socket s;
     ASSERT_TRUE(s.Create(&waker));
@@ -129,11 +137,35 @@ TEST(SocketWaker, WakesABlockedConnect) {
         waker.Wake();
     });
     bool connected = true;
-    auto took = Elapsed([&] { connected = s.Connect(kLoopback, l.port); });
+    auto took = Elapsed([&] { connected = s.Connect(kLoopback, full.listener.port); });
     t.join();
     EXPECT_FALSE(connected);
+    EXPECT_EQ(s.LastError(), ECANCELED);
     EXPECT_GE(took, 90ms);  // it was blocked until the wake
     EXPECT_LT(took, 5s);
+}
+
+TEST(SocketWaker, AWakeBeforeTheConnectBeginsEndsIt) {
+    FullListener full;
+    SocketWaker waker;
+    Socket s;
+    ASSERT_TRUE(s.Create(&waker));
+    ASSERT_TRUE(s.SetTimeouts(10s, 10s));
+    waker.Wake();
+    bool connected = true;
+    auto took = Elapsed([&] { connected = s.Connect(kLoopback, full.listener.port); });
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(s.LastError(), ECANCELED);
+    EXPECT_LT(took, 5s);
+}
+
+TEST(Socket, ConnectTimesOutAfterTheSendTimeout) {
+    FullListener full;
+    Socket s;
+    ASSERT_TRUE(s.Create());
+    ASSERT_TRUE(s.SetTimeouts(10s, 100ms));
+    EXPECT_FALSE(s.Connect(kLoopback, full.listener.port));
+    EXPECT_EQ(s.LastError(), ETIMEDOUT);
 }
 
 TEST(SocketWaker, AWakeBeforeTheSocketExistsIsNotLost) {
