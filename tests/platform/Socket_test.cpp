@@ -126,12 +126,17 @@ struct FullListener {
     }
 };
 
+Socket Unconnected(SocketWaker& waker) {
+    Socket s;
+    EXPECT_TRUE(s.Create(&waker));
+    EXPECT_TRUE(s.SetTimeouts(10s, 10s));
+    return s;
+}
+
 TEST(SocketWaker, WakesABlockedConnect) {
     FullListener full;
     SocketWaker waker;
-    Socket s;
-    ASSERT_TRUE(s.Create(&waker));
-    ASSERT_TRUE(s.SetTimeouts(10s, 10s));
+    Socket s = Unconnected(waker);
     std::thread t([&] {
         std::this_thread::sleep_for(100ms);
         waker.Wake();
@@ -148,9 +153,7 @@ TEST(SocketWaker, WakesABlockedConnect) {
 TEST(SocketWaker, AWakeBeforeTheConnectBeginsEndsIt) {
     FullListener full;
     SocketWaker waker;
-    Socket s;
-    ASSERT_TRUE(s.Create(&waker));
-    ASSERT_TRUE(s.SetTimeouts(10s, 10s));
+    Socket s = Unconnected(waker);
     waker.Wake();
     bool connected = true;
     auto took = Elapsed([&] { connected = s.Connect(kLoopback, full.listener.port); });
