@@ -1,0 +1,88 @@
+// Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
+// tile of the 16-screen layout (display), and encoding a frame at quality 30.
+
+#include "app/Settings.h"
+#include "video/Div.h"
+#include "video/JpegCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// A scene with smooth areas, edges and sensor noise, encoded as cameras do (quality 75).
+const std::vector<std::uint8_t>& CameraFrame() {
+    static const std::vector<std::uint8_t> frame = [] {
+        std::mt19937 noise(7);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+                const int n = static_cast<int>(noise() % 21) - 10;
+                const bool wall = x > 400 && y < 300;
+                const bool floor = y > 360;
+                p[0] = static_cast<std::uint8_t>(std::clamp((wall ? 180 : 90 + x / 8) + n, 0, 255));
+                p[1] = static_cast<std::uint8_t>(std::clamp((floor ? 70 : 120 + y / 6) + n, 0, 255));
+                p[2] = static_cast<std::uint8_t>(std::clamp(((x / 40 + y / 40) % 3) * 60 + 40 + n, 0, 255));
+            }
+        JpegCodec::EncodeSource source;
+        source.firstRow = rgb.data();
+        source.rowStep = kWidth * 3;
+        source.width = kWidth;
+        source.height = kHeight;
+        std::vector<std::uint8_t> jpeg;
+        JpegCodec::Encode(source, 75, jpeg);
+        return jpeg;
+    }();
+    return frame;
+}
+
+void JpegToBmpFullSize(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    for (auto _ : state) {
+        BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
+        if (!bmp) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bmp.Data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["jpeg_bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(JpegToBmpFullSize);
+
+// Area 640 x 480: full size; 200 x 150 (a 16-screen tile of an 800 x 624 grid): 1/2.
+void DrawJpeg(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    ScreenState screen(ScreenState::Kind::Live, 0);
+    screen.SetPictureArea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        if (!CDiv::DrawJpeg(frame.data(), frame.size(), screen, nullptr, -1, 0, 0, 0, 0, 0, 0)) state.SkipWithError("decode failed");
+        screen.TakeRepaint();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["decoded_width"] = screen.Picture()->width;
+}
+BENCHMARK(DrawJpeg)->Args({640, 480})->Args({200, 150});
+
+void BmpToJpegQuality30(benchmark::State& state) {
+    g_Settings.JPEGQUA = 30;
+    PublishSettings();
+    const auto& frame = CameraFrame();
+    const BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
+    std::vector<std::uint8_t> jpeg;
+    for (auto _ : state) {
+        if (CDiv::BmpToJpeg(bmp.Data(), bmp.FileSize(), jpeg) != 0) state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(BmpToJpegQuality30);
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "video/Div.h"
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "platform/Clock.h"
+#include "platform/StringFormat.h"
+#include "video/JpegCodec.h"
+#include "video/StampText.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+constexpr int kMinArea = 10;  // smallest picture area drawn into, both ways
+constexpr int kSaveQuality = 100;
+constexpr int kCameraView = 0;
+constexpr int kPlaybackView = 1;
+
+void LogLine(const char* text) {
+    if (theLog.Exists()) theLog->Write(text);
+}
+
+class PictureSink final : public JpegCodec::DecodeSink {
+public:
+    explicit PictureSink(ScreenPicture& picture) : m_picture(picture) {}
+
+    std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
+        try {
+            m_picture.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(info.width) * info.height);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        m_picture.width = info.width;
+        m_picture.height = info.height;
+        m_picture.stride = info.width * 4;
+        m_picture.imageWidth = info.imageWidth;
+        m_picture.imageHeight = info.imageHeight;
+        stride = static_cast<std::size_t>(m_picture.stride);
+        return reinterpret_cast<std::uint8_t*>(m_picture.pixels.get());
+    }
+
+private:
+    ScreenPicture& m_picture;
+};
+
+class BitmapSink final : public JpegCodec::DecodeSink {
+public:
+    explicit BitmapSink(BitmapImage& image) : m_image(image) {}
+
+    std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
+        m_image = BitmapImage::Create(info.width, info.height);
+        if (!m_image) return nullptr;
+        stride = m_image.RowStride();
+        return m_image.Row(0);
+    }
+
+private:
+    BitmapImage& m_image;
+};
+
+// BGRX, top-down, turned when flip is 1, covering the area (full size for 0 x 0).
+std::shared_ptr<ScreenPicture> DecodePicture(const std::uint8_t* data, std::size_t length, ScreenSize cover, int flip) {
+    auto picture = std::make_shared<ScreenPicture>();
+    PictureSink sink(*picture);
+    JpegCodec::DecodeOptions options;
+    options.format = JpegCodec::PixelFormat::Bgrx32;
+    options.coverWidth = cover.width;
+    options.coverHeight = cover.height;
+    options.rotate180 = flip == 1;
+    if (!JpegCodec::Decode(data, length, options, sink)) return nullptr;
+    picture->flip = flip == 1 ? 1 : 0;
+    return picture;
+}
+
+bool DecodeSecond(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip) {
+    const ScreenSize area = screen.SecondArea();
+    if (area.width <= 0 || area.height <= 0) return false;
+    auto picture = DecodePicture(data, length, area, flip);
+    if (!picture) return false;
+    screen.ShowSecond(std::move(picture));
+    return true;
+}
+
+int ClampTo(long long v, int high) { return static_cast<int>(std::clamp<long long>(v, 0, high)); }
+
+// Zone z scaled from 320 x 240 to a picture of width x height (one exactly 320 wide is
+// not scaled), turned with the picture when flipped, clipped to it.
+ScreenRect ZoneToPicture(const PresetZones& preset, int z, int width, int height, int flip) {
+    long long left = preset.left[z], top = preset.top[z], right = preset.right[z], bottom = preset.bottom[z];
+    if (width != 320) {
+        left = left * width / 320;
+        right = right * width / 320;
+        top = top * height / 240;
+        bottom = bottom * height / 240;
+    }
+    if (flip == 1) {
+        std::tie(left, right) = std::pair(width - right, width - left);
+        std::tie(top, bottom) = std::pair(height - bottom, height - top);
+    }
+    return {ClampTo(left, width), ClampTo(top, height), ClampTo(right, width), ClampTo(bottom, height)};
+}
+
+std::string ZoneText(int z, int zone, int measure, int ready, int moving, int everReady) {
+    if (ready != 1) return everReady == 1 ? "adjustment..." : "initialize...";
+    if (z != zone) return {};
+    return moving == 1 ? StrFormat("preset[%d%%]", measure) : StrFormat("%d%%", measure);
+}
+
+std::string TimeText(std::uint32_t time) {
+    if (time == CDiv::kNoTime) return {};
+    const LocalTime t = LocalTime::FromEpoch(static_cast<std::time_t>(time));
+    return StrFormat("%d/%d/%d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace
+
+bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset, int zone,
+                    int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
+    if (g_Settings.g_bPageChanging.load(std::memory_order_acquire)) return false;
+    const ScreenSize area = screen.PictureArea();
+    if (area.width < kMinArea || area.height < kMinArea) return false;
+    std::shared_ptr<ScreenPicture> picture = DecodePicture(data, length, area, flip);
+    if (!picture) return false;
+    picture->jpeg.assign(data, data + length);
+    picture->time = time;
+
+    const auto settings = SettingsSnapshot();
+    const bool showState = (settings->EVFLAG & 1) != 0;
+    ScreenOverlay& overlay = picture->overlay;
+    if (showState && preset && zone != -1) {
+        const bool hot = ready == 1 && (screen.liveState.load(std::memory_order_relaxed) == 2 || moving == 1);
+        for (int z = 0; z < PresetZones::kZones; ++z) {
+            if (preset->defined[z] != 1) continue;
+            const ScreenRect rect = ZoneToPicture(*preset, z, picture->imageWidth, picture->imageHeight, flip);
+            if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
+            overlay.zoneFills.push_back({rect, hot && z == zone ? ScreenOverlay::kZoneRed : ScreenOverlay::kZoneBlue});
+        }
+    }
+
+    if (screen.SecondTargetOpen()) DecodeSecond(data, length, screen, flip);
+
+    const int view = g_Settings.g_nCurrentView.load(std::memory_order_relaxed);
+    if (view == kCameraView && showState) {
+        if (zone == -1) {
+            overlay.frameText = ready == 1 ? StrFormat("%d%%", measure) : "initialize...";
+        } else if (preset) {
+            for (int z = 0; z < PresetZones::kZones; ++z) {
+                if (preset->defined[z] != 1) continue;
+                std::string text = ZoneText(z, zone, measure, ready, moving, everReady);
+                if (text.empty()) continue;
+                const ScreenRect rect320{preset->left[z], preset->top[z], preset->right[z], preset->bottom[z]};
+                overlay.zoneTexts.push_back({rect320, std::move(text)});
+            }
+        }
+    }
+    if (screen.GetKind() == ScreenState::Kind::Playback && view == kPlaybackView && settings->DISPRECTIM == 1)
+        overlay.timeText = TimeText(time);
+
+    screen.Show(std::move(picture));
+    return true;
+}
+
+bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip) {
+    if (!DecodeSecond(data, length, screen, flip)) return false;
+    screen.RequestRepaint();
+    return true;
+}
+
+BitmapImage CDiv::JpegToBmp(const std::uint8_t* data, std::size_t length) {
+    BitmapImage image;
+    BitmapSink sink(image);
+    JpegCodec::DecodeOptions options;
+    options.format = JpegCodec::PixelFormat::Bgr24;
+    options.bottomUp = true;
+    if (!JpegCodec::Decode(data, length, options, sink)) return {};
+    return image;
+}
+
+int CDiv::BmpToJpeg(const std::uint8_t* bitmap, std::size_t size, std::vector<std::uint8_t>& jpeg) {
+    jpeg.clear();
+    BitmapImage::Layout layout;
+    if (!BitmapImage::Inspect(bitmap, size, layout)) {
+        LogLine("CDiv: Bitmap Header Error");
+        return 1;
+    }
+    JpegCodec::EncodeSource source;
+    const auto stride = static_cast<std::ptrdiff_t>(layout.stride);
+    source.firstRow = bitmap + BitmapImage::kHeaderSize + (layout.height - 1) * stride;
+    source.rowStep = -stride;
+    source.width = layout.width;
+    source.height = layout.height;
+    source.format = JpegCodec::PixelFormat::Bgr24;
+    return JpegCodec::Encode(source, SettingsSnapshot()->JPEGQUA, jpeg) ? 0 : 1;
+}
+
+int CDiv::SavePaneJpeg(const ScreenState& screen, std::vector<std::uint8_t>& jpeg) {
+    jpeg.clear();
+    const auto shown = screen.Picture();
+    if (!shown || shown->jpeg.empty()) return 1;
+    const auto full = DecodePicture(shown->jpeg.data(), shown->jpeg.size(), {}, shown->flip);
+    if (!full) return 1;
+    if (g_Settings.g_nCurrentView.load(std::memory_order_relaxed) == kPlaybackView && SettingsSnapshot()->DISPRECTIM == 1 &&
+        shown->time != kNoTime)
+        StampText::Draw(full->pixels.get(), full->width, full->height, full->stride / 4, 0, 0, TimeText(shown->time));
+    JpegCodec::EncodeSource source;
+    source.firstRow = reinterpret_cast<const std::uint8_t*>(full->pixels.get());
+    source.rowStep = full->stride;
+    source.width = full->width;
+    source.height = full->height;
+    source.format = JpegCodec::PixelFormat::Bgrx32;
+    return JpegCodec::Encode(source, kSaveQuality, jpeg) ? 0 : 1;
+}

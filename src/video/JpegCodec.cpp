@@ -1,0 +1,330 @@
+#include "video/JpegCodec.h"
+
+#include "app/LogFile.h"
+#include "platform/StringFormat.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+#include <utility>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+// Everything between a setjmp and its longjmp below is C: library calls and plain
+// structures. The jump only ever skips library frames and the callbacks of this file,
+// which hold no C++ object when they jump.
+
+namespace {
+
+constexpr std::size_t kSourceStep = 4096;
+
+void LogLine(const char* text) noexcept {
+    try {
+        if (theLog.Exists()) theLog->Write(text);
+    } catch (...) {
+    }
+}
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void OutputMessage(j_common_ptr cinfo) {
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    try {
+        LogLine(StrFormat("JpegLib: %s", message).c_str());
+    } catch (...) {
+    }
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void InstallErrorManager(ErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+}
+
+struct MemorySource {
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    std::size_t size;
+    boolean startOfFile;
+    JOCTET endMarker[2];
+};
+
+void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<MemorySource*>(cinfo->src)->startOfFile = TRUE; }
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    if (src->size == 0) {
+        if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->endMarker[0] = 0xFF;
+        src->endMarker[1] = JPEG_EOI;
+        src->pub.next_input_byte = src->endMarker;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const std::size_t n = std::min(kSourceStep, src->size);
+    src->pub.next_input_byte = src->data;
+    src->pub.bytes_in_buffer = n;
+    src->data += n;
+    src->size -= n;
+    src->startOfFile = FALSE;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (static_cast<unsigned long>(count) > src->bytes_in_buffer) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        (*src->fill_input_buffer)(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Output: CMYK is read as CMYK and turned into colour here, since the library has no
+// conversion from it; everything else is converted by the library.
+struct DecodeJob {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    const std::uint8_t* data;
+    std::size_t size;
+    const JpegCodec::DecodeOptions* options;
+    JpegCodec::DecodeSink* sink;
+    JpegCodec::DecodeInfo info;
+};
+
+int BytesPerPixel(JpegCodec::PixelFormat format) { return format == JpegCodec::PixelFormat::Bgrx32 ? 4 : 3; }
+
+// Adobe's CMYK pictures store the inks inverted; the others as they are.
+void CmykToColour(const JSAMPLE* in, std::uint8_t* out, int width, int bytesPerPixel, bool inverted) {
+    for (int x = 0; x < width; ++x, in += 4, out += bytesPerPixel) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = static_cast<std::uint8_t>(y * k / 255);
+        out[1] = static_cast<std::uint8_t>(m * k / 255);
+        out[2] = static_cast<std::uint8_t>(c * k / 255);
+        if (bytesPerPixel == 4) out[3] = 0xFF;
+    }
+}
+
+void MirrorRow(std::uint8_t* row, int width, int bytesPerPixel) {
+    std::uint8_t* left = row;
+    std::uint8_t* right = row + static_cast<std::size_t>(width - 1) * bytesPerPixel;
+    for (; left < right; left += bytesPerPixel, right -= bytesPerPixel) std::swap_ranges(left, left + bytesPerPixel, right);
+}
+
+void ChooseScale(jpeg_decompress_struct& cinfo, int coverWidth, int coverHeight) {
+    cinfo.scale_num = 1;
+    if (coverWidth > 0 && coverHeight > 0) {
+        for (unsigned denom : {8u, 4u, 2u}) {
+            cinfo.scale_denom = denom;
+            jpeg_calc_output_dimensions(&cinfo);
+            if (cinfo.output_width >= static_cast<JDIMENSION>(coverWidth) && cinfo.output_height >= static_cast<JDIMENSION>(coverHeight))
+                return;
+        }
+    }
+    cinfo.scale_denom = 1;
+}
+
+bool Fail(DecodeJob& job, const char* line) {
+    if (line) LogLine(line);
+    jpeg_destroy_decompress(&job.cinfo);
+    return false;
+}
+
+bool RunDecode(DecodeJob& job) {
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    InstallErrorManager(job.err);
+    cinfo.err = &job.err.pub;
+    if (setjmp(job.err.jump)) return Fail(job, nullptr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_memory_src(&cinfo, job.data, job.size);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Fail(job, "CDiv: Jpeg Header Error");
+    if (cinfo.image_width > static_cast<JDIMENSION>(JpegCodec::kMaxDimension) ||
+        cinfo.image_height > static_cast<JDIMENSION>(JpegCodec::kMaxDimension))
+        return Fail(job, "CDiv: Jpeg CreateDIBSection error");
+
+    const JpegCodec::DecodeOptions& options = *job.options;
+    const int bytesPerPixel = BytesPerPixel(options.format);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        cinfo.out_color_space = JCS_CMYK;
+    else
+        cinfo.out_color_space = options.format == JpegCodec::PixelFormat::Bgrx32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    ChooseScale(cinfo, options.coverWidth, options.coverHeight);
+    if (!jpeg_start_decompress(&cinfo)) return Fail(job, "CDiv: Jpeg start decompress error");
+
+    job.info.imageWidth = static_cast<int>(cinfo.image_width);
+    job.info.imageHeight = static_cast<int>(cinfo.image_height);
+    job.info.width = static_cast<int>(cinfo.output_width);
+    job.info.height = static_cast<int>(cinfo.output_height);
+    job.info.scaleDenom = static_cast<int>(cinfo.scale_denom);
+    std::size_t stride = 0;
+    std::uint8_t* out = job.sink->Allocate(job.info, stride);
+    if (!out || stride < static_cast<std::size_t>(job.info.width) * bytesPerPixel) return Fail(job, "CDiv: Jpeg CreateDIBSection error");
+
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk) cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+    const bool inverted = cinfo.saw_Adobe_marker;
+    const int height = job.info.height;
+    const bool lastRowFirst = options.bottomUp != options.rotate180;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int k = static_cast<int>(cinfo.output_scanline);
+        std::uint8_t* row = out + static_cast<std::size_t>(lastRowFirst ? height - 1 - k : k) * stride;
+        JSAMPROW target = cmyk ? cmykRow[0] : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) return Fail(job, "CDiv: Jpeg read scanlines error");
+        if (cmyk) CmykToColour(cmykRow[0], row, job.info.width, bytesPerPixel, inverted);
+        if (options.rotate180) MirrorRow(row, job.info.width, bytesPerPixel);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Destination into a std::vector; growing it never lets an exception into the library.
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<std::uint8_t>* out;
+    std::size_t initialSize;
+};
+
+bool Resize(std::vector<std::uint8_t>& out, std::size_t size) noexcept {
+    try {
+        out.resize(size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!Resize(*dest->out, dest->initialSize)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->out->data();
+    dest->pub.free_in_buffer = dest->out->size();
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t used = dest->out->size();
+    if (!Resize(*dest->out, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->pub.next_output_byte = dest->out->data() + used;
+    dest->pub.free_in_buffer = dest->out->size() - used;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+struct EncodeJob {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    VectorDestination dest;
+    const JpegCodec::EncodeSource* source;
+    int quality;
+};
+
+bool RunEncode(EncodeJob& job) {
+    jpeg_compress_struct& cinfo = job.cinfo;
+    const JpegCodec::EncodeSource& source = *job.source;
+    InstallErrorManager(job.err);
+    cinfo.err = &job.err.pub;
+    if (setjmp(job.err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    job.dest.pub.init_destination = InitDestination;
+    job.dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    job.dest.pub.term_destination = TermDestination;
+    cinfo.dest = &job.dest.pub;
+    cinfo.image_width = static_cast<JDIMENSION>(source.width);
+    cinfo.image_height = static_cast<JDIMENSION>(source.height);
+    cinfo.input_components = BytesPerPixel(source.format);
+    cinfo.in_color_space = source.format == JpegCodec::PixelFormat::Bgrx32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, job.quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto row = const_cast<JSAMPROW>(source.firstRow + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * source.rowStep);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+void jpeg_memory_src(jpeg_decompress_struct* cinfo, const unsigned char* data, std::size_t size) {
+    if (cinfo->src && cinfo->src->init_source != InitSource) ERREXIT(cinfo, JERR_BUFFER_SIZE);
+    if (!cinfo->src) {
+        cinfo->src = static_cast<jpeg_source_mgr*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
+    }
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    src->pub.init_source = InitSource;
+    src->pub.fill_input_buffer = FillInputBuffer;
+    src->pub.skip_input_data = SkipInputData;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermSource;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    src->data = data;
+    src->size = data ? size : 0;
+    src->startOfFile = TRUE;
+}
+
+namespace JpegCodec {
+
+bool Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, DecodeSink& sink, DecodeInfo* info) {
+    DecodeJob job{};
+    job.data = data;
+    job.size = size;
+    job.options = &options;
+    job.sink = &sink;
+    const bool ok = RunDecode(job);
+    if (info) *info = job.info;
+    return ok;
+}
+
+int EffectiveQuality(int quality) { return quality < 0 || quality > 100 ? 100 : quality; }
+
+bool Encode(const EncodeSource& source, int quality, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (!source.firstRow || source.width <= 0 || source.height <= 0) return false;
+    EncodeJob job{};
+    job.source = &source;
+    job.quality = EffectiveQuality(quality);
+    job.dest.out = &out;
+    job.dest.initialSize = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) / 2 + 4096;
+    if (!RunEncode(job)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace JpegCodec

@@ -1,0 +1,594 @@
+#include "video/Div.h"
+
+#include "JpegFixtures.h"
+#include "app/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <optional>
+
+#include <jpeglib.h>
+
+using namespace jpegtest;
+
+namespace {
+
+const Bytes& Frame() {
+    static const Bytes frame = Cjpeg(Pattern(640, 480), {"-quality", "85"});
+    return frame;
+}
+
+const Image& FrameDecoded() {
+    static const Image image = Djpeg(Frame());
+    return image;
+}
+
+Rgb PixelOf(const ScreenPicture& p, int x, int y) {
+    const std::uint32_t v = p.Pixel(x, y);
+    return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
+}
+
+// Largest channel difference between the picture and the reference, which is turned
+// by 180 degrees first when rotated.
+int MaxDiffTo(const ScreenPicture& p, const Image& ref, bool rotated = false) {
+    EXPECT_EQ(p.width, ref.width);
+    EXPECT_EQ(p.height, ref.height);
+    if (p.width != ref.width || p.height != ref.height) return 256;
+    int worst = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            EXPECT_EQ(p.Pixel(x, y) >> 24, 0xFFu);
+            const Rgb want = rotated ? ref.At(ref.width - 1 - x, ref.height - 1 - y) : ref.At(x, y);
+            worst = std::max(worst, MaxDiff(PixelOf(p, x, y), want));
+        }
+    return worst;
+}
+
+int MaxDiffTo(const BitmapImage& bmp, const Image& ref) {
+    EXPECT_EQ(bmp.Width(), ref.width);
+    EXPECT_EQ(bmp.Height(), ref.height);
+    if (bmp.Width() != ref.width || bmp.Height() != ref.height) return 256;
+    int worst = 0;
+    for (int y = 0; y < ref.height; ++y) {
+        const std::uint8_t* row = bmp.Row(ref.height - 1 - y);
+        for (int x = 0; x < ref.width; ++x) worst = std::max(worst, MaxDiff({row[x * 3 + 2], row[x * 3 + 1], row[x * 3]}, ref.At(x, y)));
+    }
+    return worst;
+}
+
+std::uint32_t Get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// The frame with another size declared in its start-of-frame marker.
+Bytes WithDeclaredSize(Bytes jpeg, int width, int height) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no SOF0 marker";
+    return jpeg;
+}
+
+// The frame with a comment marker of n bytes after its start, which the decoder skips.
+Bytes WithComment(const Bytes& jpeg, std::size_t n) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((n + 2) >> 8), static_cast<std::uint8_t>(n + 2)});
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>('a' + i % 26));
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A CMYK (or YCCK) JPEG with the inks stored inverted, as Adobe's programs store them.
+Bytes CmykJpeg(int width, int height, const std::uint8_t stored[4], J_COLOR_SPACE space) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, space);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), stored, stored + 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+PresetZones Zones(std::initializer_list<std::pair<int, ScreenRect>> zones) {
+    PresetZones p;
+    for (const auto& [z, r] : zones) {
+        p.defined[z] = 1;
+        p.left[z] = r.left;
+        p.top[z] = r.top;
+        p.right[z] = r.right;
+        p.bottom[z] = r.bottom;
+    }
+    return p;
+}
+
+class DivTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings(75, 1, 0, 0);
+        live.SetPictureArea(640, 480);
+        playback.SetPictureArea(640, 480);
+        live.SetRepaintHandler([this](ScreenState&) { ++repaints; });
+    }
+    void TearDown() override {
+        live.SetRepaintHandler(nullptr);
+        g_Settings.Clear();
+        PublishSettings();
+    }
+    static void Settings(int jpegQua, int evflag, int dispRecTim, int view) {
+        g_Settings.Clear();
+        g_Settings.JPEGQUA = jpegQua;
+        g_Settings.EVFLAG = evflag;
+        g_Settings.DISPRECTIM = dispRecTim;
+        g_Settings.g_nCurrentView = view;
+        PublishSettings();
+    }
+    bool Draw(ScreenState& screen, const Bytes& jpeg, int flip = 0, std::uint32_t time = 0) {
+        return CDiv::DrawJpeg(jpeg.data(), jpeg.size(), screen, nullptr, 0, 0, 0, 0, 0, flip, time);
+    }
+    // The overlay of the frame drawn with this motion state.
+    ScreenOverlay OverlayOf(const PresetZones* preset, int zone, int measure, int ready, int moving, int everReady, int flip = 0) {
+        EXPECT_TRUE(CDiv::DrawJpeg(Frame().data(), Frame().size(), live, preset, zone, measure, ready, moving, everReady, flip, 0));
+        return live.Picture()->overlay;
+    }
+
+    LogLines log;
+    ScreenState live{ScreenState::Kind::Live, 3};
+    ScreenState playback{ScreenState::Kind::Playback, 0};
+    int repaints = 0;
+};
+
+}  // namespace
+
+// Every kind of input the cameras and files can send: the result and the log lines, the
+// caller's bytes untouched, and the pictures that decode equal to djpeg's.
+TEST_F(DivTest, InputTable) {
+    const Image pattern = Pattern(640, 480);
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool decodes;
+        std::vector<std::string> lines;
+        bool sameAsDjpeg;
+    };
+    const Bytes cut(Frame().begin(), Frame().begin() + static_cast<std::ptrdiff_t>(Frame().size() * 6 / 10));
+    const Bytes junk = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    const Bytes commented = WithComment(Frame(), 9000);
+    const std::vector<Case> cases = {
+        {"empty", {}, false, {"JpegLib: Empty input file"}, false},
+        {"cut short", cut, true, {"JpegLib: Premature end of JPEG file"}, true},
+        {"cut in the header", Bytes(Frame().begin(), Frame().begin() + 100), false,
+         {"JpegLib: Premature end of JPEG file", "JpegLib: JPEG datastream contains no image"}, false},
+        {"junk header", junk, false, {"JpegLib: Not a JPEG file: starts with 0x47 0x49"}, false},
+        {"greyscale", Cjpeg(pattern, {"-grayscale"}), true, {}, true},
+        {"CMYK", CmykJpeg(64, 48, red, JCS_CMYK), true, {}, false},
+        {"YCCK", CmykJpeg(64, 48, red, JCS_YCCK), true, {}, false},
+        {"progressive", Cjpeg(pattern, {"-progressive"}), true, {}, true},
+        {"4:4:4", Cjpeg(pattern, {"-sample", "1x1"}), true, {}, true},
+        {"long comment", commented, true, {}, true},
+        {"cut in a long comment", Bytes(commented.begin(), commented.begin() + 5000), false,
+         {"JpegLib: Premature end of JPEG file", "JpegLib: JPEG datastream contains no image"}, false},
+        {"65535 x 65535", WithDeclaredSize(Frame(), 65535, 65535), false, {"JpegLib: Maximum supported image dimension is 65500 pixels"},
+         false},
+        {"8193 wide", WithDeclaredSize(Frame(), 8193, 480), false, {"CDiv: Jpeg CreateDIBSection error"}, false},
+        {"8193 high", WithDeclaredSize(Frame(), 640, 8193), false, {"CDiv: Jpeg CreateDIBSection error"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = c.data;
+        log.Clear();
+
+        const BitmapImage bmp = CDiv::JpegToBmp(c.data.data(), c.data.size());
+        EXPECT_EQ(static_cast<bool>(bmp), c.decodes);
+        EXPECT_EQ(log.Take(), c.lines);
+
+        ScreenState screen(ScreenState::Kind::Live, 0);
+        screen.SetPictureArea(640, 480);
+        EXPECT_EQ(CDiv::DrawJpeg(c.data.data(), c.data.size(), screen, nullptr, -1, 0, 0, 0, 0, 0, 0), c.decodes);
+        EXPECT_EQ(screen.Picture() != nullptr, c.decodes);
+        EXPECT_EQ(log.Take(), c.lines);
+        EXPECT_EQ(c.data, before);
+
+        if (c.sameAsDjpeg) {
+            const Image ref = Djpeg(c.data, {"-rgb"});
+            EXPECT_EQ(MaxDiffTo(bmp, ref), 0);
+            EXPECT_EQ(MaxDiffTo(*screen.Picture(), ref), 0);
+        }
+    }
+}
+
+TEST_F(DivTest, GreyscaleAndCmykComeOutInColourChannels) {
+    const Bytes grey = Cjpeg(Solid(32, 32, {90, 90, 90}), {"-grayscale"});
+    const BitmapImage bmp = CDiv::JpegToBmp(grey.data(), grey.size());
+    ASSERT_TRUE(bmp);
+    EXPECT_LE(MaxDiffTo(bmp, Solid(32, 32, {90, 90, 90})), 1);
+
+    const std::uint8_t red[4] = {255, 0, 0, 255};  // C 0, M 100, Y 100, K 0
+    const std::uint8_t darkBlue[4] = {0, 0, 255, 128};
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
+        Bytes jpeg = CmykJpeg(32, 32, red, space);
+        EXPECT_LE(MaxDiffTo(CDiv::JpegToBmp(jpeg.data(), jpeg.size()), Solid(32, 32, {255, 0, 0})), 3);
+        jpeg = CmykJpeg(32, 32, darkBlue, space);
+        ASSERT_TRUE(Draw(live, jpeg));
+        EXPECT_LE(MaxDiffTo(*live.Picture(), Solid(32, 32, {0, 0, 128})), 3);
+    }
+}
+
+// Width 75: three bytes of padding in every row.
+TEST_F(DivTest, BitmapFileImageLayout) {
+    const Bytes jpeg = Cjpeg(Pattern(75, 50), {"-quality", "90"});
+    const BitmapImage bmp = CDiv::JpegToBmp(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(bmp);
+    const std::uint8_t* p = bmp.Data();
+    const std::size_t stride = 228;
+    EXPECT_EQ(bmp.FileSize(), stride * 50 + 54);
+    EXPECT_EQ(p[0], 'B');
+    EXPECT_EQ(p[1], 'M');
+    EXPECT_EQ(Get32(p + 2), stride * 50 + 54);
+    EXPECT_EQ(Get32(p + 6), 0u);
+    EXPECT_EQ(Get32(p + 10), 54u);
+    EXPECT_EQ(Get32(p + 14), 40u);
+    EXPECT_EQ(Get32(p + 18), 75u);
+    EXPECT_EQ(Get32(p + 22), 50u);
+    EXPECT_EQ(Get16(p + 26), 1);
+    EXPECT_EQ(Get16(p + 28), 24);
+    for (int offset = 30; offset < 54; ++offset) EXPECT_EQ(p[offset], 0) << offset;
+    for (int r = 0; r < 50; ++r)
+        for (std::size_t i = 225; i < stride; ++i) EXPECT_EQ(bmp.Row(r)[i], 0) << "padding of row " << r;
+    EXPECT_EQ(MaxDiffTo(bmp, Djpeg(jpeg)), 0);
+}
+
+TEST_F(DivTest, DisplayDecodeIsTheSmallestScaleThatCoversTheArea) {
+    struct Case {
+        int areaWidth, areaHeight;
+        int width, height;
+        const char* scale;
+    };
+    const Case cases[] = {
+        {1000, 800, 640, 480, "1/1"}, {640, 480, 640, 480, "1/1"}, {321, 240, 640, 480, "1/1"}, {320, 241, 640, 480, "1/1"},
+        {320, 240, 320, 240, "1/2"},  {200, 150, 320, 240, "1/2"}, {161, 100, 320, 240, "1/2"}, {160, 120, 160, 120, "1/4"},
+        {81, 60, 160, 120, "1/4"},    {80, 60, 80, 60, "1/8"},     {10, 10, 80, 60, "1/8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.areaWidth) + " x " + std::to_string(c.areaHeight));
+        live.SetPictureArea(c.areaWidth, c.areaHeight);
+        ASSERT_TRUE(Draw(live, Frame()));
+        const auto picture = live.Picture();
+        EXPECT_EQ(picture->width, c.width);
+        EXPECT_EQ(picture->height, c.height);
+        EXPECT_EQ(picture->stride, c.width * 4);
+        EXPECT_EQ(picture->imageWidth, 640);
+        EXPECT_EQ(picture->imageHeight, 480);
+        EXPECT_EQ(live.ImageSize(), (ScreenSize{640, 480}));
+        EXPECT_EQ(MaxDiffTo(*picture, Djpeg(Frame(), {"-scale", c.scale})), 0);
+    }
+}
+
+TEST_F(DivTest, FlipTurnsThePictureBy180Degrees) {
+    ASSERT_TRUE(Draw(live, Frame(), 1));
+    auto picture = live.Picture();
+    EXPECT_EQ(picture->flip, 1);
+    EXPECT_EQ(PixelOf(*picture, 639, 479).b, FrameDecoded().At(0, 0).b);
+    EXPECT_EQ(MaxDiffTo(*picture, FrameDecoded(), true), 0);
+
+    live.SetPictureArea(200, 150);
+    ASSERT_TRUE(Draw(live, Frame(), 1));
+    EXPECT_EQ(MaxDiffTo(*live.Picture(), Djpeg(Frame(), {"-scale", "1/2"}), true), 0);
+
+    ASSERT_TRUE(Draw(live, Frame(), 0));
+    EXPECT_EQ(live.Picture()->flip, 0);
+}
+
+TEST_F(DivTest, TilesBelowTenPixelsAndPageChangesDrawNothing) {
+    ASSERT_TRUE(Draw(live, Frame()));
+    const auto first = live.Picture();
+    ASSERT_TRUE(live.TakeRepaint());
+    repaints = 0;
+    for (ScreenSize area : {ScreenSize{9, 480}, ScreenSize{640, 9}, ScreenSize{0, 0}}) {
+        live.SetPictureArea(area.width, area.height);
+        EXPECT_FALSE(Draw(live, Frame()));
+    }
+    live.SetPictureArea(640, 480);
+    g_Settings.g_bPageChanging = 1;
+    EXPECT_FALSE(Draw(live, Frame()));
+    g_Settings.g_bPageChanging = 0;
+    EXPECT_FALSE(Draw(live, Bytes{0xFF, 0xD8, 0xFF}));  // does not decode
+    EXPECT_EQ(live.Picture(), first);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_FALSE(live.TakeRepaint());
+    EXPECT_TRUE(Draw(live, Frame()));
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST_F(DivTest, ZonesAreScaledFromThe320x240Picture) {
+    const PresetZones preset = Zones({{0, {10, 10, 100, 100}}, {1, {0, 0, 320, 240}}, {5, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}}});
+    using Fill = ScreenOverlay::ZoneFill;
+    const auto red = ScreenOverlay::kZoneRed, blue = ScreenOverlay::kZoneBlue;
+    EXPECT_EQ(OverlayOf(&preset, 0, 50, 1, 1, 1).zoneFills,
+              (std::vector<Fill>{{{20, 20, 200, 200}, red}, {{0, 0, 640, 480}, blue}, {{0, 0, 640, 480}, blue}}));
+    EXPECT_EQ(OverlayOf(&preset, 0, 50, 1, 1, 1, 1).zoneFills,
+              (std::vector<Fill>{{{440, 280, 620, 460}, red}, {{0, 0, 640, 480}, blue}, {{0, 0, 640, 480}, blue}}));
+
+    // A picture exactly 320 wide is not scaled at all, not even in height.
+    const Bytes tall = Cjpeg(Pattern(320, 480));
+    ASSERT_TRUE(CDiv::DrawJpeg(tall.data(), tall.size(), live, &preset, 1, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(live.Picture()->overlay.zoneFills[0], (Fill{{10, 10, 100, 100}, blue}));
+    EXPECT_EQ(live.Picture()->overlay.zoneFills[1], (Fill{{0, 0, 320, 240}, blue}));
+}
+
+TEST_F(DivTest, ZoneColours) {
+    const PresetZones preset = Zones({{2, {10, 10, 100, 100}}, {6, {100, 100, 200, 200}}});
+    struct Case {
+        int zone, ready, moving, liveState;
+        std::uint32_t zone2, zone6;
+    };
+    const auto red = ScreenOverlay::kZoneRed, blue = ScreenOverlay::kZoneBlue;
+    const Case cases[] = {
+        {2, 1, 1, 0, red, blue},  {2, 1, 0, 2, red, blue},  {6, 1, 0, 2, blue, red},
+        {2, 1, 0, 0, blue, blue}, {2, 1, 0, 1, blue, blue}, {2, 0, 1, 2, blue, blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zone " << c.zone << " ready " << c.ready << " moving " << c.moving << " live " << c.liveState);
+        live.liveState = c.liveState;
+        const auto fills = OverlayOf(&preset, c.zone, 30, c.ready, c.moving, 1).zoneFills;
+        ASSERT_EQ(fills.size(), 2u);
+        EXPECT_EQ(fills[0].rgb, c.zone2);
+        EXPECT_EQ(fills[1].rgb, c.zone6);
+    }
+    live.liveState = 0;
+    EXPECT_TRUE(OverlayOf(&preset, -1, 30, 1, 1, 1).zoneFills.empty());
+    EXPECT_TRUE(OverlayOf(nullptr, 2, 30, 1, 1, 1).zoneFills.empty());
+    Settings(75, 2, 0, 0);
+    EXPECT_TRUE(OverlayOf(&preset, 2, 30, 1, 1, 1).zoneFills.empty());
+}
+
+TEST_F(DivTest, LiveTexts) {
+    const PresetZones preset = Zones({{0, {10, 10, 100, 100}}, {3, {160, 120, 300, 200}}});
+    using Texts = std::vector<ScreenOverlay::ZoneText>;
+    const ScreenRect z0{10, 10, 100, 100}, z3{160, 120, 300, 200};
+    struct Case {
+        int zone, measure, ready, moving, everReady;
+        std::string frameText;
+        Texts zoneTexts;
+    };
+    const Case cases[] = {
+        {-1, 42, 1, 0, 1, "42%", {}},
+        {-1, 42, 0, 0, 1, "initialize...", {}},
+        {3, 17, 0, 0, 1, "", {{z0, "adjustment..."}, {z3, "adjustment..."}}},
+        {3, 17, 0, 1, 0, "", {{z0, "initialize..."}, {z3, "initialize..."}}},
+        {3, 17, 1, 0, 1, "", {{z3, "17%"}}},
+        {3, 17, 1, 1, 1, "", {{z3, "preset[17%]"}}},
+        {7, 17, 1, 1, 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zone " << c.zone << " ready " << c.ready << " moving " << c.moving);
+        const ScreenOverlay overlay = OverlayOf(&preset, c.zone, c.measure, c.ready, c.moving, c.everReady);
+        EXPECT_EQ(overlay.frameText, c.frameText);
+        EXPECT_EQ(overlay.zoneTexts, c.zoneTexts);
+        EXPECT_EQ(overlay.timeText, "");
+    }
+    for (auto [evflag, view] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{1, 2}}) {
+        Settings(75, evflag, 1, view);
+        const ScreenOverlay overlay = OverlayOf(&preset, -1, 42, 1, 0, 1);
+        EXPECT_EQ(overlay.frameText, "");
+        EXPECT_TRUE(OverlayOf(&preset, 3, 42, 1, 0, 1).zoneTexts.empty());
+    }
+}
+
+TEST_F(DivTest, TextBoxesFollowTheArea) {
+    EXPECT_EQ(FrameTextRect(200, 150), (ScreenRect{6, 130, 200, 150}));
+    const ScreenRect zone{10, 10, 100, 100};
+    EXPECT_EQ(ZoneTextRect(zone, 640, 480, 640), (ScreenRect{24, 24, 120, 40}));
+    EXPECT_EQ(ZoneTextRect(zone, 400, 300, 320), (ScreenRect{16, 16, 112, 32}));
+    EXPECT_EQ(ZoneTextRect(zone, 320, 480, 320), (ScreenRect{14, 14, 110, 30}));  // both 320 wide: not scaled
+    EXPECT_EQ(ZoneTextRect(zone, 320, 480, 640), (ScreenRect{14, 24, 110, 40}));
+    EXPECT_EQ(ZoneTextRect({INT_MAX, INT_MAX, 0, 0}, 640, 480, 640).right, INT_MAX);
+}
+
+TEST_F(DivTest, PlaybackTimeOnPlaybackScreens) {
+    const auto t = static_cast<std::uint32_t>(LocalTime::Make(2026, 3, 9, 7, 5, 1).epoch);
+    struct Case {
+        bool playbackScreen;
+        int dispRecTim, view;
+        std::uint32_t time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 1, 1, t, "2026/3/9 07:05:01"}, {true, 1, 1, CDiv::kNoTime, ""}, {true, 0, 1, t, ""},
+        {true, 1, 0, t, ""},                  {false, 1, 1, t, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Settings(75, 1, c.dispRecTim, c.view);
+        ScreenState& screen = c.playbackScreen ? playback : live;
+        ASSERT_TRUE(Draw(screen, Frame(), 0, c.time));
+        EXPECT_EQ(screen.Picture()->overlay.timeText, c.text);
+        EXPECT_EQ(screen.Picture()->time, c.time);
+    }
+}
+
+TEST_F(DivTest, SecondTargetGetsItsOwnDecodeAndOneRepaint) {
+    live.SetPictureArea(200, 150);
+    live.OpenSecondTarget(640, 480);
+    ASSERT_TRUE(Draw(live, Frame(), 1));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(live.Picture()->width, 320);
+    ASSERT_NE(live.SecondPicture(), nullptr);
+    EXPECT_EQ(MaxDiffTo(*live.SecondPicture(), FrameDecoded(), true), 0);
+
+    live.SetSecondArea(100, 100);
+    ASSERT_TRUE(live.TakeRepaint());
+    EXPECT_TRUE(CDiv::DrawJpegSub(Frame().data(), Frame().size(), live, 0));
+    EXPECT_EQ(repaints, 2);
+    EXPECT_EQ(live.SecondPicture()->width, 160);
+
+    live.SetSecondArea(0, 0);
+    EXPECT_FALSE(CDiv::DrawJpegSub(Frame().data(), Frame().size(), live, 0));
+    live.CloseSecondTarget();
+    EXPECT_EQ(live.SecondPicture(), nullptr);
+    ASSERT_TRUE(Draw(live, Frame()));
+    EXPECT_EQ(live.SecondPicture(), nullptr);
+}
+
+TEST_F(DivTest, BlueBitmapComesOutBlueThroughDjpeg) {
+    const BitmapImage bmp = ToBitmap(Solid(64, 48, {0, 0, 255}));
+    Bytes jpeg;
+    ASSERT_EQ(CDiv::BmpToJpeg(bmp.Data(), bmp.FileSize(), jpeg), 0);
+    const Image decoded = Djpeg(jpeg);
+    ASSERT_EQ(decoded.width, 64);
+    ASSERT_EQ(decoded.height, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_LE(MaxDiff(decoded.At(x, y), {0, 0, 255}), 4) << x << "," << y;
+}
+
+// Rows go top-down from the bottom-up bitmap and padding is skipped: the same bytes as
+// cjpeg makes of the picture.
+TEST_F(DivTest, BitmapEncodesLikeCjpeg) {
+    const Image pattern = Pattern(75, 50);
+    const BitmapImage bmp = ToBitmap(pattern);
+    for (int quality : {100, 30}) {
+        Settings(quality, 1, 0, 0);
+        Bytes jpeg;
+        ASSERT_EQ(CDiv::BmpToJpeg(bmp.Data(), bmp.FileSize(), jpeg), 0);
+        EXPECT_EQ(jpeg, Cjpeg(pattern, {"-quality", std::to_string(quality)})) << quality;
+    }
+}
+
+TEST_F(DivTest, QualityOutsideTheRangeIsHundred) {
+    const BitmapImage bmp = ToBitmap(Pattern(160, 120));
+    auto encode = [&](int quality) {
+        Settings(quality, 1, 0, 0);
+        Bytes jpeg;
+        EXPECT_EQ(CDiv::BmpToJpeg(bmp.Data(), bmp.FileSize(), jpeg), 0);
+        return jpeg;
+    };
+    const Bytes q100 = encode(100);
+    for (int quality : {150, 101, -1, INT_MIN, INT_MAX}) EXPECT_EQ(encode(quality), q100) << quality;
+    const Bytes q30 = encode(30);
+    EXPECT_NE(q30, q100);
+    EXPECT_LT(q30.size(), q100.size());
+    EXPECT_NE(encode(0), q30);
+    EXPECT_EQ(Djpeg(encode(0)).width, 160);
+}
+
+TEST_F(DivTest, BitmapsThatAreNotWholeAreRefused) {
+    const BitmapImage good = ToBitmap(Pattern(75, 50));
+    auto with = [&](std::size_t offset, std::initializer_list<std::uint8_t> bytes) {
+        Bytes b(good.Data(), good.Data() + good.FileSize());
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"header only", Bytes(good.Data(), good.Data() + 53), 53},
+        {"not BM", with(0, {'B', 'A'}), good.FileSize()},
+        {"32 bits", with(28, {32, 0}), good.FileSize()},
+        {"108-byte information header", with(14, {108, 0, 0, 0}), good.FileSize()},
+        {"compressed", with(30, {1, 0, 0, 0}), good.FileSize()},
+        {"height 0", with(22, {0, 0, 0, 0}), good.FileSize()},
+        {"top-down", with(22, {0xCE, 0xFF, 0xFF, 0xFF}), good.FileSize()},
+        {"width 0", with(18, {0, 0, 0, 0}), good.FileSize()},
+        {"rows cut by a byte", Bytes(good.Data(), good.Data() + good.FileSize()), good.FileSize() - 1},
+        {"huge declared size", with(18, {0xFF, 0xFF, 0xFF, 0x7F}), good.FileSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes jpeg{1, 2, 3};
+        EXPECT_EQ(CDiv::BmpToJpeg(c.data.data(), c.size, jpeg), 1);
+        EXPECT_TRUE(jpeg.empty());
+        EXPECT_EQ(log.Take(), std::vector<std::string>{"CDiv: Bitmap Header Error"});
+    }
+    Bytes jpeg;
+    EXPECT_EQ(CDiv::BmpToJpeg(nullptr, 0, jpeg), 1);
+    log.Clear();
+    EXPECT_EQ(CDiv::BmpToJpeg(good.Data(), good.FileSize(), jpeg), 0);
+    EXPECT_TRUE(log.Read().empty());
+}
+
+// The saved picture is the frame at full size, whatever the tile showed, turned as
+// shown, with the time stamped only when the playback view shows times.
+TEST_F(DivTest, SavePaneJpeg) {
+    Bytes jpeg{1};
+    EXPECT_EQ(CDiv::SavePaneJpeg(playback, jpeg), 1);
+    EXPECT_TRUE(jpeg.empty());
+
+    const Bytes grey = Cjpeg(Solid(640, 480, {128, 128, 128}));
+    const auto t = static_cast<std::uint32_t>(LocalTime::Make(2026, 3, 9, 7, 5, 1).epoch);
+    playback.SetPictureArea(200, 150);
+    // Dark pixels and light ones inside the stamp's box (17 characters, 12 x 18 each).
+    auto stamp = [&](const Image& saved) {
+        int dark = 0, light = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 17 * 12; ++x) {
+                const Rgb c = saved.At(x, y);
+                dark += c.r < 40;
+                light += c.r > 215;
+            }
+        return std::pair(dark, light);
+    };
+    struct Case {
+        int dispRecTim, view;
+        std::uint32_t time;
+        bool stamped;
+    };
+    for (const Case& c : {Case{1, 1, t, true}, Case{1, 1, CDiv::kNoTime, false}, Case{0, 1, t, false}, Case{1, 0, t, false}}) {
+        SCOPED_TRACE(testing::Message() << "DISPRECTIM " << c.dispRecTim << " view " << c.view << " time " << c.time);
+        Settings(30, 1, c.dispRecTim, c.view);
+        ASSERT_TRUE(Draw(playback, grey, 0, c.time));
+        ASSERT_EQ(CDiv::SavePaneJpeg(playback, jpeg), 0);
+        const Image saved = Djpeg(jpeg);
+        ASSERT_EQ(saved.width, 640);
+        ASSERT_EQ(saved.height, 480);
+        const auto [dark, light] = stamp(saved);
+        if (c.stamped) {
+            EXPECT_GT(dark, 1000);
+            EXPECT_GT(light, 300);
+        } else {
+            EXPECT_EQ(dark + light, 0);
+        }
+        EXPECT_LE(MaxDiff(saved.At(400, 300), {128, 128, 128}), 2);
+    }
+
+    Settings(75, 1, 0, 1);
+    ASSERT_TRUE(Draw(playback, Frame(), 1));
+    ASSERT_EQ(CDiv::SavePaneJpeg(playback, jpeg), 0);
+    Image turned = FrameDecoded();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Rgb c = FrameDecoded().At(639 - x, 479 - y);
+            std::uint8_t* p = &turned.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+            p[0] = static_cast<std::uint8_t>(c.r);
+            p[1] = static_cast<std::uint8_t>(c.g);
+            p[2] = static_cast<std::uint8_t>(c.b);
+        }
+    EXPECT_EQ(jpeg, Cjpeg(turned, {"-quality", "100"}));
+}
