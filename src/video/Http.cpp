@@ -1,11 +1,11 @@
 #include "video/Http.h"
 
 #include "app/LogFile.h"
+#include "app/UserNotices.h"
 #include "platform/Clock.h"
 #include "platform/SocketWaker.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
-#include "app/UserNotices.h"
 #include "video/CamSlot.h"
 #include "video/MultipartParser.h"
 #include "video/StreamSink.h"
