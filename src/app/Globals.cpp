@@ -7,6 +7,7 @@
 #include "cameras/CgiList.h"
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
+#include "video/CamSlotTable.h"
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
@@ -17,9 +18,11 @@ void CreateGlobalObjects() {
     theCameraPreSet.Create();
     theEventLog.Create(CLogFile::Kind::Event);
     theCameraMapData.Create();
+    g_CamSlot.Create();
 }
 
 void DestroyGlobalObjects() {
+    g_CamSlot.Destroy();
     theCameraMapData.Destroy();
     theEventLog.Destroy();
     theCameraPreSet.Destroy();
