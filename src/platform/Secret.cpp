@@ -93,6 +93,7 @@ std::optional<std::string> Protect(const std::string& clear) {
 std::optional<std::string> Unprotect(const std::string& stored) {
     if (!IsProtected(stored)) return stored;
     std::string_view text = std::string_view(stored).substr(std::string_view(kMarker).size());
+    if (text.empty()) return std::nullopt;  // the marker alone
     std::vector<unsigned char> box(text.size());
     size_t boxLen = 0;
     if (sodium_init() < 0 ||

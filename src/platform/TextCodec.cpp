@@ -61,6 +61,11 @@ Converter& FromCp932() {
     return c;
 }
 
+Converter& Utf16ToCp932() {
+    thread_local Converter c("CP932", "UTF-16LE");
+    return c;
+}
+
 unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
 }  // namespace
@@ -85,6 +90,26 @@ std::string Cp932ToUtf8(std::string_view cp932) {
         o += "\xEF\xBF\xBD";
         // Skip a whole double-byte character when the lead byte starts one.
         size_t skip = (left >= 2 && IsLeadByte(static_cast<unsigned char>(*src))) ? 2 : 1;
+        src += skip;
+        left -= skip;
+        return true;
+    });
+    return out;
+}
+
+std::string Utf16LeToCp932(std::string_view utf16le) {
+    Converter& c = Utf16ToCp932();
+    std::string out;
+    out.reserve(utf16le.size());
+    if (!c.Valid()) return out;
+    c.Run(utf16le, out, [](std::string& o, char*& src, size_t& left) {
+        o += '?';
+        // One unit, or both units of a surrogate pair, or an odd last byte.
+        size_t skip = left >= 2 ? 2 : left;
+        auto unit = [&](size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(src[at]) | (static_cast<unsigned char>(src[at + 1]) << 8));
+        };
+        if (left >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF) skip = 4;
         src += skip;
         left -= skip;
         return true;

@@ -18,6 +18,9 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 // CP932 to UTF-8; bytes that are no CP932 character become U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 
+// UTF-16LE to CP932; characters CP932 cannot hold, and broken sequences, become '?'.
+std::string Utf16LeToCp932(std::string_view utf16le);
+
 // Longest prefix of at most maxBytes bytes that does not split a double-byte character.
 std::size_t SafeCutLength(std::string_view cp932, std::size_t maxBytes);
 std::string Truncate(std::string_view cp932, std::size_t maxBytes);

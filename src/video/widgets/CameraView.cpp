@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "ui/MainFrame.h"
+#include "video/CamSlotTable.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 #include "video/widgets/PicStatic.h"
@@ -68,6 +69,7 @@ CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
         });
     }
 
+    g_CamSlot->ResetAll();
     g_Settings.g_bViewWatchdog1 = 0;
     g_Settings.g_bViewWatchdog2 = 0;
     g_Settings.g_bPageChanging = 0;

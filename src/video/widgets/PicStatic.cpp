@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "ui/QtText.h"
+#include "video/CamSlotTable.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
@@ -39,6 +40,12 @@ LiveTileInput LiveInputOf(const ScreenState& screen) {
     in.imageWidth = size.width;
     in.imageHeight = size.height;
     in.liveState = screen.liveState.load();
+    const int slot = screen.slotIndex.load();
+    if (!in.free && CCamSlotTable::IsIndex(slot)) {
+        const CAMSLOT& s = (*g_CamSlot)[slot];
+        in.connectError = s.connectError.load() == 1;
+        in.recordMode = s.config.recordMode;
+    }
     return in;
 }
 
@@ -128,6 +135,9 @@ void CPicStatic::OnLButtonDblClk() {
     if (i == -1) return;
     const ScreenSize image = g_ViewSlot[i].ImageSize();
     if (image.width == 0 || image.height == 0) return;
+    // No viewer for an analog camera.
+    const int slot = g_ViewSlot[i].slotIndex.load();
+    if (CCamSlotTable::IsIndex(slot) && (*g_CamSlot)[slot].analog.load() == 1) return;
     auto* viewer = new CViewDlg(this, qobject_cast<CCameraView*>(parentWidget()));
     viewer->OnInitDialog();
     viewer->show();

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "video/CamSlotTable.h"
 #include "video/Div.h"
 #include "video/JpegFixtures.h"
 #include "video/ScreenSelection.h"
@@ -176,19 +177,34 @@ protected:
     void TearDown() override {
         m_grid.reset();
         for (ScreenState& s : g_ViewSlot) s.Reset();
+        g_CamSlot->ResetAll();
     }
 
-    // Shows a frame on screen 0 as a receive thread would, and lets the tile repaint.
-    void ShowFrame(const jpegtest::Bytes& jpeg, int flip) {
-        g_ViewSlot[0].freeMark = ScreenState::kInUse;
+    // Puts a connected camera of the record mode on the screen through slot.
+    static void Connect(int screen, int slot, int recordMode, int analog = 0) {
+        SlotFill fill;
+        fill.analog = analog;
+        fill.name = "cam";
+        fill.screen = screen;
+        fill.config.recordMode = recordMode;
+        CAMSLOT& s = (*g_CamSlot)[slot];
+        s.Fill(fill);
+        s.SetState(kSlotConnected);
+        g_ViewSlot[screen].slotIndex = slot;
+        g_ViewSlot[screen].freeMark = ScreenState::kInUse;
+    }
+
+    // Shows a frame on a screen as a receive thread would, and lets the tile repaint.
+    void ShowFrame(const jpegtest::Bytes& jpeg, int flip, int screen = 0) {
+        g_ViewSlot[screen].freeMark = ScreenState::kInUse;
         std::thread([&] {
-            EXPECT_TRUE(CDiv::DrawJpeg(jpeg.data(), jpeg.size(), g_ViewSlot[0], nullptr, -1, 0, 0, 0, 0, flip,
+            EXPECT_TRUE(CDiv::DrawJpeg(jpeg.data(), jpeg.size(), g_ViewSlot[screen], nullptr, -1, 0, 0, 0, 0, flip,
                                        CDiv::kNoTime));
         }).join();
         QCoreApplication::processEvents();
     }
     QImage Picture(int screen) { return m_grid->Picture(screen)->grab().toImage(); }
-    QColor Lamp(int screen) { return m_grid->StatusBox(screen)->grab().toImage().pixelColor(2 + 8 + 9, 2 + 9); }
+    QColor LampAt(int screen) { return m_grid->StatusBox(screen)->grab().toImage().pixelColor(2 + 8 + 9, 2 + 9); }
 
     std::unique_ptr<CCameraView> m_grid;
 };
@@ -198,7 +214,7 @@ protected:
 TEST_F(TileTest, FreeAndConnectingScreens) {
     QImage free = Picture(0);
     EXPECT_EQ(free.pixelColor(free.width() / 2, free.height() / 2), QColor(17, 17, 17));
-    const QColor grey = Lamp(0);
+    const QColor grey = LampAt(0);
     EXPECT_EQ(grey.red(), grey.blue());
 
     g_ViewSlot[1].freeMark = ScreenState::kInUse;  // connected, nothing received yet
@@ -206,11 +222,53 @@ TEST_F(TileTest, FreeAndConnectingScreens) {
     QCoreApplication::processEvents();
     QImage connecting = Picture(1);
     EXPECT_EQ(connecting.pixelColor(connecting.width() - 5, connecting.height() - 5), QColor(Qt::black));
-    EXPECT_EQ(Lamp(1), grey);
+    EXPECT_EQ(LampAt(1), grey);
     // The text starts 10 pixels in: white shows only there.
     bool white = false;
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 80; ++x) white |= connecting.pixelColor(x, y).lightness() > 200;
+    EXPECT_TRUE(white);
+}
+
+TEST_F(TileTest, LampOfEachState) {
+    const jpegtest::Bytes jpeg = RedCornerJpeg(64, 48);
+    auto lamp = [](Lamp l) { return CPicStatic::LampImage(l).pixelColor(9, 9); };
+    struct Case {
+        const char* name;
+        int recordMode, liveState;
+        Lamp lamp;
+    } cases[] = {
+        {"not recording", 0, 3, Lamp::Blue},   {"recording, idle", 1, 0, Lamp::Green},
+        {"motion frames", 2, 1, Lamp::Red},    {"moving to a preset", 2, 2, Lamp::Red},
+        {"frame recorded", 1, 3, Lamp::Red},   {"recording on motion, idle", 2, 0, Lamp::Green},
+    };
+    EXPECT_EQ(LampAt(0), lamp(Lamp::Grey));  // free
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_CamSlot->ResetAll();
+        Connect(0, 5, c.recordMode);
+        ShowFrame(jpeg, 0);
+        g_ViewSlot[0].liveState = c.liveState;
+        CPicStatic::DrawStatusIcon(0);  // from a receive thread, in the station
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LampAt(0), lamp(c.lamp));
+    }
+    // The four lamps differ.
+    EXPECT_NE(lamp(Lamp::Grey), lamp(Lamp::Blue));
+    EXPECT_NE(lamp(Lamp::Blue), lamp(Lamp::Green));
+    EXPECT_NE(lamp(Lamp::Green), lamp(Lamp::Red));
+}
+
+TEST_F(TileTest, AFailedConnectionShowsDarkBlueWithItsText) {
+    Connect(2, 0, 1);
+    (*g_CamSlot)[0].connectError = 1;
+    ShowFrame(RedCornerJpeg(64, 48), 0, 2);  // an old picture does not show through
+    QImage shot = Picture(2);
+    EXPECT_EQ(shot.pixelColor(shot.width() - 5, shot.height() - 5), QColor(0, 0, 204));
+    EXPECT_EQ(LampAt(2), CPicStatic::LampImage(Lamp::Grey).pixelColor(9, 9));
+    bool white = false;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 100; ++x) white |= shot.pixelColor(x, y).lightness() > 200;
     EXPECT_TRUE(white);
 }
 
@@ -221,7 +279,6 @@ TEST_F(TileTest, APictureIsPaintedFromItsScreenTurnedWhenFlipped) {
     const int w = shot.width(), h = shot.height();
     EXPECT_TRUE(IsRed(shot.pixelColor(w / 8, h / 8)));
     EXPECT_TRUE(IsBlue(shot.pixelColor(w - w / 8, h - h / 8)));
-    EXPECT_NE(Lamp(0), Lamp(5));  // in use, not recording: no longer the grey lamp
 
     ShowFrame(jpeg, 1);
     shot = Picture(0);
@@ -295,9 +352,15 @@ TEST_F(TileTest, ViewerOpensAtThePictureSizeAndFollowsItsOwnSize) {
     EXPECT_FALSE(g_ViewSlot[0].SecondTargetOpen());
 }
 
-TEST_F(TileTest, NoViewerWithoutAPicture) {
+TEST_F(TileTest, NoViewerWithoutAPictureNorForAnAnalogCamera) {
     g_ViewSlot[1].freeMark = ScreenState::kInUse;
     QTest::mouseDClick(m_grid->Picture(1), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(m_grid->Picture(1)->findChildren<CViewDlg*>().isEmpty());
     EXPECT_FALSE(g_ViewSlot[1].SecondTargetOpen());
+
+    Connect(3, 7, 0, 1);
+    ShowFrame(RedCornerJpeg(64, 48), 0, 3);
+    QTest::mouseDClick(m_grid->Picture(3), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(m_grid->Picture(3)->findChildren<CViewDlg*>().isEmpty());
+    EXPECT_FALSE(g_ViewSlot[3].SecondTargetOpen());
 }

@@ -1,0 +1,8 @@
+#include "cameras/AnalogCamera.h"
+
+const DataFileKind CAnalogCamera::kFile = {"CAnalogCamera", "acamera.dat", "Vesk Soft - Sightwarden Analog Camera User v", 1,
+                                           "acamera_", ExistingBackup::Stays};
+
+Global<CAnalogCamera> theAnalogCamera("theAnalogCamera");
+
+CAnalogCamera::CAnalogCamera() : CDataStore(kFile, GetDataMode::Append) {}

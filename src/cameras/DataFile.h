@@ -1,0 +1,89 @@
+#pragma once
+// The envelope of the station's data files: a header string, then records to the end
+// of the file. Versioned files end their header in "1." and a two-digit minor; a file
+// of another version is read by the layout of its version, copied to a backup in the
+// program folder and rewritten at the current version.
+//
+// Nothing that was not understood is lost: a file whose header, version or records
+// were not understood is overwritten only after a copy of it exists under its backup
+// name, and a file of a newer minor version is not read at all. Saves write a
+// temporary file and rename it over the data file (mode 0600), one at a time.
+
+#include "platform/Archive.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class ExistingBackup { Stays, IsReplaced };
+
+struct DataFileKind {
+    const char* storeName;   // names the store in log lines
+    const char* fileName;    // in the program folder
+    const char* header;      // the header literal
+    int minor;               // current minor version (major 1); -1 for a file without version
+    const char* backupBase;  // backup file names start with it
+    ExistingBackup existingBackup;
+
+    bool Versioned() const { return minor >= 0; }
+};
+
+// What a header read from a file says about that file.
+struct DataFileHeader {
+    bool matches = false;    // records are read
+    bool backupDue = false;  // other version: copy and rewrite at the current one
+    bool newer = false;      // newer minor version of this file: nothing is read
+    int major = 0;
+    int minor = 0;
+    std::string majorText;
+    std::string minorText;
+};
+
+// The header the current version writes.
+std::string ExpectedHeader(const DataFileKind& kind);
+DataFileHeader CheckHeader(const DataFileKind& kind, std::string_view header);
+// File name of the backup of a file with the given version texts, in the given year.
+// Bytes that do not belong in a file name become '_'.
+std::string BackupName(const DataFileKind& kind, std::string_view majorText, std::string_view minorText, int year);
+
+class CDataFile {
+public:
+    // Reads the records that follow the header; may raise ArchiveError.
+    using RecordReader = std::function<void(CArchive& ar)>;
+    // The whole file at the current version; may raise ArchiveError.
+    using FileBuilder = std::function<std::string()>;
+
+    explicit CDataFile(const DataFileKind& kind);
+
+    const DataFileKind& Kind() const { return m_kind; }
+    // File-system path of the data file.
+    const std::string& Path() const { return m_path; }
+
+    // 1 when the load ran to its end (also when there is no file), 0 when the file
+    // ended inside the header or a record; the records read until then stay read.
+    int Load(const RecordReader& readRecords, const FileBuilder& buildFile);
+    // 1 when the file was written, 0 when it was not (nothing is then changed).
+    int Save(const FileBuilder& buildFile);
+
+    // Writes the current header into a storing archive.
+    void WriteHeader(CArchive& ar) const;
+
+private:
+    struct Backup {
+        std::string name;
+        std::string bytes;  // the file as it was read
+    };
+
+    // Backup of a file that is not understood, from its header's version texts.
+    Backup BackupOf(std::string bytes, const DataFileHeader* header) const;
+    bool MakeBackup(const Backup& backup);
+    int WriteLocked(const FileBuilder& buildFile);
+    void Log(const std::string& text) const;
+
+    const DataFileKind& m_kind;
+    std::string m_path;
+    std::mutex m_mutex;               // one load or save at a time
+    std::optional<Backup> m_pending;  // to be made before the file is overwritten
+};

@@ -1,0 +1,106 @@
+#pragma once
+// The store pattern shared by the data files: a record array guarded by a lock, the
+// data file it is loaded from and saved to, GetData, SetData and SerializeFile.
+// Records are copied in and out, never shared.
+
+#include "cameras/DataFile.h"
+#include "platform/TextCodec.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whether GetData empties the caller's array first or appends to it.
+enum class GetDataMode { Append, Replace };
+
+template <class Record>
+class CDataStore {
+public:
+    CDataStore(const DataFileKind& kind, GetDataMode mode) : m_file(kind), m_getMode(mode) {}
+    CDataStore(const CDataStore&) = delete;
+    CDataStore& operator=(const CDataStore&) = delete;
+    virtual ~CDataStore() = default;
+
+    // Copies of all records, in order.
+    void GetData(std::vector<Record>& out) const {
+        std::lock_guard lock(m_lock);
+        if (m_getMode == GetDataMode::Replace) out.clear();
+        AppendCopies(m_records, out);
+    }
+
+    // Replaces all records and saves the file.
+    void SetData(const std::vector<Record>& in) {
+        {
+            std::lock_guard lock(m_lock);
+            std::vector<Record>().swap(m_records);
+            AppendCopies(in, m_records);
+        }
+        SerializeFile(true);
+    }
+
+    // Saves (true) or loads (false) the data file. Loading appends the records read to
+    // those already held. 1 when it ran to its end, 0 when the file ended inside a
+    // record or the save did not happen.
+    int SerializeFile(bool save) {
+        auto build = [this] { return BuildFile(); };
+        if (save) return m_file.Save(build);
+        return m_file.Load([this](CArchive& ar) { ReadRecords(ar); }, build);
+    }
+
+    // File-system path of the data file.
+    const std::string& Path() const { return m_file.Path(); }
+
+protected:
+    // First record whose name equals name ignoring case (the code page's comparison),
+    // copied into out: 1; none: 0, out untouched.
+    int FindByName(std::string_view name, Record& out) const {
+        std::lock_guard lock(m_lock);
+        for (const Record& record : m_records) {
+            if (TextCodec::EqualsNoCase(record.name, name)) {
+                out = record;
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+    // Each copy is a new record assigned from the original, so that fields which
+    // assignment leaves alone start from their new-record values.
+    static void AppendCopies(const std::vector<Record>& from, std::vector<Record>& to) {
+        to.reserve(to.size() + from.size());
+        for (const Record& record : from) {
+            to.emplace_back();
+            to.back() = record;
+        }
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<Record> m_records;
+
+private:
+    void ReadRecords(CArchive& ar) {
+        while (!ar.AtEnd()) {
+            Record record;
+            record.Serialize(ar);
+            std::lock_guard lock(m_lock);
+            m_records.push_back(std::move(record));
+        }
+    }
+
+    std::string BuildFile() {
+        std::vector<Record> snapshot;
+        {
+            std::lock_guard lock(m_lock);
+            snapshot = m_records;
+        }
+        CArchive ar = CArchive::Storing();
+        ar.SetVersion(1, m_file.Kind().minor);
+        m_file.WriteHeader(ar);
+        for (Record& record : snapshot) record.Serialize(ar);
+        return ar.Bytes();
+    }
+
+    CDataFile m_file;
+    GetDataMode m_getMode;
+};

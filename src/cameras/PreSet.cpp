@@ -1,0 +1,16 @@
+#include "cameras/PreSet.h"
+
+void CPreSet::Serialize(CArchive& ar) {
+    ar.Transfer(name);
+    for (int z = 0; z < kAreas; ++z) {
+        for (int* field : {&defined[z], &left[z], &top[z], &right[z], &bottom[z], &move[z], &preset[z]}) ar.Transfer(*field);
+    }
+    for (int* field : {&runTime, &timeMode, &fromHour, &toHour}) ar.Transfer(*field);
+    if (ar.IsStoring() || (ar.Major() == 1 && ar.Minor() == 1)) {
+        ar.Transfer(sound);
+        ar.Transfer(reserved);
+    } else {
+        sound = 0;
+        reserved.clear();
+    }
+}

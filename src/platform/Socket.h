@@ -1,0 +1,53 @@
+#pragma once
+// Blocking IPv4 TCP sockets with receive and send time-outs. Sends never raise
+// SIGPIPE. A socket attached to a SocketWaker can be woken from another thread:
+// a blocked connect, send or receive then returns at once.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+class SocketWaker;
+
+// IPv4 address in network byte order: the first byte is the first number of the dotted text.
+using IPv4Address = std::array<std::uint8_t, 4>;
+
+// Parses dotted text ("192.168.0.10"); false when it is no IPv4 address.
+bool ParseIPv4(const char* text, IPv4Address& out);
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket() { Close(); }
+    Socket(Socket&& other) noexcept;
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Creates a TCP socket, attached to waker when one is given. Returns false with
+    // LastError() set when creation fails or the waker has already been woken.
+    bool Create(SocketWaker* waker = nullptr);
+    // SO_RCVTIMEO then SO_SNDTIMEO. The send time-out also bounds Connect().
+    bool SetTimeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send);
+    // Fails with ETIMEDOUT after the send time-out, with ECANCELED when woken.
+    bool Connect(const IPv4Address& address, std::uint16_t port);
+    // One send call (MSG_NOSIGNAL); the count sent, or -1.
+    ssize_t Send(const void* data, std::size_t length);
+    // One receive call; the count received, 0 when the peer closed or the socket was woken, or -1.
+    ssize_t Recv(void* buffer, std::size_t length);
+    // Detaches from the waker, then closes.
+    void Close();
+
+    bool Valid() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    // errno of the last failed call on this socket (0 after a receive that returned 0).
+    int LastError() const { return m_lastError; }
+
+private:
+    int m_fd = -1;
+    int m_lastError = 0;
+    int m_connectTimeoutMs = -1;  // -1: none
+    SocketWaker* m_waker = nullptr;
+};

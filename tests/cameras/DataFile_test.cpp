@@ -1,0 +1,300 @@
+// The envelope rules: header and version checks, backups, rewrites and damaged files.
+
+#include "CamerasTestSupport.h"
+
+#include "cameras/AnalogCamera.h"
+#include "cameras/CameraMapData.h"
+#include "cameras/CameraPreSet.h"
+#include "cameras/CgiList.h"
+#include "cameras/DeleteCamera.h"
+#include "cameras/NetworkCamera.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+enum class Store { NCamera, ACamera, PreSet, MapData, Cgi, DelCamera };
+
+const DataFileKind& KindOf(Store s) {
+    switch (s) {
+        case Store::NCamera: return CNetworkCamera::kFile;
+        case Store::ACamera: return CAnalogCamera::kFile;
+        case Store::PreSet: return CCameraPreSet::kFile;
+        case Store::MapData: return CCameraMapData::kFile;
+        case Store::Cgi: return CCgiList::kFile;
+        case Store::DelCamera: return CDeleteCamera::kFile;
+    }
+    return CNetworkCamera::kFile;
+}
+
+struct Loaded {
+    int rc;
+    std::size_t records;
+};
+
+template <class StoreClass, class Record>
+Loaded LoadInto() {
+    StoreClass store;
+    Loaded l{store.SerializeFile(false), 0};
+    std::vector<Record> records;
+    store.CDataStore<Record>::GetData(records);
+    l.records = records.size();
+    return l;
+}
+
+Loaded Load(Store s) {
+    switch (s) {
+        case Store::NCamera: return LoadInto<CNetworkCamera, CNCamera>();
+        case Store::ACamera: return LoadInto<CAnalogCamera, CCamera>();
+        case Store::PreSet: return LoadInto<CCameraPreSet, CPreSet>();
+        case Store::MapData: return LoadInto<CCameraMapData, CMapData>();
+        case Store::Cgi: return LoadInto<CCgiList, CCgi>();
+        case Store::DelCamera: return LoadInto<CDeleteCamera, CDelCamera>();
+    }
+    return {};
+}
+
+// Loads the store and then saves one new record with SetData.
+int LoadAndSaveOne(Store s) {
+    switch (s) {
+        case Store::NCamera: {
+            CNetworkCamera store;
+            store.SerializeFile(false);
+            std::vector<CNCamera> records{SampleNCamera(9)};
+            store.SetData(records);
+            return store.SerializeFile(true);
+        }
+        case Store::Cgi: {
+            CCgiList store;
+            store.SerializeFile(false);
+            store.SetData(std::vector<CCgi>(1));
+            return store.SerializeFile(true);
+        }
+        case Store::DelCamera: {
+            CDeleteCamera store;
+            store.SerializeFile(false);
+            std::vector<CDelCamera> records;
+            store.GetData(records);
+            records.push_back(SampleDelCamera(9));
+            store.SetData(records);
+            return store.SerializeFile(true);
+        }
+        default: ADD_FAILURE() << "not used"; return -1;
+    }
+}
+
+std::string Header(Store s, const std::string& version) { return StringBytes(KindOf(s).header + version); }
+
+std::string TwoNCameras(const std::string& version, int dropInts) {
+    return Header(Store::NCamera, version) + RecordBytes(SampleNCamera(1), dropInts) + RecordBytes(SampleNCamera(2), dropInts);
+}
+
+std::vector<std::string> BackupFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(testenv::Home()))
+        if (e.path().extension() == ".bak") names.push_back(e.path().filename().string());
+    return names;
+}
+
+enum class Existing { None, Same, Other, Directory };
+enum class After { Untouched, Rewritten };
+
+struct EnvelopeCase {
+    const char* what;
+    Store store;
+    std::string file;
+    int rc;
+    std::size_t records;
+    const char* backup;  // expected backup name, "" for none
+    Existing existing;   // what lies under that name before the load
+    After after;
+};
+
+}  // namespace
+
+class DataFileEnvelope : public DataFileTest {};
+
+TEST_F(DataFileEnvelope, EdgeCases) {
+    const std::string other = "an earlier backup";
+    std::string fourGiB = TwoNCameras("1.02", 0);
+    const std::string cut = fourGiB.substr(0, fourGiB.size() - 3);
+    {
+        // The second record's name claims 4 GiB.
+        std::string first = Header(Store::NCamera, "1.02") + RecordBytes(SampleNCamera(1));
+        fourGiB = first + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF" + fourGiB.substr(first.size() + 1);
+    }
+    const EnvelopeCase cases[] = {
+        {"current version", Store::NCamera, TwoNCameras("1.02", 0), 1, 2, "", Existing::None, After::Untouched},
+        {"ncamera 1.01", Store::NCamera, TwoNCameras("1.01", 1), 1, 2, "ncamera_101_2026.bak", Existing::None, After::Rewritten},
+        {"ncamera 1.00, backup replaced", Store::NCamera, TwoNCameras("1.00", 2), 1, 2, "ncamera_100_2026.bak", Existing::Other,
+         After::Rewritten},
+        {"ncamera 2.02 reads the fields every version has", Store::NCamera, TwoNCameras("2.02", 2), 1, 2, "ncamera_202_2026.bak",
+         Existing::None, After::Rewritten},
+        {"acamera 1.00 again, same backup stays", Store::ACamera,
+         Header(Store::ACamera, "1.00") + RecordBytes(SampleCamera(1), 1), 1, 1, "acamera_100_2026.bak", Existing::Same,
+         After::Rewritten},
+        {"acamera 1.00, a backup of other bytes stays and the file is kept", Store::ACamera,
+         Header(Store::ACamera, "1.00") + RecordBytes(SampleCamera(1), 1), 1, 1, "acamera_100_2026.bak", Existing::Other,
+         After::Untouched},
+        {"preset 1.00, backup replaced", Store::PreSet,
+         Header(Store::PreSet, "1.00") + RecordBytes(SamplePreSet("Gate")).substr(0, 1 + 4 + 56 * 4 + 16), 1, 1,
+         "preset_100_2026.bak", Existing::Other, After::Rewritten},
+        {"foreign header abc", Store::NCamera, StringBytes("abc") + "rest", 1, 0, "ncamera_abc_2026.bak", Existing::None,
+         After::Rewritten},
+        {"foreign header abc, the copy cannot be made", Store::NCamera, StringBytes("abc") + "rest", 1, 0,
+         "ncamera_abc_2026.bak", Existing::Directory, After::Untouched},
+        {"header bytes that are no file name", Store::NCamera, StringBytes("x/../") + "rest", 1, 0, "ncamera__.__2026.bak",
+         Existing::None, After::Rewritten},
+        {"cgi.dat, header one character off", Store::Cgi, StringBytes("Vesk Soft - VeredoVeve CGi"), 1, 0, "", Existing::None,
+         After::Untouched},
+        {"delcamera.dat, other header", Store::DelCamera,
+         StringBytes("Vesk Soft - Sightwarden Delete Camera v1.00") + RecordBytes(SampleDelCamera(1)), 1, 0, "", Existing::None,
+         After::Untouched},
+        {"zero-length file", Store::NCamera, "", 0, 0, "", Existing::None, After::Untouched},
+        {"header cut short", Store::NCamera, "\x30Vesk", 0, 0, "", Existing::None, After::Untouched},
+        {"last record cut short", Store::NCamera, cut, 0, 1, "", Existing::None, After::Untouched},
+        {"length prefix of 4 GiB", Store::NCamera, fourGiB, 0, 1, "", Existing::None, After::Untouched},
+        {"older version cut short", Store::ACamera,
+         Header(Store::ACamera, "1.00") + RecordBytes(SampleCamera(1), 1) + RecordBytes(SampleCamera(2), 2), 0, 1, "",
+         Existing::None, After::Untouched},
+        {"newer minor ncamera 1.03", Store::NCamera, TwoNCameras("1.03", 0) + "more", 1, 0, "", Existing::None,
+         After::Untouched},
+        {"newer minor mapdata 1.01", Store::MapData, Header(Store::MapData, "1.01") + RecordBytes(SampleMapData(1)), 1, 0, "",
+         Existing::None, After::Untouched},
+    };
+    for (const EnvelopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const DataFileKind& kind = KindOf(c.store);
+        Write(kind.fileName, c.file);
+        if (c.existing == Existing::Same) Write(c.backup, c.file);
+        if (c.existing == Existing::Other) Write(c.backup, other);
+        if (c.existing == Existing::Directory) std::filesystem::create_directory(HomeFile(c.backup));
+
+        Loaded loaded = Load(c.store);
+        EXPECT_EQ(loaded.rc, c.rc);
+        EXPECT_EQ(loaded.records, c.records);
+
+        if (*c.backup == '\0') {
+            EXPECT_TRUE(BackupFiles().empty());
+        } else if (c.existing == Existing::Directory) {
+            EXPECT_TRUE(std::filesystem::is_directory(HomeFile(c.backup)));
+        } else {
+            const bool stays = c.existing == Existing::Other && kind.existingBackup == ExistingBackup::Stays;
+            EXPECT_EQ(Read(c.backup), stays ? other : c.file);
+            EXPECT_EQ(BackupFiles().size(), 1u);
+        }
+
+        if (c.after == After::Untouched) {
+            EXPECT_EQ(Read(kind.fileName), c.file);
+        } else {
+            EXPECT_EQ(Read(kind.fileName).substr(0, StringBytes(ExpectedHeader(kind)).size()), StringBytes(ExpectedHeader(kind)));
+            EXPECT_EQ(Load(c.store).records, c.records);  // reloads at the current version
+            EXPECT_EQ(BackupFiles().size(), 1u);
+        }
+    }
+}
+
+TEST_F(DataFileEnvelope, NewerVersionLeavesOneLogLine) {
+    Write("ncamera.dat", TwoNCameras("1.05", 0));
+    const int before = LogLinesWith("CNetworkCamera: ncamera.dat is of a newer version (1.05)");
+    EXPECT_EQ(Load(Store::NCamera).records, 0u);
+    EXPECT_EQ(LogLinesWith("CNetworkCamera: ncamera.dat is of a newer version (1.05)"), before + 1);
+}
+
+// A file that was not understood is copied to its backup name before the next save
+// overwrites it.
+TEST_F(DataFileEnvelope, NextSaveBacksUpWhatWasNotUnderstood) {
+    std::string cutFile = TwoNCameras("1.02", 0);
+    cutFile.resize(cutFile.size() - 1);
+    struct Case {
+        const char* what;
+        Store store;
+        std::string file;
+        const char* backup;
+    } cases[] = {
+        {"last record cut short", Store::NCamera, cutFile, "ncamera_102_2026.bak"},
+        {"newer minor", Store::NCamera, TwoNCameras("1.03", 0), "ncamera_103_2026.bak"},
+        {"cgi.dat of another header", Store::Cgi, StringBytes("Vesk Soft - VeredoVeve CGI v2") + "x", "cgi_2026.bak"},
+        {"delcamera.dat of another header", Store::DelCamera, StringBytes("Vesk Soft - Sightwarden Delete Cam"),
+         "delcamera_2026.bak"},
+        {"empty header", Store::NCamera, std::string(1, '\0') + "data", "ncamera__2026.bak"},
+        {"zero-length file needs no copy", Store::NCamera, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const char* fileName = KindOf(c.store).fileName;
+        Write(fileName, c.file);
+        EXPECT_EQ(LoadAndSaveOne(c.store), 1);
+        if (*c.backup)
+            EXPECT_EQ(Read(c.backup), c.file);
+        else
+            EXPECT_TRUE(BackupFiles().empty());
+        EXPECT_EQ(Load(c.store).records, 1u);  // the file holds the one record saved
+    }
+}
+
+TEST_F(DataFileEnvelope, SaveIsRefusedWhileTheCopyCannotBeMade) {
+    const std::string foreign = StringBytes("Vesk Soft - Sightwarden Delete Camera!") + "keep me";
+    Write("delcamera.dat", foreign);
+    std::filesystem::create_directory(HomeFile("delcamera_2026.bak"));
+    EXPECT_EQ(LoadAndSaveOne(Store::DelCamera), 0);
+    EXPECT_EQ(Read("delcamera.dat"), foreign);
+    EXPECT_GE(LogLinesWith("CDeleteCamera: backup delcamera_2026.bak"), 1);
+
+    std::filesystem::remove(HomeFile("delcamera_2026.bak"));
+    EXPECT_EQ(LoadAndSaveOne(Store::DelCamera), 1);
+    EXPECT_EQ(Read("delcamera_2026.bak"), foreign);
+}
+
+TEST_F(DataFileEnvelope, MissingFileLoadsNothingAndTheFirstSaveCreatesIt) {
+    EXPECT_EQ(Load(Store::NCamera).rc, 1);
+    EXPECT_FALSE(Exists("ncamera.dat"));
+    EXPECT_EQ(LoadAndSaveOne(Store::NCamera), 1);
+    EXPECT_EQ(Load(Store::NCamera).records, 1u);
+    EXPECT_TRUE(BackupFiles().empty());
+}
+
+TEST_F(DataFileEnvelope, FilesAndBackupsAreUserOnly) {
+    Write("ncamera.dat", TwoNCameras("1.01", 1));
+    ::chmod(HomeFile("ncamera.dat").c_str(), 0644);
+    Load(Store::NCamera);
+    for (const char* name : {"ncamera.dat", "ncamera_101_2026.bak"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat(HomeFile(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST(DataFileHeaderCheck, VersionTextsAndPrefixMatch) {
+    const DataFileKind& kind = CNetworkCamera::kFile;
+    struct Case {
+        std::string header;
+        bool matches, backupDue, newer;
+        const char* majorText;
+        const char* minorText;
+    } cases[] = {
+        {"Vesk Soft - Sightwarden Network Camera v1.02", true, false, false, "1", "02"},
+        {"Vesk Soft - Sightwarden Network Camera v1.00", true, true, false, "1", "00"},
+        {"Vesk Soft - Sightwarden Network Camera v1.03", true, true, true, "1", "03"},
+        {"Vesk Soft - Sightwarden Network Camera v2.02", true, true, false, "2", "02"},
+        {"Vesk Soft - Sightwarden Network Camera v1.02x", true, true, false, ".", "2x"},  // prefix up to "v1"
+        {"Vesk Soft - Sightwarden Analog Camera User v1.01", false, true, false, "1", "01"},
+        {"abc", false, true, false, "a", "bc"},
+        {"", false, false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        DataFileHeader h = CheckHeader(kind, c.header);
+        EXPECT_EQ(h.matches, c.matches);
+        EXPECT_EQ(h.backupDue, c.backupDue);
+        EXPECT_EQ(h.newer, c.newer);
+        EXPECT_EQ(h.majorText, c.majorText);
+        EXPECT_EQ(h.minorText, c.minorText);
+    }
+    EXPECT_TRUE(CheckHeader(CDeleteCamera::kFile, "Vesk Soft - Sightwarden Delete Camera").matches);
+    EXPECT_FALSE(CheckHeader(CDeleteCamera::kFile, "Vesk Soft - Sightwarden Delete Camera ").matches);
+    EXPECT_EQ(BackupName(kind, "1", "01", 2026), "ncamera_101_2026.bak");
+    EXPECT_EQ(BackupName(CCgiList::kFile, "", "", 2026), "cgi_2026.bak");
+}
