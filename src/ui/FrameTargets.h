@@ -18,7 +18,9 @@ struct FrameTargets {
     std::function<void(QWidget*)> ftpUserListDlg;    // FTPユーザ
     std::function<void(QWidget*)> cameraSetListDlg;  // カメラ設定一覧
     std::function<void(QWidget*)> recListDlg;        // 録画データ一覧
-    std::function<void(QWidget*)> presetDlg;         // preset command: checks the selected camera itself
+    // Preset command: checks the network bar's selected camera, then runs the preset
+    // dialog with g_bPresetDlgOpen set.
+    std::function<void(QWidget*)> presetDlg;
 
     // FTP server, switched through the FTP bar; start gives false when it does not listen.
     std::function<bool()> startFtpServer;
