@@ -160,8 +160,8 @@ QIcon MainButton(int index) {
 
 QIcon CameraButton(int index) {
     return Draw(24, [index](QPainter& p) {
-        Camera(p, QRectF(1, 6, 14, 12), QColor(200, 205, 215));
-        Text(p, QRectF(12, 4, 12, 16), QString::number(index + 1), index + 1 >= 10 ? 8 : 10, kBlue);
+        Camera(p, QRectF(0.5, 7, 11, 10), QColor(200, 205, 215));
+        Text(p, QRectF(10, 4, 14, 16), QString::number(index + 1), index + 1 >= 10 ? 9 : 11, kBlue);
     });
 }
 
