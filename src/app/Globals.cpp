@@ -8,6 +8,7 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "video/CamSlotTable.h"
+#include "video/CameraCtlBarCore.h"
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
@@ -19,9 +20,11 @@ void CreateGlobalObjects() {
     theEventLog.Create(CLogFile::Kind::Event);
     theCameraMapData.Create();
     g_CamSlot.Create();
+    theCameraCtlBarCore.Create();
 }
 
 void DestroyGlobalObjects() {
+    theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
     theEventLog.Destroy();

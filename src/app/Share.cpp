@@ -1,6 +1,9 @@
 #include "app/Share.h"
 
 #include "app/Config.h"
+#include "cameras/BarLists.h"
+#include "cameras/Camera.h"
+#include "cameras/NCamera.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
@@ -109,6 +112,14 @@ int GetLocalAddress(std::uint32_t* address) {
 }
 
 int GetOsVersion() { return -1; }
+
+int IsCameraNameUsed(std::string_view name) {
+    for (const CNCamera& c : BarLists::NetworkCameras())
+        if (TextCodec::EqualsNoCase(c.name, name)) return 1;
+    for (const CCamera& c : BarLists::AnalogCameras())
+        if (TextCodec::EqualsNoCase(c.name, name)) return 1;
+    return 0;
+}
 
 int IsWeekdayInMask(int mask, int dayOffset, const LocalTime& now) {
     int d = now.weekday + 1 + dayOffset;  // 1 Sunday .. 7 Saturday

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // The program folder with a trailing separator (CP932 text).
 std::string GetProgramDir();
@@ -38,6 +39,10 @@ int GetLocalAddress(std::uint32_t* address);
 
 // System version code; -1 on systems other than the listed Windows versions.
 int GetOsVersion();
+
+// 1 when a network camera or an analog camera of the camera bars' lists already has
+// this name, compared ignoring case; else 0. User-interface thread.
+int IsCameraNameUsed(std::string_view name);
 
 // The schedule tests, for the local time now.
 int IsWeekdayInMask(int mask, int dayOffset, const LocalTime& now);

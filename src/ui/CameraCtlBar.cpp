@@ -1,17 +1,315 @@
 #include "ui/CameraCtlBar.h"
 
 #include "app/LogFile.h"
+#include "app/Settings.h"
+#include "events/widgets/PMsgDlg.h"
 #include "platform/TextCodec.h"
+#include "ui/CameraDlg.h"
+#include "ui/DravelinView.h"
+#include "ui/FrameTargets.h"
+#include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
+#include "video/CameraCtlBarCore.h"
+#include "video/widgets/CameraView.h"
+#include "video/widgets/PicStatic.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimerEvent>
+#include <QTreeWidget>
 
 QPointer<CCameraCtlBar> theCameraCtlBar;
 
-CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+namespace {
+
+const QColor kBackground(17, 17, 17);
+
+struct Column {
+    const char* title;
+    int width;
+};
+const Column kColumns[9] = {{"ステータス", 80}, {"名称", 100}, {"IP アドレス", 100}, {"ポート", 40}, {"表示画面", 40},
+                            {"FPS", 40},        {"ユーザ名", 80}, {"パスワード", 80}, {"ST", 20}};
+
+// The row images: not connected, connected, recording.
+QIcon StatusIcon(int status) {
+    static QIcon icons[3];
+    if (icons[status].isNull()) {
+        QPixmap pixmap(24, 24);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colours[3] = {QColor(110, 110, 110), QColor(30, 160, 60), QColor(220, 30, 30)};
+        p.setPen(QPen(QColor(200, 200, 200), 1));
+        p.setBrush(colours[status]);
+        p.drawRoundedRect(QRectF(2.5, 6.5, 15, 12), 2, 2);  // the body
+        p.drawEllipse(QRectF(6.5, 8.5, 7, 7));             // the lens
+        p.drawPolygon(QPolygonF({QPointF(17.5, 10), QPointF(22.5, 7), QPointF(22.5, 18), QPointF(17.5, 15)}));
+        icons[status] = QIcon(pixmap);
+    }
+    return icons[status];
+}
+
+QMessageBox::Icon BoxIcon(NoticeIcon icon) {
+    switch (icon) {
+        case NoticeIcon::Information: return QMessageBox::Information;
+        case NoticeIcon::Warning: return QMessageBox::Warning;
+        case NoticeIcon::Question: return QMessageBox::Question;
+        case NoticeIcon::Error: break;
+    }
+    return QMessageBox::Critical;
+}
+
+}  // namespace
+
+CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, kBackground);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
+
+    m_frame = new QGroupBox(this);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("list1005"));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setIconSize(QSize(24, 24));
+    m_list->setColumnCount(9);
+    QStringList titles;
+    for (const Column& c : kColumns) titles << QU8(c.title);
+    m_list->setHeaderLabels(titles);
+    for (int i = 0; i < 9; ++i) m_list->setColumnWidth(i, kColumns[i].width);
+    m_list->setMouseTracking(true);  // hot-track
+    QPalette listColours = m_list->palette();
+    listColours.setColor(QPalette::Base, kBackground);
+    listColours.setColor(QPalette::Text, Qt::white);
+    m_list->setPalette(listColours);
+    connect(m_list, &QTreeWidget::itemClicked, this, [] { theCameraCtlBarCore->OnClickList(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [] { theCameraCtlBarCore->OnDblclkList(); });
+
+    AddButton(kAdd, "追加");
+    AddButton(kEdit, "編集");
+    AddButton(kDelete, "削除");
+    AddButton(kConnect, "接続");
+    AddButton(kDisconnect, "切断");
+    AddButton(kHome, "○");
+    AddButton(kUp, "↑");
+    AddButton(kDown, "↓");
+    AddButton(kLeft, "←");
+    AddButton(kRight, "→");
+    AddButton(kZoomIn, "▲");
+    AddButton(kZoomOut, "▼");
+    m_zoomLabel = new QLabel(QU8("ズーム:"), this);
+
+    struct Command {
+        int id;
+        void (*run)();
+    };
+    const Command commands[] = {
+        {kAdd, [] { theCameraCtlBarCore->OnAdd(); }},
+        {kEdit, [] { theCameraCtlBarCore->OnEdit(); }},
+        {kDelete, [] { theCameraCtlBarCore->OnDelete(); }},
+        {kConnect, [] { theCameraCtlBarCore->OnConnect(); }},
+        {kDisconnect, [] { theCameraCtlBarCore->OnDisconnect(); }},
+        {kUp, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kUp, 100); }},
+        {kDown, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kDown, 100); }},
+        {kLeft, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kLeft, 100); }},
+        {kRight, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kRight, 100); }},
+        {kZoomIn, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kZoomIn, 0); }},
+        {kZoomOut, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kZoomOut, 0); }},
+        {kHome, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kHome, 0); }},
+    };
+    for (const Command& c : commands) connect(m_buttons[c.id], &QPushButton::clicked, this, c.run);
+
+    m_stepTimer.setSingleShot(true);
+    connect(&m_stepTimer, &QTimer::timeout, this, [] { theCameraCtlBarCore->Step(); });
+    ApplyButtonStates();
+}
 
 CCameraCtlBar::~CCameraCtlBar() {
+    m_timer.stop();
+    m_stepTimer.stop();
+    if (theCameraCtlBarCore.Exists()) theCameraCtlBarCore->Attach(nullptr);
+    delete m_waitDlg.data();
+    if (g_FrameTargets.stopSntpServer) g_FrameTargets.stopSntpServer();
     if (theLog.Exists()) theLog->Close(true);
 }
 
+QPushButton* CCameraCtlBar::AddButton(int id, const char* text) {
+    auto* button = new QPushButton(QU8(text), this);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->setFocusPolicy(Qt::NoFocus);
+    m_buttons[id] = button;
+    return button;
+}
+
+QPushButton* CCameraCtlBar::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CCameraCtlBar::PressButton(int id) {
+    if (QPushButton* b = Button(id); b && b->isEnabled()) b->click();
+}
+
 void CCameraCtlBar::OnInitDialog() {
+    theCameraCtlBarCore->Attach(this);
+    theCameraCtlBarCore->OnInitDialog();
+    m_timer.start(1000, this);
     if (theLog->Start() != 0) MessageBox::Error(this, Mb("Log File Open Error。"));
+}
+
+void CCameraCtlBar::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) OnTimer();
+    else QWidget::timerEvent(event);
+}
+
+void CCameraCtlBar::OnTimer() { theCameraCtlBarCore->OnTimer(); }
+
+void CCameraCtlBar::OnScreenClicked(int screen) { theCameraCtlBarCore->OnScreenClicked(screen); }
+
+void CCameraCtlBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width(), h = height();
+    m_frame->setGeometry(8, 12, w - 16, h - 30);
+    m_list->setGeometry(14, 170, w - 14 - 14, h - 80 - 170);
+    const int row1 = h - 74, row2 = h - 50;
+    Button(kAdd)->setGeometry(13, row1, 70, 22);
+    Button(kEdit)->setGeometry(13 + 72, row1, 70, 22);
+    Button(kDelete)->setGeometry(13 + 144, row1, 70, 22);
+    Button(kConnect)->setGeometry(13, row2, 106, 22);
+    Button(kDisconnect)->setGeometry(13 + 108, row2, 106, 22);
+    // The camera-control cross above the list, the zoom pair beside it.
+    const int size = 36, x0 = 28, y0 = 34;
+    Button(kUp)->setGeometry(x0 + size, y0, size, size);
+    Button(kLeft)->setGeometry(x0, y0 + size, size, size);
+    Button(kHome)->setGeometry(x0 + size, y0 + size, size, size);
+    Button(kRight)->setGeometry(x0 + 2 * size, y0 + size, size, size);
+    Button(kDown)->setGeometry(x0 + size, y0 + 2 * size, size, size);
+    const int zx = x0 + 3 * size + 24;
+    m_zoomLabel->setGeometry(zx, y0, 60, 20);
+    Button(kZoomIn)->setGeometry(zx, y0 + 22, size, size);
+    Button(kZoomOut)->setGeometry(zx, y0 + 22 + size + 4, size, size);
+}
+
+// ---- the list ------------------------------------------------------------------------------
+
+void CCameraCtlBar::FillRow(int row) {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (!item) return;
+    const CCameraCtlBarCore& core = *theCameraCtlBarCore;
+    for (int c = 0; c < 9; ++c) item->setText(c, QStr(core.CellText(row, c)));
+    item->setIcon(0, StatusIcon(core.RowImage(row)));
+    const QBrush text(core.RowMarked(row) ? QColor(255, 0, 0) : QColor(Qt::white));
+    for (int c = 0; c < 9; ++c) item->setForeground(c, text);
+}
+
+int CCameraCtlBar::SelectedRow() const {
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+}
+
+void CCameraCtlBar::SelectRow(int row) {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (!item) return;
+    m_list->clearSelection();
+    m_list->setCurrentItem(item);
+    item->setSelected(true);
+    m_list->scrollToItem(item);
+    m_list->setFocus();
+}
+
+void CCameraCtlBar::RowInserted(int row) {
+    m_list->insertTopLevelItem(row, new QTreeWidgetItem);
+    FillRow(row);
+}
+
+void CCameraCtlBar::RowRemoved(int row) { delete m_list->takeTopLevelItem(row); }
+
+void CCameraCtlBar::RowChanged(int row) { FillRow(row); }
+
+void CCameraCtlBar::RowsReset() {
+    m_list->clear();
+    for (int row = 0; row < theCameraCtlBarCore->RowCount(); ++row) RowInserted(row);
+}
+
+// ---- buttons -------------------------------------------------------------------------------
+
+void CCameraCtlBar::ApplyButtonStates() {
+    for (auto& [id, button] : m_buttons) {
+        const bool control = id >= kUp && id <= kHome;
+        button->setEnabled(m_commandsEnabled && (!control || m_controlEnabled));
+    }
+    m_list->setEnabled(m_commandsEnabled);
+}
+
+void CCameraCtlBar::SetControlButtonsEnabled(bool enabled) {
+    m_controlEnabled = enabled;
+    ApplyButtonStates();
+}
+
+void CCameraCtlBar::SetCommandsEnabled(bool enabled) {
+    m_commandsEnabled = enabled;
+    ApplyButtonStates();
+}
+
+// ---- boxes, dialogs and waits --------------------------------------------------------------
+
+void CCameraCtlBar::ShowMessage(const std::string& text, NoticeIcon icon) { MessageBox::Show(this, text, BoxIcon(icon)); }
+
+bool CCameraCtlBar::AskOkCancel(const std::string& text) {
+    return MessageBox::Show(this, text, QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool CCameraCtlBar::RunCameraDlg(CameraDlgData& fields) {
+    CCameraDlg dlg(theCameraCtlBarCore->Models(), window());
+    dlg.m_data = fields;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    fields = dlg.m_data;
+    return true;
+}
+
+void CCameraCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
+
+void CCameraCtlBar::ShowWaitDialog(const std::string& text) {
+    delete m_waitDlg.data();
+    m_waitDlg = new CPMsgDlg(this);
+    m_waitDlg->m_text = text;
+    m_waitDlg->OnInitDialog();
+    m_waitDlg->show();
+}
+
+void CCameraCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
+
+// ---- the main window -----------------------------------------------------------------------
+
+bool CCameraCtlBar::HasMainWindow() const { return GetMainFrame() != nullptr; }
+
+void CCameraCtlBar::ShowCameraView() {
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->View() && g_Settings.g_nCurrentView != 0) frame->View()->SelectView(0);
+}
+
+void CCameraCtlBar::SetSelectedLiveScreen(int screen) {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    frame->SetSelectedLiveScreen(screen);
+    frame->update();
+}
+
+void CCameraCtlBar::ClickScreen(int screen) {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->View()) return;
+    if (CPicStatic* picture = frame->View()->CameraView()->Picture(screen)) picture->OnLButtonDown();
+}
+
+void CCameraCtlBar::StartSntpServer() {
+    if (g_FrameTargets.startSntpServer) g_FrameTargets.startSntpServer();
 }

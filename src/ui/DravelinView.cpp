@@ -1,6 +1,7 @@
 #include "ui/DravelinView.h"
 
 #include "app/Settings.h"
+#include "ui/CameraCtlBar.h"
 #include "ui/CommandIds.h"
 #include "ui/CtlBar.h"
 #include "ui/FrameTargets.h"
@@ -45,6 +46,10 @@ CDravelinView::CDravelinView(QWidget* parent) : QWidget(parent) {
         m_views[i]->hide();
     }
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { SelectView(index); });
+    // A click on a live screen selects its camera in the network camera bar.
+    connect(m_cameraView, &CCameraView::screenSelected, this, [](int screen) {
+        if (theCameraCtlBar) theCameraCtlBar->OnScreenClicked(screen);
+    });
 }
 
 CDravelinView::~CDravelinView() = default;

@@ -2,7 +2,9 @@
 
 #include "app/Settings.h"
 #include "ui/MainFrame.h"
+#include "ui/QtText.h"
 #include "video/CamSlotTable.h"
+#include "video/ScreenCaption.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 #include "video/widgets/PicStatic.h"
@@ -84,6 +86,9 @@ CCameraView::~CCameraView() {
 
 void CCameraView::OnRepaint(int screen) {
     g_ViewSlot[screen].TakeRepaint();
+    // The caption names the camera whose slot the screen shows.
+    const QString caption = QStr(LiveScreenCaption(screen));
+    if (m_tiles[screen].label->text() != caption) m_tiles[screen].label->setText(caption);
     m_tiles[screen].picture->update();
     m_tiles[screen].status->update();
     emit screenRepainted(screen);

@@ -1,8 +1,9 @@
-// Test main for the widget tests: an offscreen application, the program's logs and the
-// connection table that the camera grid resets.
+// Test main for the widget tests: an offscreen application and the program's global
+// objects (logs, stores, the connection table, the network camera bar's core), as
+// the program creates them.
 
+#include "app/Globals.h"
 #include "app/LogFile.h"
-#include "video/CamSlotTable.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,13 +12,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    theLog.Create(CLogFile::Kind::Application);
-    theEventLog.Create(CLogFile::Kind::Event);
+    CreateGlobalObjects();
     CreateLogFolder();
-    g_CamSlot.Create();
     int result = RUN_ALL_TESTS();
-    g_CamSlot.Destroy();
-    theEventLog.Destroy();
-    theLog.Destroy();
+    DestroyGlobalObjects();
     return result;
 }
