@@ -21,10 +21,13 @@ void CLiveScreenSink::OnConnectFailed(CAMSLOT&) { Repaint(); }
 void CLiveScreenSink::OnConnected(CAMSLOT&) {
     m_displayClock = Clock::Current().SteadyNow();
     m_shown = 0;
-    Repaint();
 }
 
-void CLiveScreenSink::OnReceiveFailed(CAMSLOT&) { Repaint(); }
+// A camera that refuses the request (a wrong password) shows the connection error too.
+void CLiveScreenSink::OnReceiveFailed(CAMSLOT& slot) {
+    slot.connectError.store(1, std::memory_order_relaxed);
+    Repaint();
+}
 
 void CLiveScreenSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
     const int rate = slot.config.displayRate;

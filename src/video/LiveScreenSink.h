@@ -1,8 +1,9 @@
 #pragma once
 // What a network camera's receive thread does to the camera's live screen: the tile
-// is repainted when a connection stands or fails (it then reads its slot's connect
-// error), frames are drawn at the camera's display rate, and when the loop ends the
-// screen is let go before the slot is freed.
+// is repainted when a connection attempt fails or the camera refuses the request (the
+// slot's connect error is then 1, which the tile shows), frames are drawn at the
+// camera's display rate, and when the loop ends the screen is let go before the slot
+// is freed.
 
 #include "video/StreamSink.h"
 
