@@ -30,7 +30,8 @@ struct FrameTargets {
     std::function<bool()> startSntpServer;
     std::function<void()> stopSntpServer;
 
-    // The modeless event window, created without a parent; it deletes itself when closed.
+    // The modeless event window, created once without a parent; closing it hides it,
+    // and the frame deletes it when it goes.
     std::function<QWidget*()> createEventWnd;
 
     // Map view: saved after the settings; the map-icon toolbar's commands.

@@ -595,13 +595,13 @@ void CMainFrame::OnOptionDlg() {
 }
 
 void CMainFrame::OnEventWnd() {
-    if (m_eventWnd && m_eventWnd->isVisible()) {
+    // Open, hidden or not: shown again with the rows it has gathered meanwhile.
+    if (m_eventWnd) {
         m_eventWnd->show();
         m_eventWnd->raise();
         m_eventWnd->activateWindow();
         return;
     }
-    delete m_eventWnd.data();
     m_eventWnd = g_FrameTargets.createEventWnd();
     if (m_eventWnd) m_eventWnd->show();
 }

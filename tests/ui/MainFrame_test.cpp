@@ -527,6 +527,11 @@ TEST_F(MainFrameTest, EventWindowIsRaisedWhenOpen) {
     f.OnCommand(Cmd::ID_VIEW_EVENTWND);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(f.EventWnd(), first);
+    // A hidden window is still open: it is shown again, not made anew.
+    first->hide();
+    f.OnCommand(Cmd::ID_VIEW_EVENTWND);
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(first->isVisible());
 
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
