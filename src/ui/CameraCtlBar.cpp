@@ -55,16 +55,6 @@ QIcon StatusIcon(int status) {
     return icons[status];
 }
 
-QMessageBox::Icon BoxIcon(NoticeIcon icon) {
-    switch (icon) {
-        case NoticeIcon::Information: return QMessageBox::Information;
-        case NoticeIcon::Warning: return QMessageBox::Warning;
-        case NoticeIcon::Question: return QMessageBox::Question;
-        case NoticeIcon::Error: break;
-    }
-    return QMessageBox::Critical;
-}
-
 }  // namespace
 
 CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) {
@@ -262,7 +252,7 @@ void CCameraCtlBar::SetCommandsEnabled(bool enabled) {
 
 // ---- boxes, dialogs and waits --------------------------------------------------------------
 
-void CCameraCtlBar::ShowMessage(const std::string& text, NoticeIcon icon) { MessageBox::Show(this, text, BoxIcon(icon)); }
+void CCameraCtlBar::ShowMessage(const std::string& text, NoticeIcon icon) { MessageBox::Show(this, text, MessageBox::IconOf(icon)); }
 
 bool CCameraCtlBar::AskOkCancel(const std::string& text) {
     return MessageBox::Show(this, text, QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;

@@ -11,4 +11,14 @@ QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text, 
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QMessageBox::Icon IconOf(NoticeIcon icon) {
+    switch (icon) {
+        case NoticeIcon::Information: return QMessageBox::Information;
+        case NoticeIcon::Warning: return QMessageBox::Warning;
+        case NoticeIcon::Question: return QMessageBox::Question;
+        case NoticeIcon::Error: break;
+    }
+    return QMessageBox::Critical;
+}
+
 }  // namespace MessageBox

@@ -1,6 +1,8 @@
 #pragma once
 // The program's message boxes, all captioned with the window title.
 
+#include "app/UserNotices.h"
+
 #include <QMessageBox>
 #include <string>
 
@@ -12,5 +14,8 @@ QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 inline void Error(QWidget* parent, const std::string& cp932Text) { Show(parent, cp932Text, QMessageBox::Critical); }
+
+// The box icon of a notice's icon.
+QMessageBox::Icon IconOf(NoticeIcon icon);
 
 }  // namespace MessageBox

@@ -22,18 +22,7 @@
 
 namespace {
 
-// Runs step on the schedule entry dialog once it is the active modal window.
-void OnRectimeDlg(std::function<void(CRectimeDlg&)> step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        auto* dlg = qobject_cast<CRectimeDlg*>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        poll->deleteLater();
-        poll->stop();
-        step(*dlg);
-    });
-    poll->start(5);
-}
+void OnRectimeDlg(std::function<void(CRectimeDlg&)> step) { OnModalDialog<CRectimeDlg>(std::move(step)); }
 
 class CameraDlgTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "cameras/NetworkCamera.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
+#include "support/CameraStores.h"
 #include "support/FakeCamera.h"
 #include "support/TestEnvironment.h"
 #include "video/CamSlotTable.h"
@@ -144,12 +145,7 @@ bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = 10s) {
 class CameraCtlBarCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* file : {"ncamera.dat", "cgi.dat", "preset.dat", "delcamera.dat"})
-            std::filesystem::remove(testenv::Home() + "/" + file);
-        theNetworkCamera.Create();
-        theCgiList.Create();
-        theCameraPreSet.Create();
-        theDeleteCamera.Create();
+        testenv::FreshCameraStores();
         g_CamSlot.Create();
         for (ScreenState& s : g_ViewSlot) s.Reset();
         g_CamSlot->ResetAll();
@@ -394,7 +390,6 @@ TEST_F(CameraCtlBarCoreTest, AddConnectSeeItLiveDisconnectAtOnceAndDelete) {
     // Disconnect: the wait ends within a second, not after the 10-second receive time-out.
     const auto begin = std::chrono::steady_clock::now();
     Core().OnDisconnect();
-    EXPECT_FALSE(m_view.commandsEnabled);
     RunWait();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
     EXPECT_TRUE(m_view.commandsEnabled);
@@ -425,6 +420,8 @@ TEST_F(CameraCtlBarCoreTest, AddConnectSeeItLiveDisconnectAtOnceAndDelete) {
 
 TEST_F(CameraCtlBarCoreTest, DeletingAConnectedCameraDisconnectsItFirst) {
     FakeCamera camera;
+    auto hold = std::make_shared<Hold>();
+    Core().SetSinkFactory([hold](int screen) { return std::make_unique<HoldingSink>(screen, hold); });
     Core().OnInitDialog();
     Add("Gate", camera.Port());
     Add("Yard", camera.Port());
@@ -440,7 +437,13 @@ TEST_F(CameraCtlBarCoreTest, DeletingAConnectedCameraDisconnectsItFirst) {
     m_view.answer = true;
     Core().OnDelete();
     EXPECT_FALSE(m_view.commandsEnabled);
+    EXPECT_EQ(m_view.scheduled, CCameraCtlBarCore::kDisconnectRoundMs);
     EXPECT_EQ(Core().RowCount(), 2);  // not before the camera has let go
+    Core().OnAdd();                   // the bar's commands wait meanwhile
+    Core().OnConnect();
+    EXPECT_EQ(m_view.offered.size(), 2u);
+    EXPECT_TRUE(m_view.boxes.empty());
+    hold->Release();
     RunWait();
     EXPECT_TRUE(m_view.commandsEnabled);
     EXPECT_EQ(Core().RowCount(), 1);
@@ -668,6 +671,8 @@ TEST_F(CameraCtlBarCoreTest, ADisconnectThatRunsOutOfRoundsSaysSoAndASecondOneRe
 
     Core().OnDisconnect();
     EXPECT_EQ(m_view.scheduled, CCameraCtlBarCore::kDisconnectRoundMs);
+    EXPECT_FALSE(m_view.commandsEnabled);
+    EXPECT_TRUE(Core().Busy());
     const int steps = RunWait(false);
     EXPECT_EQ(steps, CCameraCtlBarCore::kDisconnectRounds);
     EXPECT_EQ(m_view.Texts(), std::vector<std::string>{"カメラの切断に失敗しました。"});

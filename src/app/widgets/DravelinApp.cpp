@@ -5,7 +5,11 @@
 #include "app/LogFile.h"
 #include "app/widgets/AboutDlg.h"
 #include "app/widgets/InitDlg.h"
+#include "app/widgets/QtUserNotices.h"
+#include "events/widgets/EventDispDlg.h"
+#include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 
 #include <QApplication>
@@ -19,7 +23,10 @@ Global<CDravelinApp> theApp("theApp");
 
 CDravelinApp::CDravelinApp() = default;
 
-CDravelinApp::~CDravelinApp() { delete m_pMainWnd.data(); }
+CDravelinApp::~CDravelinApp() {
+    delete m_pMainWnd.data();
+    RemoveUiServices();
+}
 
 std::string CDravelinApp::ActivationPath() { return SingleInstanceLock::RuntimePath(std::string(kAppTitle) + ".sock"); }
 
@@ -30,6 +37,7 @@ bool CDravelinApp::InitInstance() {
         case SingleInstanceLock::Result::Failed: return false;
     }
     WatchTermination();
+    InstallUiServices();
 
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileKey));
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppName));
@@ -54,7 +62,21 @@ bool CDravelinApp::InitInstance() {
 int CDravelinApp::ExitInstance() {
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
+    RemoveUiServices();
     return 0;
+}
+
+void CDravelinApp::InstallUiServices() {
+    m_notices = std::make_unique<CQtUserNotices>();
+    m_notices->Install();
+    m_popups = std::make_unique<CPopupBoxes>();
+    g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
+}
+
+void CDravelinApp::RemoveUiServices() {
+    g_FrameTargets.createEventWnd = nullptr;
+    m_popups.reset();
+    m_notices.reset();
 }
 
 void CDravelinApp::OnAppAbout() {

@@ -15,6 +15,8 @@
 
 class QLocalServer;
 class QSocketNotifier;
+class CPopupBoxes;
+class CQtUserNotices;
 
 class CDravelinApp : public QObject {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
 
     CMainFrame* MainWindow() const { return m_pMainWnd; }
     CInitDlg* InitDialog() const { return m_initDlg; }
+    CPopupBoxes* PopupBoxes() const { return m_popups.get(); }
 
     // Name of the activation socket that a second start uses to raise the first.
     static std::string ActivationPath();
@@ -41,12 +44,17 @@ private:
     void RaiseMainWindow();
     void ShowMainWindow();
     void WatchTermination();
+    // What the windows offer the core: posted boxes and calls, popups, the event window.
+    void InstallUiServices();
+    void RemoveUiServices();
 
     SingleInstanceLock m_instanceLock;
     QPointer<CMainFrame> m_pMainWnd;
     QPointer<CInitDlg> m_initDlg;
     std::unique_ptr<QLocalServer> m_activation;
     std::unique_ptr<QSocketNotifier> m_termination;
+    std::unique_ptr<CQtUserNotices> m_notices;
+    std::unique_ptr<CPopupBoxes> m_popups;
 };
 
 extern Global<CDravelinApp> theApp;

@@ -3,10 +3,12 @@
 // text and icon, then closes it with OK; a file dialog gets the path set by
 // AnswerFileDialogs (cancelled while it is empty).
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class ModalCatcher : public QObject {
@@ -33,3 +35,18 @@ private:
     QString m_filePath;
     int m_fileDialogs = 0;
 };
+
+// Runs step on the next modal dialog of type Dialog once it is the active modal
+// window (for dialogs that a command opens and runs itself).
+template <class Dialog>
+void OnModalDialog(std::function<void(Dialog&)> step) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        auto* dlg = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        step(*dlg);
+    });
+    poll->start(5);
+}

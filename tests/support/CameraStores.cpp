@@ -1,0 +1,22 @@
+#include "support/CameraStores.h"
+
+#include "cameras/CameraPreSet.h"
+#include "cameras/CgiList.h"
+#include "cameras/DeleteCamera.h"
+#include "cameras/NetworkCamera.h"
+#include "support/TestEnvironment.h"
+
+#include <filesystem>
+
+namespace testenv {
+
+void FreshCameraStores() {
+    for (const char* file : {"ncamera.dat", "cgi.dat", "preset.dat", "delcamera.dat"})
+        std::filesystem::remove(Home() + "/" + file);
+    theNetworkCamera.Create();
+    theCgiList.Create();
+    theCameraPreSet.Create();
+    theDeleteCamera.Create();
+}
+
+}  // namespace testenv
