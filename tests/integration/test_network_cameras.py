@@ -1,0 +1,70 @@
+"""Network cameras of the running station: the automatic connection at start-up."""
+
+import os
+import time
+import unittest
+
+from fake_camera import FakeCamera
+from fixtures import datafiles
+from station import Station
+
+
+def camera_record(number, name, port, screen):
+    schedule = {field: [0] * 10 for field in datafiles.SCHEDULE_FIELDS}
+    record = {name_: 0 for name_, kind, _ in datafiles.LAYOUTS["ncamera"] if kind == "i"}
+    record.update({
+        "name": name.encode("cp932"), "address": b"127.0.0.1", "number": number, "port": port, "displayRate": 5,
+        "status": 0x10, "notify": 1, "user": b"", "password": b"", "homeDir": b"", "mirrorDir": b"",
+        "reserved2": 1, "reserved3": 1, "model": 0, "screen": screen, "recordRate": 1, "sensitivity": 30,
+        "schedule": schedule})
+    return record
+
+
+class NetworkCameraTest(unittest.TestCase):
+    def setUp(self):
+        self.cameras = []
+        self.station = Station()
+
+    def tearDown(self):
+        self.station.close()
+        for cam in self.cameras:
+            cam.stop()
+
+    def test_auto_connect_connects_every_camera_one_second_apart_after_the_start_up_picture(self):
+        s = self.station
+        self.cameras = [FakeCamera().start() for _ in range(3)]
+        # A takes any screen, B has screen 1, C takes any screen: B goes first.
+        records = [camera_record(1, "A", self.cameras[0].port, 0), camera_record(2, "B", self.cameras[1].port, 1),
+                   camera_record(3, "C", self.cameras[2].port, 0)]
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", records, "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nAUTOCONNECT=1\r\n")
+
+        begin = time.monotonic()
+        s.start()
+        first = {}
+
+        def all_asked():
+            for i, cam in enumerate(self.cameras):
+                if i not in first and cam.requests:
+                    first[i] = time.monotonic() - begin
+            return len(first) == 3
+
+        self.assertTrue(s.wait_for(all_asked, 30), "not every camera was connected: %r" % first)
+        self.assertGreater(min(first.values()), 2.5, "the cameras are connected after the start-up picture")
+        self.assertLess(first[1], first[0])
+        self.assertLess(first[0], first[2])
+        self.assertGreater(first[0] - first[1], 0.7, "one second between cameras")
+        self.assertGreater(first[2] - first[0], 0.7, "one second between cameras")
+        for cam in self.cameras:
+            self.assertTrue(cam.requests[0].startswith(b"GET /nphMotionJpeg?Resolution=320x240&amp;Quality=Motion "))
+
+        # Ending the station ends the connected cameras' threads in time.
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assertNotIn("CHttp: Connect Error", s.log_text())
+
+
+if __name__ == "__main__":
+    unittest.main()
