@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth
   # pictures and stored passwords
   libjpeg62-turbo-dev libsodium-dev
+  # sounds (the alarm sound and the event sounds): playbin from base, the wave parser from good
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests, test peers and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 libjpeg-turbo-progs
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent

@@ -7,6 +7,8 @@
 #include "cameras/CgiList.h"
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
+#include "platform/SoundService.h"
+#include "video/Action.h"
 #include "video/CamSlotTable.h"
 
 void CreateGlobalObjects() {
@@ -18,11 +20,18 @@ void CreateGlobalObjects() {
     theCameraPreSet.Create();
     theEventLog.Create(CLogFile::Kind::Event);
     theCameraMapData.Create();
+    // The sound service and the alarm sound outlive the receive threads that use them.
+    theSound.Create([](std::string_view text) {
+        if (theLog.Exists()) theLog->Write(text);
+    });
+    theAction.Create();
     g_CamSlot.Create();
 }
 
 void DestroyGlobalObjects() {
     g_CamSlot.Destroy();
+    theAction.Destroy();
+    theSound.Destroy();
     theCameraMapData.Destroy();
     theEventLog.Destroy();
     theCameraPreSet.Destroy();
