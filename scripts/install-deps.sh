@@ -18,6 +18,8 @@ packages=(
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests, test peers and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 libjpeg-turbo-progs
+  # keys and window lookups for the whole-program tests of the main window on Xvfb
+  xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
 )
