@@ -7,6 +7,8 @@
 #include "video/CamSlot.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraEvents.h"
+#include "video/FrameReports.h"
+#include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 
 #include <algorithm>
@@ -309,11 +311,17 @@ void CameraStreamSink::Continuous(CAMSLOT& slot, const std::uint8_t* jpeg, std::
     }
 }
 
+void CameraStreamSink::ReportRate(int screen, int framesPerSecond) const {
+    if (m_hooks.frameRate)
+        m_hooks.frameRate(screen, framesPerSecond);
+    else if (framesPerSecond == -1 || screen == g_nSelectedLiveScreen.load(std::memory_order_relaxed))
+        FrameReports::SetFrameRate(framesPerSecond);
+}
+
 void CameraStreamSink::OnBlock(CAMSLOT& slot) {
     if (Ms(m_secondClock) < 1000) return;
-    ScreenState* screen = Screen(slot);
-    if (screen && m_hooks.frameRate)
-        m_hooks.frameRate(screen->Index(), static_cast<int>(std::min<long long>(m_shownThisSecond, slot.config.displayRate)));
+    if (ScreenState* screen = Screen(slot))
+        ReportRate(screen->Index(), static_cast<int>(std::min<long long>(m_shownThisSecond, slot.config.displayRate)));
     m_shownThisSecond = 0;
     m_secondClock = Clock::Current().SteadyNow();
     if ((SettingsSnapshot()->EVFLAG & 1) && slot.config.recordMode != 1) SetLiveState(slot, kLiveIdle);
@@ -329,8 +337,8 @@ void CameraStreamSink::OnEnd(CAMSLOT& slot) {
         if ((SettingsSnapshot()->EVFLAG & 1) && wasLive) screen->liveState.store(kLiveIdle, std::memory_order_relaxed);
         screen->freeMark.store(ScreenState::kFree, std::memory_order_release);
         screen->RequestRepaint();
-        if (m_hooks.frameRate) m_hooks.frameRate(screen->Index(), -1);
-    } else if (m_hooks.frameRate) {
-        m_hooks.frameRate(kNoScreen, -1);
+        ReportRate(screen->Index(), -1);
+    } else {
+        ReportRate(kNoScreen, -1);
     }
 }

@@ -32,8 +32,9 @@ public:
     struct Hooks {
         // Sends a preset command on a thread of its own; g_CamSlot's when empty.
         std::function<void(CameraRequest)> startPreset;
-        // The frame rate of the camera on a screen, each second (-1 when the camera
-        // goes): for the status bar, which shows it for the selected screen.
+        // The frame rate of the camera on a screen, each second, and -1 when the camera
+        // goes; when empty, the status bar gets the rate of the main frame's selected
+        // live screen, and -1 (no rate) when any camera goes.
         std::function<void(int screen, int framesPerSecond)> frameRate;
         // Plays the alarm sound; theAction's when empty.
         std::function<void()> alarm;
@@ -71,6 +72,7 @@ private:
     void PresetReturn(CAMSLOT& slot);
     void Continuous(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
     void SendPreset(CAMSLOT& slot, int preset);
+    void ReportRate(int screen, int framesPerSecond) const;
     bool ZonesActive() const;
 
     Hooks m_hooks;

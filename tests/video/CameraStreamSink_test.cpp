@@ -7,6 +7,8 @@
 #include "app/Settings.h"
 #include "cameras/CameraPreSet.h"
 #include "video/CamSlotTable.h"
+#include "video/FrameReports.h"
+#include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 #include "support/FakeCamera.h"
 #include "support/TestEnvironment.h"
@@ -180,7 +182,9 @@ TEST_F(Station, MotionAfterAStillPeriodRaisesTheEventAndRecordsAroundIt) {
         int w = 0;
         EXPECT_TRUE(jpegcheck::Decodes(reinterpret_cast<const std::uint8_t*>(frames[i].jpeg.data()), frames[i].jpeg.size(), &w));
         EXPECT_EQ(w, 320);
-        if (i > 0) EXPECT_GE(frames[i].time, frames[i - 1].time);  // oldest first
+        if (i > 0) {
+            EXPECT_GE(frames[i].time, frames[i - 1].time);  // oldest first
+        }
     }
     EXPECT_EQ(Recorded(mirror).size(), frames.size());
 }
@@ -228,6 +232,38 @@ TEST_F(Station, AZoneHitMovesTheCameraAndReturns) {
     EXPECT_EQ(sent[1], "Set?Func=PresetCnt&Kind=0");
     EXPECT_GE(moves.alarms, 1);
     ASSERT_TRUE(table.Disconnect(0, 10s));
+}
+
+// Without hooks of its own the sink reports to the status bar: the selected screen's
+// rate each second, and no rate once a camera goes.
+TEST_F(Station, TheStatusBarShowsTheSelectedScreensRate) {
+    struct Bar final : FrameReportSink {
+        std::atomic<int> rate{-2};
+        std::atomic<int> reports{0};
+        void SetFrameRate(int fps) override {
+            rate = fps;
+            ++reports;
+        }
+        void SetPollingTime(int, int) override {}
+        void RefreshStatus() override {}
+    } bar;
+    FrameReports::Install(&bar);
+    FakeCamera first({"--fps", "25"}), second({"--fps", "25"});
+    g_nSelectedLiveScreen = 1;
+    g_ViewSlot[1].SetPictureArea(320, 240);
+    ASSERT_EQ(table.StartNetwork(Fill(first.Port(), 0, 0), std::make_unique<CameraStreamSink>(), kQuick), 0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(bar.reports, 0);  // screen 0 is not the selected one
+    SlotFill onSelected = Fill(second.Port(), 0, 1);
+    onSelected.name = "cam2";
+    ASSERT_EQ(table.StartNetwork(onSelected, std::make_unique<CameraStreamSink>(), kQuick), 1);
+    ASSERT_TRUE(WaitFor([&] { return bar.rate >= 1; }));
+    EXPECT_LE(bar.rate, 5);
+    ASSERT_TRUE(table.Disconnect(0, 10s));
+    EXPECT_EQ(bar.rate, -1);
+    ASSERT_TRUE(table.Disconnect(1, 10s));
+    FrameReports::Remove(&bar);
+    g_nSelectedLiveScreen = 0;
 }
 
 // A camera that goes away shows its connection error and comes back by itself.
@@ -279,7 +315,9 @@ TEST_F(Station, GarbageAndOversizedPartsAreSurvived) {
         }
         EXPECT_EQ(table[0].State(), kSlotConnected);
         ASSERT_TRUE(table.Disconnect(0, 12s));
-        if (c.recordMode == 1) EXPECT_EQ(Recorded(home).size(), static_cast<std::size_t>(fill.config.recordCounter->load()));
+        if (c.recordMode == 1) {
+            EXPECT_EQ(Recorded(home).size(), static_cast<std::size_t>(fill.config.recordCounter->load()));
+        }
     }
     EXPECT_GE(CountLogLines("CHttp: MotionJpeg data size error"), 1);
     EXPECT_GE(CountLogLines("JpegLib: "), 1);
