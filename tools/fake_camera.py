@@ -363,6 +363,7 @@ def main(argv=None):
     p.add_argument("--frames", type=int, default=4, help="distinct pictures")
     p.add_argument("--width", type=int, default=320)
     p.add_argument("--height", type=int, default=240)
+    p.add_argument("--quality", type=int, default=75, help="JPEG quality of the pictures")
     p.add_argument("--max-frames", type=int, default=0)
     p.add_argument("--part-size", type=int, default=102401)
     p.add_argument("--still", type=int, default=0, help="pictures of the first picture before the others")
@@ -376,7 +377,7 @@ def main(argv=None):
             sys.stdout.flush()
 
     cam = FakeCamera(behaviour=args.behaviour, user=args.user, password=args.password,
-                     frames=make_jpeg_frames(args.frames, args.width, args.height), fps=args.fps,
+                     frames=make_jpeg_frames(args.frames, args.width, args.height, args.quality), fps=args.fps,
                      chunk=args.chunk, status=args.status,
                      script=[s for s in args.script.split(",") if s], max_frames=args.max_frames,
                      part_size=args.part_size, on_event=emit, still=args.still)
