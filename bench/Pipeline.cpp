@@ -8,8 +8,11 @@
 //
 //   kavorn_pipeline_bench [--cameras 16] [--width 640] [--height 480] [--fps 10]
 //                         [--motion moving|still] [--seconds 30] [--mode 1|2]
-//                         [--tile 215x180] [--quality 75]
+//                         [--tile 215x180] [--quality 75] [--ports p1,p2,...]
 //
+// --ports uses cameras that already run on those loopback ports instead of starting its
+// own (bench/compare-with-motion.sh starts them, so that another program can be
+// measured on the very same streams).
 // --mode 1 records continuously (display and record rate = fps), 2 on motion (every
 // frame decoded and compared until the detectors are ready, then one per record
 // interval; sensitivity 5). The program folder and the recording folders are a fresh
@@ -46,6 +49,7 @@ struct Options {
     int cameras = 16, width = 640, height = 480, fps = 10, seconds = 30, mode = 1, quality = 75;
     int tileWidth = 215, tileHeight = 180;
     std::string motion = "moving";
+    std::vector<std::uint16_t> ports;
 };
 
 // One fake camera process; its port is read from its first line.
@@ -156,6 +160,13 @@ int main(int argc, char** argv) {
         else if (Arg(argc, argv, i, "--quality", v)) o.quality = std::atoi(v.c_str());
         else if (Arg(argc, argv, i, "--motion", v)) o.motion = v;
         else if (Arg(argc, argv, i, "--tile", v)) std::sscanf(v.c_str(), "%dx%d", &o.tileWidth, &o.tileHeight);
+        else if (Arg(argc, argv, i, "--ports", v)) {
+            for (char* p = v.data(); *p;) {
+                o.ports.push_back(static_cast<std::uint16_t>(std::strtoul(p, &p, 10)));
+                if (*p == ',') ++p;
+            }
+            o.cameras = static_cast<int>(o.ports.size());
+        }
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -180,8 +191,12 @@ int main(int argc, char** argv) {
 
     std::vector<std::unique_ptr<CameraProcess>> cameras;
     std::vector<std::uint16_t> ports;
-    for (int c = 0; c < o.cameras; ++c) cameras.push_back(std::make_unique<CameraProcess>(toolsDir, o));
-    for (auto& c : cameras) ports.push_back(c->WaitPort());
+    if (o.ports.empty()) {
+        for (int c = 0; c < o.cameras; ++c) cameras.push_back(std::make_unique<CameraProcess>(toolsDir, o));
+        for (auto& c : cameras) ports.push_back(c->WaitPort());
+    } else {
+        ports.assign(o.ports.begin(), o.ports.begin() + o.cameras);
+    }
 
     std::vector<std::atomic<long long>> shown(static_cast<std::size_t>(o.cameras));
     std::vector<const void*> lastPicture(static_cast<std::size_t>(o.cameras), nullptr);
@@ -238,8 +253,12 @@ int main(int argc, char** argv) {
 
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    std::printf("pipeline: %d cameras %dx%d at %d fps, scene %s, record mode %d, tiles %dx%d, %d s\n", o.cameras, o.width,
-                o.height, o.fps, o.motion.c_str(), o.mode, o.tileWidth, o.tileHeight, o.seconds);
+    if (o.ports.empty())
+        std::printf("pipeline: %d cameras %dx%d at %d fps, scene %s, record mode %d, tiles %dx%d, %d s\n", o.cameras,
+                    o.width, o.height, o.fps, o.motion.c_str(), o.mode, o.tileWidth, o.tileHeight, o.seconds);
+    else
+        std::printf("pipeline: %d cameras on the given ports at %d fps, record mode %d, tiles %dx%d, %d s\n", o.cameras,
+                    o.fps, o.mode, o.tileWidth, o.tileHeight, o.seconds);
     std::printf("cpu: %.3f s in %.1f s wall = %.1f %% of one core; %.3f cpu s per 1000 frames\n", cpu, wall,
                 100.0 * cpu / wall, receivedAll ? cpu * 1000.0 / static_cast<double>(receivedAll) : 0.0);
     std::printf("peak memory: %ld KiB (whole process)\n", u.ru_maxrss);
