@@ -8,14 +8,17 @@
 //
 //   kavorn_pipeline_bench [--cameras 16] [--width 640] [--height 480] [--fps 10]
 //                         [--motion moving|still] [--seconds 30] [--mode 1|2]
-//                         [--tile 215x180] [--quality 75] [--ports p1,p2,...]
+//                         [--tile 215x180] [--quality 75] [--record-rate N] [--ports p1,p2,...]
 //
 // --ports uses cameras that already run on those loopback ports instead of starting its
 // own (bench/compare-with-motion.sh starts them, so that another program can be
 // measured on the very same streams).
-// --mode 1 records continuously (display and record rate = fps), 2 on motion (every
-// frame decoded and compared until the detectors are ready, then one per record
-// interval; sensitivity 5). The program folder and the recording folders are a fresh
+// --mode 1 records continuously, 2 on motion. The display rate is the cameras' fps;
+// the record rate is twice it unless --record-rate says otherwise, so that every
+// received frame is due for recording (at exactly the cameras' rate the pacing skips a
+// frame that comes in ahead of its mark, for instance two frames in one block just
+// after connecting). Mode 2: every frame decoded and compared until the detectors are
+// ready, then one per record interval; sensitivity 5. The program folder and the recording folders are a fresh
 // temporary folder, removed at the end.
 
 #include "app/LogFile.h"
@@ -48,6 +51,7 @@ namespace {
 struct Options {
     int cameras = 16, width = 640, height = 480, fps = 10, seconds = 30, mode = 1, quality = 75;
     int tileWidth = 215, tileHeight = 180;
+    int recordRate = 0;  // 0: twice the fps
     std::string motion = "moving";
     std::vector<std::uint16_t> ports;
 };
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
         else if (Arg(argc, argv, i, "--seconds", v)) o.seconds = std::atoi(v.c_str());
         else if (Arg(argc, argv, i, "--mode", v)) o.mode = std::atoi(v.c_str());
         else if (Arg(argc, argv, i, "--quality", v)) o.quality = std::atoi(v.c_str());
+        else if (Arg(argc, argv, i, "--record-rate", v)) o.recordRate = std::atoi(v.c_str());
         else if (Arg(argc, argv, i, "--motion", v)) o.motion = v;
         else if (Arg(argc, argv, i, "--tile", v)) std::sscanf(v.c_str(), "%dx%d", &o.tileWidth, &o.tileHeight);
         else if (Arg(argc, argv, i, "--ports", v)) {
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
         }
     }
     o.cameras = std::clamp(o.cameras, 1, kLiveScreenCount);
+    if (o.recordRate <= 0) o.recordRate = 2 * o.fps;
 
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("kavorn-pipeline-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "rec");
@@ -228,7 +234,7 @@ int main(int argc, char** argv) {
         f.config.port = ports[static_cast<std::size_t>(c)];
         f.config.streamPath = "nphMotionJpeg?Resolution=640x480&Quality=Motion";
         f.config.displayRate = o.fps;
-        f.config.recordRate = o.fps;
+        f.config.recordRate = o.recordRate;
         f.config.recordMode = o.mode;
         f.config.preSeconds = 1;
         f.config.postSeconds = 1;
