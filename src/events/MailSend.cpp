@@ -500,8 +500,8 @@ bool CMailSend::SendMessage(int showMessages) {
         if (!piece(mime, "cmp_smtpdata: message header send error")) return false;
         if (!piece(text, "cmp_smtpdata: mail message send error")) return false;
         std::string part = std::string("--") + kBoundary + "\r\n";
-        part += "Content-Type: image/jpeg; name=" + QuotedParameter(m_pictureName) + "\r\n";
-        part += "Content-Disposition: attachment; filename=" + QuotedParameter(m_pictureName) + "\r\n";
+        part += "Content-Type: image/jpeg;\r\n name=" + QuotedParameter(m_pictureName) + "\r\n";
+        part += "Content-Disposition: attachment;\r\n filename=" + QuotedParameter(m_pictureName) + "\r\n";
         part += "Content-Transfer-Encoding: base64\r\n\r\n";
         if (!piece(part, "cmp_smtpdata: header for jpeg send error")) return false;
         const std::string encoded =
