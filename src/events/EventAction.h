@@ -25,6 +25,7 @@
 #include "platform/Global.h"
 #include "platform/SocketWaker.h"
 #include "platform/Spawn.h"
+#include "platform/TimedMutex.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -104,7 +105,7 @@ private:
 
     std::unique_ptr<CMailSendData> m_mailStore;
 
-    std::timed_mutex m_lock;               // "KavornEvAct": the mail queue and the mail limit
+    TimedMutex m_lock;                     // "KavornEvAct": the mail queue and the mail limit
     std::vector<CMailData> m_mailQueue;    // under m_lock
     std::optional<Clock::SteadyPoint> m_lastMail;  // when the last mail was queued; under m_lock
 
