@@ -7,6 +7,7 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/ProgramDir.h"
+#include "platform/Socket.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
 #include "support/TestEnvironment.h"
@@ -17,6 +18,8 @@
 
 #include <filesystem>
 #include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -335,4 +338,57 @@ TEST_F(EventActionTest, TheQueueIsLoadedFromTheDataFile) {
     EXPECT_NE(theMailSendData, nullptr);
     m_action.reset();
     EXPECT_EQ(theMailSendData, nullptr);
+}
+
+TEST_F(EventActionTest, StopWakesAPassThatWaitsOnTheServer) {
+    // A server that accepts and never answers.
+    Socket listener;
+    ASSERT_TRUE(listener.Create());
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener.Fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener.Fd(), 4), 0);
+    socklen_t length = sizeof a;
+    ::getsockname(listener.Fd(), reinterpret_cast<sockaddr*>(&a), &length);
+
+    g_Settings.SMTPSVR = "127.0.0.1";
+    g_Settings.MAILFROM = "station@example.test";
+    g_Settings.MAILTO1 = "ops@example.test";
+    PublishSettings();
+    CEventData e = Setting(0);
+    e.mailText = "mail";
+    SetEvents({e});
+    Raise(0, "cam");
+    Drain();
+    MailClientOptions options;
+    options.smtpPort = ntohs(a.sin_port);
+    options.timeout = 60s;
+    Action().SetMailOptions(options);
+
+    auto pass = std::async(std::launch::async, [&] { return Action().SendQueuedMail(); });
+    std::this_thread::sleep_for(200ms);
+    Action().Stop();
+    ASSERT_EQ(pass.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(pass.get(), 0);
+    EXPECT_EQ(Action().MailQueue().size(), 1u);  // not sent, still queued
+    EXPECT_EQ(Raise(0, "late"), 1);              // a stopped executor takes no events
+}
+
+TEST_F(EventActionTest, APictureThatCannotBeScaledStaysAsItWas) {
+    const std::string path = GetProgramDir() + "temp/N_cam_20260315100000.jpg";
+    testenv::WriteFile(TextCodec::ToFsName(path), "not a picture");
+    EXPECT_EQ(Action().ResizeMailPicture(50, path), 0);
+    EXPECT_EQ(testenv::ReadFile(TextCodec::ToFsName(path)), "not a picture");
+
+    BitmapImage bitmap = BitmapImage::Create(64, 48);
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_EQ(CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg), 0);
+    testenv::WriteFile(TextCodec::ToFsName(path), std::string(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(Action().ResizeMailPicture(1, path), 0);  // 0 x 0 pixels: nothing to save
+    EXPECT_EQ(Action().ResizeMailPicture(50, path), 1);
+    const std::string scaled = testenv::ReadFile(TextCodec::ToFsName(path));
+    const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(scaled.data()), scaled.size());
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 24);
 }

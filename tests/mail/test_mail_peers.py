@@ -304,6 +304,16 @@ class PopBeforeSmtp(MailTest):
         self.assertIn("cmp_popdata: パスワードの認証に失敗しました。", log)
         self.assertNotIn(self.PASSWORD, log)
 
+    def test_unreachable_pop_server_stops_before_smtp(self):
+        with SmtpServer() as smtp:
+            self.write_settings(POPEBL="1", POPSVR="127.0.0.1", USERID=self.USER, PSW=self.PASSWORD)
+            result = self.probe("send", "--test", port=smtp.port, pop_port=free_port())
+            self.assertEqual(result["rc"], 1)
+            self.assertEqual(result["messages"], ["POPサーバーに接続できませんでした。\n"
+                                                  "POPサーバーアドレス、または、DNSサーバーの設定を確認してください"])
+            self.assertEqual(smtp.connections, 0)
+        self.assertIn("ConnectClient: POPサーバーに接続できませんでした。", self.event_log())
+
 
 if __name__ == "__main__":
     unittest.main()
