@@ -97,37 +97,38 @@ TEST_F(EventActionTest, ActionsFollowTheScopeAndTheCamerasFlag) {
         {0, 1, false, true},
     };
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(n);
-        EventDoubles doubles;
-        doubles.window->SetOpen(c.windowOpen);
-        CEventData e = Setting(1);
-        e.scope = c.scope;
-        e.popupText = "popup %DSC";
-        e.programLine = "/bin/true %DSC";
-        e.mailText = "mail %DSC %IP";
-        e.beep = 1;
-        SetEvents({e});
-        const std::string name = "cam" + std::to_string(n++);
-        ASSERT_EQ(Raise(1, name, c.notify), 0);
-        Drain();
+    for (int kind = 0; kind < 5; ++kind) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(n);
+            EventDoubles doubles;
+            doubles.window->SetOpen(c.windowOpen);
+            CEventData e = Setting(kind);
+            e.scope = c.scope;
+            e.popupText = "popup %DSC";
+            e.programLine = "/bin/true %DSC";
+            e.mailText = "mail %DSC %IP";
+            e.beep = 1;
+            SetEvents({e});
+            const std::string name = "cam" + std::to_string(n++);
+            ASSERT_EQ(Raise(kind, name, c.notify), 0);
+            Drain();
 
-        std::vector<std::string> rows;
-        if (c.windowOpen) rows.push_back("event " + name);
-        if (c.windowOpen && c.actions) {
-            rows.push_back(Mb("外部アプリ起動: /bin/true ") + name);
-            rows.push_back(Mb("音声再生: Beep"));
+            std::vector<std::string> rows;
+            if (c.windowOpen) rows.push_back("event " + name);
+            if (c.windowOpen && c.actions) {
+                rows.push_back(Mb("外部アプリ起動: /bin/true ") + name);
+                rows.push_back(Mb("音声再生: Beep"));
+            }
+            const std::vector<EventRow> shown = doubles.window->Rows();
+            EXPECT_EQ(Texts(shown), rows);
+            for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].kind, i == 0 ? kind : -1);
+            EXPECT_EQ(CountEventLog("event " + name), 1);
+            EXPECT_EQ(doubles.popups->Texts(),
+                      c.actions ? std::vector<std::string>{"popup " + name} : std::vector<std::string>{});
+            const std::vector<CMailData> queue = Action().MailQueue();
+            EXPECT_EQ(!queue.empty() && queue.back().body == "mail " + name + " 192.0.2.1", c.actions);
+            EXPECT_EQ(doubles.sound->Requests().size(), c.actions ? 1u : 0u);
         }
-        EXPECT_EQ(Texts(doubles.window->Rows()), rows);
-        if (!rows.empty()) {
-            EXPECT_EQ(doubles.window->Rows()[0].kind, 1);
-        }
-        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(doubles.window->Rows()[i].kind, -1);
-        EXPECT_EQ(CountEventLog("event " + name), 1);
-        EXPECT_EQ(doubles.popups->Texts(), c.actions ? std::vector<std::string>{"popup " + name} : std::vector<std::string>{});
-        const std::vector<CMailData> queue = Action().MailQueue();
-        EXPECT_EQ(!queue.empty() && queue.back().body == "mail " + name + " 192.0.2.1", c.actions);
-        EXPECT_EQ(doubles.sound->Requests().size(), c.actions ? 1u : 0u);
     }
 }
 
