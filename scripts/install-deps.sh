@@ -21,6 +21,8 @@ packages=(
   # mail tests: a real SMTP server (aiosmtpd) and a real POP3 server (dovecot), both
   # started by the tests themselves on loopback ports of their own
   python3-aiosmtpd dovecot-pop3d
+  # keys and window lookups for the whole-program tests of the main window on Xvfb
+  xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
 )

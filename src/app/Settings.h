@@ -53,6 +53,7 @@ struct SettingsState : SettingsBlock {
     int g_nCtlBarWidth = 0;
     int g_bToolBarShown = 0;
     PaneRect g_PlayPaneRect;
+    PaneRect g_PaneRect[64];  // camera grid: one rectangle per live screen, all zero = not shown
     std::atomic<int> g_bNetAutoConnectDone{0};
     int g_NewNetCameraDefaults[5] = {0, 0, 0, 0, 0};
     std::atomic<int> g_bViewWatchdog1{0};  // view-watchdog flags of the polling service

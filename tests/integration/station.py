@@ -1,5 +1,6 @@
 """Starting the built station in a temporary program folder for whole-program tests."""
 
+import json
 import os
 import shutil
 import signal
@@ -11,7 +12,7 @@ import time
 class Station:
     """One run of the Kavorn program with its own program, config and runtime folders."""
 
-    def __init__(self, home=None):
+    def __init__(self, home=None, display=None):
         self.root = tempfile.mkdtemp(prefix="kavorn-it-")
         self.home = home or os.path.join(self.root, "home")
         os.makedirs(self.home, exist_ok=True)
@@ -22,10 +23,21 @@ class Station:
             "KAVORN_HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
             "XDG_RUNTIME_DIR": runtime,
-            "QT_QPA_PLATFORM": os.environ.get("QT_QPA_PLATFORM", "offscreen"),
+            "QT_QPA_PLATFORM": self.offscreen_platform(),
         })
+        if display:
+            self.env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"})
         self.binary = os.environ["KAVORN_BIN"]
         self.process = None
+
+    def offscreen_platform(self, width=1920, height=1080):
+        """The offscreen platform with one desktop-sized screen (its default is 800 x 600,
+        smaller than the main window, which would count as a maximised window)."""
+        path = os.path.join(self.root, "screens.json")
+        with open(path, "w") as f:
+            json.dump({"screens": [{"name": "screen-1", "x": 0, "y": 0, "width": width, "height": height,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
+        return "offscreen:configfile=" + path
 
     def start(self):
         self.process = self.spawn()
@@ -75,3 +87,47 @@ class Station:
         if self.process and self.process.stdout:
             self.process.stdout.close()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class XServer:
+    """A virtual X display of its own (Xvfb) for tests that drive the windows with xdotool."""
+
+    def __init__(self, width=1920, height=1080):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    @staticmethod
+    def available():
+        return all(shutil.which(tool) for tool in ("Xvfb", "xdotool"))
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, text=True, timeout=20)
+        return result.stdout.split() if result.returncode == 0 else []
+
+    def visible_windows(self, name):
+        """Ids of the mapped windows whose title contains name."""
+        return self.xdotool("search", "--onlyvisible", "--name", name)
+
+    def geometry(self, window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=dict(os.environ, DISPLAY=self.display),
+                             capture_output=True, text=True, timeout=20).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()

@@ -1,6 +1,8 @@
-// Test main for the widget tests: an offscreen application and the program's logs.
+// Test main for the widget tests: an offscreen application, the program's logs and the
+// connection table that the camera grid resets.
 
 #include "app/LogFile.h"
+#include "video/CamSlotTable.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
     theLog.Create(CLogFile::Kind::Application);
     theEventLog.Create(CLogFile::Kind::Event);
     CreateLogFolder();
+    g_CamSlot.Create();
     int result = RUN_ALL_TESTS();
+    g_CamSlot.Destroy();
     theEventLog.Destroy();
     theLog.Destroy();
     return result;

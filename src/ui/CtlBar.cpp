@@ -1,0 +1,98 @@
+#include "ui/CtlBar.h"
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "servers/widgets/FtpCtlBar.h"
+#include "ui/AnaCamCtlBar.h"
+#include "ui/CameraCtlBar.h"
+#include "ui/MapCtlBar.h"
+#include "ui/QtText.h"
+#include "ui/ToolbarImages.h"
+#include "video/widgets/PlayCtlBar.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+QPointer<CCtlBar> theCtlBar;
+
+namespace {
+const char* const kPageTexts[CCtlBar::kPages] = {"ネットワーク", "アナログ&&USB", "録画再生", "FTP", "Map"};
+const ToolbarImages::Tab kPageIcons[CCtlBar::kPages] = {ToolbarImages::Tab::Network, ToolbarImages::Tab::Analog,
+                                                        ToolbarImages::Tab::Playback, ToolbarImages::Tab::Ftp,
+                                                        ToolbarImages::Tab::Map};
+}  // namespace
+
+CCtlBar::CCtlBar(QWidget* parent) : QWidget(parent) {
+    // White text on RGB(17, 17, 17) for the bar and every page on it.
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(17, 17, 17));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
+    setAutoFillBackground(true);
+
+    m_pageTab = new QTabBar(this);
+    m_pageTab->setPalette(QApplication::palette());
+    m_pageTab->setDrawBase(false);
+    m_pageTab->setExpanding(false);
+    m_pageTab->setUsesScrollButtons(true);
+    m_pageTab->setIconSize(QSize(16, 16));
+    m_pageTab->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; padding: 0 4px; }").arg(kTabHeight - 2));
+    for (int i = 0; i < kPages; ++i) m_pageTab->addTab(ToolbarImages::TabIcon(kPageIcons[i]), PageText(i));
+    connect(m_pageTab, &QTabBar::currentChanged, this, [this](int index) { SelectTab(index); });
+}
+
+CCtlBar::~CCtlBar() = default;
+
+QString CCtlBar::PageText(int index) {
+    return index >= 0 && index < kPages ? QU8(kPageTexts[index]) : QString();
+}
+
+QWidget* CCtlBar::Page(int index) const { return index >= 0 && index < kPages ? m_pages[index] : nullptr; }
+
+void CCtlBar::OnInitDialog() {
+    // The pages in tab order; each loads its stores and starts its services as it is made.
+    auto* camera = new CCameraCtlBar(this);
+    theCameraCtlBar = camera;
+    camera->OnInitDialog();
+    auto* analog = new CAnaCamCtlBar(this);
+    theAnaCamCtlBar = analog;
+    auto* play = new CPlayCtlBar(this);
+    thePlayCtlBar = play;
+    auto* ftp = new CFtpCtlBar(this);
+    theFtpCtlBar = ftp;
+    auto* map = new CMapCtlBar(this);
+    theMapCtlBar = map;
+    m_pages[0] = camera;
+    m_pages[1] = analog;
+    m_pages[2] = play;
+    m_pages[3] = ftp;
+    m_pages[4] = map;
+    for (QWidget* page : m_pages) page->setGeometry(2, 22, page->width(), page->height());
+
+    SelectTab(0);
+    g_Settings.g_nCtlBarTab = 0;
+
+    theEventLog->Init();
+}
+
+void CCtlBar::SelectTab(int page) {
+    {
+        const QSignalBlocker block(m_pageTab);
+        m_pageTab->setCurrentIndex(page);
+    }
+    for (QWidget* p : m_pages)
+        if (p) p->hide();
+    if (page < 0 || page >= kPages || !m_pages[page]) return;
+    g_Settings.g_nCtlBarTab = page;
+    m_pages[page]->show();
+}
+
+void CCtlBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = (g_Settings.g_bFullScreen == 1 || g_Settings.CTLVIEW == 0) ? 0 : g_Settings.g_nCtlBarWidth;
+    m_pageTab->setGeometry(0, 0, w, kTabHeight);
+    for (QWidget* p : m_pages)
+        if (p) p->setGeometry(2, 23, width() - 6, height() - 27);
+}

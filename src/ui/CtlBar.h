@@ -1,0 +1,46 @@
+#pragma once
+// The tabbed left control bar theCtlBar: five pages, the control bars of the network
+// cameras, the analog and USB cameras, playback, the FTP server and the maps.
+
+#include <QPointer>
+#include <QWidget>
+
+class QTabBar;
+class CCameraCtlBar;
+class CAnaCamCtlBar;
+class CPlayCtlBar;
+class CFtpCtlBar;
+class CMapCtlBar;
+
+class CCtlBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPages = 5;
+    static constexpr int kWidth = 244;     // width when shown
+    static constexpr int kTabHeight = 22;  // the pages start below the tabs
+
+    explicit CCtlBar(QWidget* parent = nullptr);
+    ~CCtlBar() override;
+
+    // Creates the five pages in tab order (each runs its own initialisation), shows the
+    // first, then prepares the event log.
+    void OnInitDialog();
+
+    // Shows page 0..4; the view is left as it is.
+    void SelectTab(int page);
+
+    QTabBar* PageTab() const { return m_pageTab; }
+    QWidget* Page(int index) const;
+
+    // Tab text of page 0..4 as the tab shows it (with "&&" for "&").
+    static QString PageText(int index);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QTabBar* m_pageTab = nullptr;
+    QWidget* m_pages[kPages] = {};
+};
+
+extern QPointer<CCtlBar> theCtlBar;

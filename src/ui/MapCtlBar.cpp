@@ -1,0 +1,7 @@
+#include "ui/MapCtlBar.h"
+
+QPointer<CMapCtlBar> theMapCtlBar;
+
+CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+CMapCtlBar::~CMapCtlBar() = default;

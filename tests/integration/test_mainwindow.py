@@ -1,0 +1,88 @@
+"""The main window of the running station on a virtual display, driven by keys."""
+
+import os
+import time
+import unittest
+
+from station import Station, XServer
+
+TITLE = "Vesk Kavorn v2.08"
+
+
+@unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+class MainWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer()
+        self.home = None
+        self.stations = []
+
+    def tearDown(self):
+        for s in self.stations:
+            s.close()
+        self.x.close()
+
+    def start(self):
+        s = Station(home=self.home, display=self.x.display)
+        self.home = s.home
+        self.stations.append(s)
+        s.start()
+        return s
+
+    def main_window(self, s, timeout=15.0):
+        """The visible 1084 x 778 window, once the start-up picture has given way to it."""
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
+            return bool(found)
+
+        self.assertTrue(s.wait_for(shown, timeout), "the main window did not appear")
+        return found[0]
+
+    def keys(self, window, *keys):
+        self.x.xdotool("windowfocus", "--sync", window)
+        for k in keys:
+            self.x.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.3)
+
+    def ini(self):
+        path = os.path.join(self.home, "Kavorn.ini")
+        if not os.path.exists(path):
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode("cp932")
+
+    def test_main_window_layout_saved_with_ctrl_s_survives_a_restart(self):
+        s = self.start()
+        begin = time.monotonic()
+        window = self.main_window(s)
+        self.assertGreater(time.monotonic() - begin, 2.0, "the start-up picture shows for three ticks first")
+        self.assertIn("起動", s.log_text())
+        self.assertEqual(self.ini(), "", "nothing is saved before Ctrl+S")
+
+        # 表示(&V) -> 画面表示　1/9 (the fourth item), then Ctrl+S.
+        self.keys(window, "alt+v", "Down", "Down", "Down", "Return")
+        self.keys(window, "ctrl+s")
+        self.assertTrue(s.wait_for(lambda: "VIEW=9\r\n" in self.ini(), 10), "Ctrl+S did not write VIEW=9")
+        self.assertIn("CTLVIEW=1\r\n", self.ini())
+        # The saved-settings message is a second window of the same caption.
+        self.assertTrue(s.wait_for(lambda: len(self.x.visible_windows(TITLE)) >= 2, 10), "no message box")
+        self.keys(window, "Return")
+        self.assertLess(s.terminate(), 5.0)
+
+        # The next run loads the layout, and its save writes it back. A line taken out of
+        # the file shows that the second save happened.
+        text = self.ini().replace("BCODE=0\r\n", "")
+        with open(os.path.join(self.home, "Kavorn.ini"), "wb") as f:
+            f.write(text.encode("cp932"))
+        s = self.start()
+        window = self.main_window(s)
+        self.keys(window, "ctrl+s")
+        self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "the second Ctrl+S did not save")
+        self.assertIn("VIEW=9\r\n", self.ini())
+        self.assertNotIn("VIEW=4\r\n", self.ini())
+        self.assertLess(s.terminate(), 5.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
