@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Global<CEventAction> theEventAction("theEventAction");

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <vector>
 
 namespace {
 
