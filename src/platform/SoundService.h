@@ -1,61 +1,24 @@
 #pragma once
-// The station's one sound output, over GStreamer: wave files played asynchronously on
-// a thread of the service. A sound that is playing is never cut off: a request that
-// comes meanwhile is dropped. A missing file and a missing or failing audio output are
-// each written to the log once, until a sound plays again; neither ever blocks the
-// caller.
+// The station's one sound service, shared by the event sounds and the alarm sound.
+// A sound is never cut off by another: while one plays, further requests are dropped.
+// Requests return at once; the sound plays on the service's own thread.
 
-#include "platform/Global.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <thread>
 
-class SoundService {
+class ISoundService {
 public:
-    enum class Result { Started, Busy, Missing };
-
-    using LogLine = std::function<void(std::string_view)>;
-
-    // audioSink: a GStreamer bin description for the output ("fakesink sync=true" in
-    // tests); empty for the system's default output.
-    explicit SoundService(LogLine log = {}, std::string audioSink = {});
-    ~SoundService();
-    SoundService(const SoundService&) = delete;
-    SoundService& operator=(const SoundService&) = delete;
-
-    // Starts playing the file (a file-system path) and returns at once. Busy while
-    // another sound plays (nothing happens), Missing when the file does not exist.
-    Result Play(const std::string& fsPath);
-    // A sound is playing (from Play until its end).
-    bool Playing() const { return m_busy.load(std::memory_order_acquire); }
-    // Sounds started since construction.
-    int Started() const { return m_started.load(std::memory_order_relaxed); }
-    // Sounds that reached their end without an output error.
-    int Completed() const { return m_completed.load(std::memory_order_relaxed); }
-
-private:
-    void Run();
-    void PlayOne(const std::string& fsPath);
-    void LogOnce(std::atomic<bool>& flag, std::string_view text);
-
-    LogLine m_log;
-    std::string m_audioSink;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::string m_pending;
-    bool m_stop = false;
-    std::atomic<bool> m_busy{false};
-    std::atomic<int> m_started{0};
-    std::atomic<int> m_completed{0};
-    std::atomic<bool> m_missingLogged{false};
-    std::atomic<bool> m_outputLogged{false};
-    std::thread m_thread;
+    virtual ~ISoundService() = default;
+    // Starts playing a wave file (file-system path). false when nothing was started:
+    // a sound is playing, or the file is missing.
+    virtual bool PlayFile(const std::string& path) = 0;
+    // Starts a short beep; false when a sound is playing.
+    virtual bool Beep() = 0;
+    // Whether a sound is playing now.
+    virtual bool Playing() const = 0;
 };
 
-// The station's sound output, shared by the alarm sound and the event actions.
-extern Global<SoundService> theSound;
+// The service in use; callers hold the pointer for the length of one call. Without an
+// installed service nothing is played and every request returns false.
+std::shared_ptr<ISoundService> SoundService();
+void InstallSoundService(std::shared_ptr<ISoundService> service);

@@ -5,30 +5,15 @@
 
 Global<CAction> theAction("theAction");
 
-namespace {
-
-std::int64_t SteadyNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::Current().SteadyNow().time_since_epoch()).count();
-}
-
-}  // namespace
-
-SoundService* CAction::Sound() const { return m_sound ? m_sound : theSound.Get(); }
-
 int CAction::PlaySound() {
-    PlaySoundThread();
+    m_workers.Start([this](SocketWaker& waker) { PlaySoundThread(waker); });
     return 1;
 }
 
-int CAction::PlaySoundThread() {
-    const std::int64_t now = SteadyNanos();
-    std::int64_t held = m_heldUntil.load(std::memory_order_acquire);
-    do {
-        if (now < held) return 0;
-    } while (!m_heldUntil.compare_exchange_weak(held, now + std::chrono::nanoseconds(kHold).count(),
-                                                std::memory_order_acq_rel));
-    if (SoundService* sound = Sound()) sound->Play(ProgramDir::FsJoin("sound.wav"));
+int CAction::PlaySoundThread(SocketWaker& waker) {
+    if (m_playing.exchange(1) == 1) return 0;
+    SoundService()->PlayFile(ProgramDir::FsJoin("sound.wav"));
+    waker.Sleep(m_holdTime);
+    m_playing.store(0);
     return 1;
 }
-
-int CAction::Playing() const { return SteadyNanos() < m_heldUntil.load(std::memory_order_acquire) ? 1 : 0; }

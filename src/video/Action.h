@@ -1,39 +1,36 @@
 #pragma once
-// The alarm sound of a preset move: the program folder's sound.wav, played through the
-// station's sound service. A request is dropped while the last one is held (3 seconds
-// from its start), so alarms of several cameras do not pile up; a sound that is
-// already playing, an event's sound too, is not cut off.
+// The alarm sound of a preset move: sound.wav of the program folder, played through
+// the station's one sound service. A request while the last one is held (3 s from its
+// start) is dropped, so alarms from several cameras do not pile up; a sound already
+// playing (an event sound too) is never cut off.
 
-#include "platform/Clock.h"
 #include "platform/Global.h"
+#include "platform/WorkerGroup.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-
-class SoundService;
 
 class CAction {
 public:
-    static constexpr std::chrono::milliseconds kHold{3000};
+    static constexpr std::chrono::milliseconds kHoldTime{3000};
 
-    // sound: the service to play on; the station's theSound when null.
-    explicit CAction(SoundService* sound = nullptr) : m_sound(sound) {}
+    explicit CAction(std::chrono::milliseconds holdTime = kHoldTime) : m_holdTime(holdTime) {}
+    ~CAction() { Stop(); }
+    CAction(const CAction&) = delete;
+    CAction& operator=(const CAction&) = delete;
 
-    // Plays the alarm sound without waiting for it; 1.
+    // Starts the request on a short thread of its own and returns 1 at once.
     int PlaySound();
-    // The request itself: 0 dropped (the last one is still held), 1 played or, when the
-    // file is missing or another sound is playing, held without a sound.
-    int PlaySoundThread();
+    // The request's body: 0 when dropped (still held), 1 when the sound was asked for.
+    int PlaySoundThread(SocketWaker& waker);
 
-    // 1 from the start of a request until 3 seconds later.
-    int Playing() const;
+    // Ends the hold of a running request and joins its thread.
+    void Stop() { m_workers.StopAll(); }
 
 private:
-    SoundService* Sound() const;
-
-    SoundService* m_sound;
-    std::atomic<std::int64_t> m_heldUntil{0};  // steady clock, nanoseconds since its epoch
+    std::chrono::milliseconds m_holdTime;
+    std::atomic<int> m_playing{0};
+    WorkerGroup m_workers;
 };
 
 extern Global<CAction> theAction;

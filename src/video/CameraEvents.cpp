@@ -1,5 +1,6 @@
 #include "video/CameraEvents.h"
 
+#include "events/EventAction.h"
 #include "platform/StringFormat.h"
 #include "video/CamSlot.h"
 
@@ -20,7 +21,11 @@ void Install(ICameraEvents* events) {
 int Execute(int kind, int notifyFlag, int cameraType, std::string cameraName, std::string addressText,
             std::string cameraText, const std::uint8_t* picture, int length) {
     std::shared_lock lock(g_mutex);
-    if (!g_events) return 1;
+    if (!g_events) {
+        if (!theEventAction.Exists()) return 1;
+        return theEventAction->Execute(kind, notifyFlag, cameraType, std::move(cameraName), std::move(addressText),
+                                       std::move(cameraText), picture, length);
+    }
     return g_events->Execute(kind, notifyFlag, cameraType, std::move(cameraName), std::move(addressText),
                              std::move(cameraText), picture, length);
 }

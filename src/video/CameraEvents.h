@@ -1,7 +1,7 @@
 #pragma once
 // How the camera workers raise the station's events (kinds 2 motion, 3 recording
-// restored, 4 recording error) without knowing the executor: the executor installs
-// itself; without one the events go nowhere. Execute may be called from any thread.
+// restored, 4 recording error): through the event-action executor theEventAction, or
+// through a stand-in that a test installs. Execute may be called from any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,8 @@ public:
 
 namespace CameraEvents {
 
-// Installs the executor (nullptr removes it); waits for calls being delivered to end.
+// Installs a stand-in for the executor (nullptr removes it); waits for calls being
+// delivered to end.
 void Install(ICameraEvents* events);
 int Execute(int kind, int notifyFlag, int cameraType, std::string cameraName, std::string addressText,
             std::string cameraText, const std::uint8_t* picture, int length);

@@ -1,36 +1,21 @@
 #pragma once
-// A wave file of silence for the sound tests: 16-bit mono PCM at 8000 Hz.
+// A mono 16-bit PCM wave file of the given length (a quiet square tone at 8 kHz), for
+// the sound tests.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
-namespace testenv {
-
-inline std::string SilentWave(int milliseconds) {
-    const std::uint32_t samples = static_cast<std::uint32_t>(milliseconds) * 8;
-    const std::uint32_t dataBytes = samples * 2;
-    std::string w;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&](std::uint16_t v) {
-        w += static_cast<char>(v & 0xFF);
-        w += static_cast<char>(v >> 8);
-    };
-    w += "RIFF";
-    u32(36 + dataBytes);
-    w += "WAVEfmt ";
-    u32(16);
-    u16(1);      // PCM
-    u16(1);      // mono
-    u32(8000);   // samples per second
-    u32(16000);  // bytes per second
-    u16(2);      // block align
-    u16(16);     // bits per sample
-    w += "data";
-    u32(dataBytes);
-    w += std::string(dataBytes, '\0');
-    return w;
+inline std::string WaveFile(std::chrono::milliseconds length) {
+    const std::uint32_t rate = 8000;
+    const auto samples = static_cast<std::uint32_t>(rate * length.count() / 1000);
+    std::string data;
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::int16_t>((i % 16 < 8) ? 800 : -800);
+        data.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    return "RIFF" + u32(36 + static_cast<std::uint32_t>(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+           u32(rate) + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
 }
-
-}  // namespace testenv

@@ -1,74 +1,50 @@
-#include "video/Action.h"
+// The alarm sound: one sound per hold, through the shared sound service.
 
+#include "platform/GstSoundService.h"
 #include "platform/ProgramDir.h"
-#include "platform/SoundService.h"
+#include "support/EventDoubles.h"
 #include "support/TestEnvironment.h"
 #include "support/WaveFile.h"
+#include "video/Action.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
 using namespace std::chrono_literals;
 
-namespace {
-
-struct AlarmSound : ::testing::Test {
-    FakeClock clock;
-    SoundService sound{SoundService::LogLine{}, "fakesink sync=true"};
-    CAction action{&sound};
-    std::string wave = ProgramDir::FsJoin("sound.wav");
-
-    void SetUp() override { testenv::WriteFile(wave, testenv::SilentWave(50)); }
-    void TearDown() override { std::filesystem::remove(wave); }
-    void WaitIdle() {
-        for (int i = 0; i < 2000 && sound.Playing(); ++i) std::this_thread::sleep_for(5ms);
-        ASSERT_FALSE(sound.Playing());
-    }
-};
-
-}  // namespace
-
-// Two preset moves within 3 seconds sound once; the hold runs on the steady clock.
-TEST_F(AlarmSound, TwoRequestsWithinThreeSecondsSoundOnce) {
-    EXPECT_EQ(action.PlaySoundThread(), 1);
-    EXPECT_EQ(action.Playing(), 1);
-    WaitIdle();
-    clock.Advance(2999ms);
-    EXPECT_EQ(action.PlaySoundThread(), 0);
-    EXPECT_EQ(action.PlaySound(), 1);  // dropped inside, as ever 1
-    EXPECT_EQ(sound.Started(), 1);
-    clock.Advance(1ms);
-    EXPECT_EQ(action.Playing(), 0);
-    EXPECT_EQ(action.PlaySoundThread(), 1);
-    WaitIdle();
-    EXPECT_EQ(sound.Started(), 2);
+TEST(CAction, RequestsWithinTheHoldAreDropped) {
+    EventDoubles doubles;
+    doubles.sound->SetBusy(true);  // a missing or unplayable file holds all the same
+    CAction action(300ms);
+    SocketWaker waker;
+    std::thread first([&] { EXPECT_EQ(action.PlaySoundThread(waker), 1); });
+    for (int i = 0; i < 200 && doubles.sound->Requests().empty(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(action.PlaySoundThread(waker), 0);
+    EXPECT_EQ(action.PlaySound(), 1);
+    first.join();
+    ASSERT_EQ(doubles.sound->Requests().size(), 1u);
+    EXPECT_EQ(doubles.sound->Requests()[0].path, ProgramDir::FsJoin("sound.wav"));
+    EXPECT_EQ(action.PlaySoundThread(waker), 1);  // the hold is over
+    EXPECT_EQ(doubles.sound->Requests().size(), 2u);
 }
 
-TEST_F(AlarmSound, MissingFilePlaysNothingAndStillHolds) {
-    std::filesystem::remove(wave);
-    EXPECT_EQ(action.PlaySoundThread(), 1);
-    EXPECT_EQ(sound.Started(), 0);
-    clock.Advance(1s);
-    EXPECT_EQ(action.PlaySoundThread(), 0);
-}
-
-// While another sound (an event's) plays, the alarm sound is not played over it.
-TEST_F(AlarmSound, AnEventSoundIsNotCutOff) {
-    const std::string eventSound = testenv::MakeTempDir("ev") + "/event.wav";
-    testenv::WriteFile(eventSound, testenv::SilentWave(2000));
-    ASSERT_EQ(sound.Play(eventSound), SoundService::Result::Started);
-    EXPECT_EQ(action.PlaySoundThread(), 1);
-    EXPECT_EQ(sound.Started(), 1);
-}
-
-// Alarms of many cameras at once: one sound.
-TEST_F(AlarmSound, ConcurrentRequestsPlayOnce) {
-    std::vector<std::thread> threads;
-    std::atomic<int> played{0};
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { played += action.PlaySoundThread(); });
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(played, 1);
-    EXPECT_EQ(sound.Started(), 1);
+TEST(CAction, AnEventSoundThatPlaysIsNotCutOff) {
+    const std::string wave = ProgramDir::FsJoin("sound.wav");
+    const std::string event = testenv::MakeTempDir("event") + "/event.wav";
+    const std::string tone = WaveFile(1s);
+    testenv::WriteFile(wave, tone);
+    testenv::WriteFile(event, tone);
+    auto recording = std::make_shared<RecordingSoundService>(
+        std::make_shared<GstSoundService>(GstSoundService::LogFn{}, "fakesink sync=true"));
+    InstallSoundService(recording);
+    ASSERT_TRUE(SoundService()->PlayFile(event));
+    CAction action(10ms);
+    action.PlaySound();
+    action.Stop();
+    const auto requests = recording->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, wave);
+    EXPECT_FALSE(requests[1].played);
+    InstallSoundService(nullptr);
 }
