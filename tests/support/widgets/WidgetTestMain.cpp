@@ -1,9 +1,17 @@
-// Test main for the widget tests: an offscreen application and the program's global
-// objects (logs, stores, the connection table, the network camera bar's core), as
-// the program creates them.
+// Test main for the widget tests: an offscreen application and the global objects that
+// the windows use: the logs, the camera stores, the connection table that the camera
+// grid resets, the network camera bar's core and the event settings the left bar loads.
 
-#include "app/Globals.h"
 #include "app/LogFile.h"
+#include "cameras/AnalogCamera.h"
+#include "cameras/CameraMapData.h"
+#include "cameras/CameraPreSet.h"
+#include "cameras/CgiList.h"
+#include "cameras/DeleteCamera.h"
+#include "cameras/NetworkCamera.h"
+#include "events/EventActData.h"
+#include "video/CamSlotTable.h"
+#include "video/CameraCtlBarCore.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -12,9 +20,29 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    CreateGlobalObjects();
+    theLog.Create(CLogFile::Kind::Application);
+    theEventLog.Create(CLogFile::Kind::Event);
     CreateLogFolder();
+    theAnalogCamera.Create();
+    theNetworkCamera.Create();
+    theDeleteCamera.Create();
+    theCgiList.Create();
+    theCameraPreSet.Create();
+    theCameraMapData.Create();
+    g_CamSlot.Create();
+    theEventActData.Create();
+    theCameraCtlBarCore.Create();
     int result = RUN_ALL_TESTS();
-    DestroyGlobalObjects();
+    theCameraCtlBarCore.Destroy();
+    theEventActData.Destroy();
+    g_CamSlot.Destroy();
+    theCameraMapData.Destroy();
+    theCameraPreSet.Destroy();
+    theCgiList.Destroy();
+    theDeleteCamera.Destroy();
+    theNetworkCamera.Destroy();
+    theAnalogCamera.Destroy();
+    theEventLog.Destroy();
+    theLog.Destroy();
     return result;
 }
