@@ -19,7 +19,7 @@
 #include "platform/TextCodec.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarView.h"
-#include "video/LiveScreenSink.h"
+#include "video/CameraStreamSink.h"
 #include "video/ScreenCaption.h"
 #include "video/ScreenState.h"
 
@@ -107,7 +107,7 @@ struct CCameraCtlBarCore::AutoConnectWait : Wait {
 
 // ---- life ----------------------------------------------------------------------------------
 
-CCameraCtlBarCore::CCameraCtlBarCore() : m_sinkFactory(&CLiveScreenSink::Make) {}
+CCameraCtlBarCore::CCameraCtlBarCore() : m_sinkFactory([] { return std::make_unique<CameraStreamSink>(); }) {}
 
 CCameraCtlBarCore::~CCameraCtlBarCore() {
     m_wait.reset();
@@ -438,7 +438,7 @@ void CCameraCtlBarCore::Connect() {
         state->slotIndex.store(slot);
         state->freeMark.store(ScreenState::kInUse);
     }
-    const int started = g_CamSlot->StartNetwork(*fill, m_sinkFactory(screen), m_timeouts);
+    const int started = g_CamSlot->StartNetwork(*fill, m_sinkFactory(), m_timeouts);
     if (started < 0) {
         if (state) {
             state->slotIndex.store(0);

@@ -42,8 +42,8 @@ public:
     // Camera-control commands.
     enum ControlCommand { kHome = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4, kZoomIn = 5, kZoomOut = 6 };
 
-    // What a connect gives the camera's receive thread for its screen.
-    using SinkFactory = std::function<std::unique_ptr<StreamSink>(int screen)>;
+    // What a connect gives the camera's receive thread.
+    using SinkFactory = std::function<std::unique_ptr<StreamSink>()>;
 
     // Copies of the working lists for other threads, in list order.
     struct Snapshot {

@@ -1,5 +1,8 @@
 #include "app/Share.h"
 
+#include "cameras/BarLists.h"
+#include "cameras/Camera.h"
+#include "cameras/NCamera.h"
 #include "platform/TextCodec.h"
 #include "support/TestEnvironment.h"
 
@@ -143,4 +146,26 @@ TEST(LocalAddress, ComesFromTheInterfacesNotTheHostName) {
     inet_ntop(AF_INET, &address, text, sizeof text);
     EXPECT_STRNE(text, "127.0.1.1");
     EXPECT_STRNE(text, "0.0.0.0");
+}
+
+TEST(CameraNameUsed, SearchesBothBarsListsIgnoringCase) {
+    std::vector<CNCamera> network(2);
+    network[0].name = "Gate";
+    network[1].name = Mb("裏口ａ");
+    std::vector<CCamera> analog(1);
+    analog[0].name = "USB Cam";
+    EXPECT_EQ(CShare::IsCameraNameUsed("Gate"), 0);  // no list installed yet
+    BarLists::InstallNetwork(&network);
+    BarLists::InstallAnalog(&analog);
+    struct Case {
+        std::string name;
+        int used;
+    } cases[] = {
+        {"Gate", 1}, {"gATE", 1}, {"usb cam", 1}, {Mb("裏口ａ"), 1}, {Mb("裏口Ａ"), 0},  // full-width letters do not fold
+        {"Gate ", 0}, {"Yard", 0}, {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CShare::IsCameraNameUsed(c.name), c.used) << TextCodec::Cp932ToUtf8(c.name);
+    BarLists::InstallNetwork(nullptr);
+    BarLists::InstallAnalog(nullptr);
+    EXPECT_EQ(CShare::IsCameraNameUsed("Gate"), 0);
 }

@@ -39,7 +39,7 @@ class NetworkCameraTest(unittest.TestCase):
         with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
             f.write(datafiles.encode_file("ncamera", records, "1.02"))
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
-            f.write(b"[INIT]\r\nAUTOCONNECT=1\r\n")
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\n")
 
         begin = time.monotonic()
         s.start()

@@ -14,7 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarView.h"
-#include "video/LiveScreenSink.h"
+#include "video/CameraStreamSink.h"
 #include "video/ScreenCaption.h"
 #include "video/ScreenState.h"
 #include "video/StreamSink.h"
@@ -109,14 +109,14 @@ struct Hold {
     }
 };
 
-class HoldingSink : public CLiveScreenSink {
+class HoldingSink : public CameraStreamSink {
 public:
-    HoldingSink(int screen, std::shared_ptr<Hold> hold) : CLiveScreenSink(screen), m_hold(std::move(hold)) {}
+    explicit HoldingSink(std::shared_ptr<Hold> hold) : m_hold(std::move(hold)) {}
     void OnEnd(CAMSLOT& slot) override {
         std::unique_lock lock(m_hold->mutex);
         m_hold->changed.wait(lock, [this] { return m_hold->released; });
         lock.unlock();
-        CLiveScreenSink::OnEnd(slot);
+        CameraStreamSink::OnEnd(slot);
     }
 
 private:
@@ -156,6 +156,8 @@ protected:
         g_Settings.N_MBSEC = 3;
         g_Settings.N_MASEC = 4;
         g_Settings.N_MSENSPER = 30;
+        g_Settings.VIEW = 4;  // the first four screens are on view
+        PublishSettings();
         g_bInitDlgShowing = 0;
         theCameraCtlBarCore.Create();
         Core().SetHttpTimeouts({10s, 20ms});
@@ -421,7 +423,7 @@ TEST_F(CameraCtlBarCoreTest, AddConnectSeeItLiveDisconnectAtOnceAndDelete) {
 TEST_F(CameraCtlBarCoreTest, DeletingAConnectedCameraDisconnectsItFirst) {
     FakeCamera camera;
     auto hold = std::make_shared<Hold>();
-    Core().SetSinkFactory([hold](int screen) { return std::make_unique<HoldingSink>(screen, hold); });
+    Core().SetSinkFactory([hold] { return std::make_unique<HoldingSink>(hold); });
     Core().OnInitDialog();
     Add("Gate", camera.Port());
     Add("Yard", camera.Port());
@@ -662,7 +664,7 @@ TEST_F(CameraCtlBarCoreTest, RenamingAConnectedCameraMovesSlotAndCaptionAndRefus
 TEST_F(CameraCtlBarCoreTest, ADisconnectThatRunsOutOfRoundsSaysSoAndASecondOneRequestsNothingMore) {
     FakeCamera camera;
     auto hold = std::make_shared<Hold>();
-    Core().SetSinkFactory([hold](int screen) { return std::make_unique<HoldingSink>(screen, hold); });
+    Core().SetSinkFactory([hold] { return std::make_unique<HoldingSink>(hold); });
     Core().OnInitDialog();
     Add("Gate", camera.Port());
     Select("Gate");

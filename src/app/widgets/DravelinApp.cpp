@@ -69,13 +69,13 @@ int CDravelinApp::ExitInstance() {
 void CDravelinApp::InstallUiServices() {
     m_notices = std::make_unique<CQtUserNotices>();
     m_notices->Install();
-    m_popups = std::make_unique<CPopupBoxes>();
+    InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
 }
 
 void CDravelinApp::RemoveUiServices() {
     g_FrameTargets.createEventWnd = nullptr;
-    m_popups.reset();
+    InstallPopupService(nullptr);
     m_notices.reset();
 }
 

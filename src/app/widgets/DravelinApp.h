@@ -33,7 +33,6 @@ public:
 
     CMainFrame* MainWindow() const { return m_pMainWnd; }
     CInitDlg* InitDialog() const { return m_initDlg; }
-    CPopupBoxes* PopupBoxes() const { return m_popups.get(); }
 
     // Name of the activation socket that a second start uses to raise the first.
     static std::string ActivationPath();
@@ -54,7 +53,6 @@ private:
     std::unique_ptr<QLocalServer> m_activation;
     std::unique_ptr<QSocketNotifier> m_termination;
     std::unique_ptr<CQtUserNotices> m_notices;
-    std::unique_ptr<CPopupBoxes> m_popups;
 };
 
 extern Global<CDravelinApp> theApp;

@@ -78,9 +78,11 @@ CEventDispDlg::CEventDispDlg(QWidget* parent) : QDialog(parent), m_feed(std::mak
             Qt::QueuedConnection);
     });
     m_feed->SetOpen(true);
+    InstallEventWindow(m_feed);
 }
 
 CEventDispDlg::~CEventDispDlg() {
+    if (EventWindow() == m_feed) InstallEventWindow(nullptr);
     m_feed->SetOpen(false);
     m_feed->SetWake(nullptr);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The event window ("イベントリスト"): the events and actions of this run, newest at the
 // bottom. The main frame creates it once, without a parent; closing it only hides it,
-// and rows go on arriving while it is hidden. Rows come through its feed, from any
-// thread; nothing is stored.
+// and rows go on arriving while it is hidden. Rows come through its feed, the event
+// window of the core while this window exists, from any thread; nothing is stored.
 
 #include "events/EventDispFeed.h"
 

@@ -1,34 +1,38 @@
 #pragma once
-// The popup messages as windows: each popup is an information box of its own with the
+// The popup service as windows: each popup is an information box of its own with the
 // window title as caption, shown above the other windows without blocking anything.
 // ShowPopupMessage may be called from any thread and returns at once; at most five
-// boxes are open, a sixth popup is dropped.
+// boxes are open, a sixth popup is dropped. Installed as the core's popup service at
+// start-up; the boxes themselves live on the user-interface thread and do not depend
+// on this object's life.
 
+#include "events/PopupService.h"
 #include "events/PopupSlots.h"
 
 #include <QList>
 #include <QMessageBox>
-#include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 
-class CPopupBoxes : public QObject {
-    Q_OBJECT
+class CPopupBoxes final : public IPopupService {
 public:
-    explicit CPopupBoxes(QObject* parent = nullptr);
-    ~CPopupBoxes() override;
+    CPopupBoxes();
 
-    void ShowPopupMessage(const std::string& text);
-    void ClearPopupMessages();
+    void ShowPopupMessage(const std::string& text) override;
+    void ClearPopupMessages() override;
 
-    const CPopupSlots& Slots() const { return m_slots; }
-    // The boxes open now (the user-interface thread).
+    const CPopupSlots& Slots() const { return m_state->popupSlots; }
+    // The boxes open now; user-interface thread.
     QList<QMessageBox*> Boxes() const;
 
 private:
-    void Open(int slot, const std::string& text);
+    struct State {
+        CPopupSlots popupSlots;
+        QList<QPointer<QMessageBox>> boxes;  // user-interface thread
+    };
+    static void Open(const std::shared_ptr<State>& state, int slot, const std::string& text);
 
-    CPopupSlots m_slots;
-    QList<QPointer<QMessageBox>> m_boxes;
+    std::shared_ptr<State> m_state;
 };

@@ -33,10 +33,12 @@ QStringList RowTexts(const QTableWidget& list) {
 }  // namespace
 
 TEST(PopupBoxesTest, FiveBoxesAtATimeAndTheNextAfterOneIsClosed) {
-    CPopupBoxes popups;
+    auto service = std::make_shared<CPopupBoxes>();
+    CPopupBoxes& popups = *service;
+    InstallPopupService(service);
     std::vector<std::thread> raisers;
-    for (int i = 0; i < 6; ++i)
-        raisers.emplace_back([&popups, i] { popups.ShowPopupMessage(Mb("動体検知 ") + std::to_string(i)); });
+    for (int i = 0; i < 6; ++i)  // as the executor raises them, through the installed service
+        raisers.emplace_back([i] { PopupService()->ShowPopupMessage(Mb("動体検知 ") + std::to_string(i)); });
     for (std::thread& t : raisers) t.join();
     ASSERT_TRUE(WaitFor([&] { return popups.Boxes().size() == 5; }));
     QTest::qWait(50);
@@ -61,8 +63,10 @@ TEST(PopupBoxesTest, FiveBoxesAtATimeAndTheNextAfterOneIsClosed) {
         }
     EXPECT_TRUE(found);
 
-    popups.ClearPopupMessages();
+    PopupService()->ClearPopupMessages();
     EXPECT_EQ(popups.Slots().BusyCount(), 0);
+    for (QMessageBox* box : popups.Boxes()) box->close();
+    InstallPopupService(nullptr);
 }
 
 TEST(EventDispDlgTest, RowsArriveFromAnyThreadAlsoWhileHidden) {
@@ -75,9 +79,10 @@ TEST(EventDispDlgTest, RowsArriveFromAnyThreadAlsoWhileHidden) {
     EXPECT_EQ(headers, QStringList({QU8("イベント"), QU8("日時"), QU8("カメラ名"), QU8("メッセージ")}));
     dlg->show();
 
-    std::thread worker([&] {
-        feed->AddEvent(2, 0, "Gate", Mb("動体検知しました"));
-        feed->AddEvent(-1, 0, "Gate", Mb("音声再生: Beep"));
+    EXPECT_EQ(EventWindow(), feed);  // the executor's rows come here
+    std::thread worker([] {
+        AddEventRowIfOpen(2, 0, "Gate", Mb("動体検知しました"));
+        AddEventRowIfOpen(-1, 0, "Gate", Mb("音声再生: Beep"));
     });
     worker.join();
     ASSERT_TRUE(WaitFor([&] { return dlg->List()->rowCount() == 2; }));
@@ -113,9 +118,9 @@ TEST(EventDispDlgTest, RowsArriveFromAnyThreadAlsoWhileHidden) {
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowStaysOnTopHint);
 
     delete dlg;
-    EXPECT_FALSE(feed->IsOpen());  // rows raised now go nowhere
-    feed->AddEvent(2, 0, "Gate", "late");
-    QTest::qWait(20);
+    EXPECT_FALSE(feed->IsOpen());
+    EXPECT_NE(EventWindow(), feed);
+    EXPECT_FALSE(EventWindow()->IsOpen());  // rows raised now go nowhere
 }
 
 TEST(PMsgDlgTest, TheMainWindowTakesNoInputWhileTheWaitDialogIsOpen) {
