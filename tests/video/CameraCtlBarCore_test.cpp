@@ -813,3 +813,23 @@ TEST_F(CameraCtlBarCoreTest, PollMarksAreKeyedByCameraNumberAndSaved) {
     EXPECT_FALSE(Core().RowMarked(1));
     EXPECT_EQ(Core().CellText(1, 8), "");
 }
+
+TEST_F(CameraCtlBarCoreTest, ACommandToACameraThatDoesNotAnswerIsReportedFromItsThread) {
+    FakeCamera camera({"--behaviour", "refuse"});
+    Core().OnInitDialog();
+    Add("Gone", camera.Port(), 2);
+    Select("Gone");
+    Core().OnConnect();
+    // The receive thread runs (and keeps trying) even though nothing answers.
+    ASSERT_TRUE(WaitFor([] { return (*g_CamSlot)[0].State() == kSlotConnected; }));
+    DefaultUserNotices().TakeMessages();
+    Core().CameraControl(CCameraCtlBarCore::kHome, 0);
+    EXPECT_TRUE(m_view.boxes.empty());  // the command's own thread reports it
+    std::vector<MessageNotice> posted;
+    ASSERT_TRUE(WaitFor([&] {
+        for (MessageNotice& m : DefaultUserNotices().TakeMessages()) posted.push_back(std::move(m));
+        return !posted.empty();
+    }));
+    EXPECT_EQ(posted[0].text, Mb("接続に失敗しました。\nOpenRequest error"));
+    EXPECT_EQ(posted[0].icon, NoticeIcon::Error);
+}
