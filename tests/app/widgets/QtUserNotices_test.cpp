@@ -46,6 +46,7 @@ TEST(QtUserNotices, WorkersBoxesAndCallsReachTheEventLoop) {
         EXPECT_FALSE(first->isModal());  // nothing waits for it
         EXPECT_EQ(first->parentWidget(), nullptr);
         for (QMessageBox* box : OpenBoxes()) box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Gone again: posts wait in the default queue.
     EXPECT_EQ(&UserNotices(), &DefaultUserNotices());

@@ -66,6 +66,7 @@ TEST(PopupBoxesTest, FiveBoxesAtATimeAndTheNextAfterOneIsClosed) {
     PopupService()->ClearPopupMessages();
     EXPECT_EQ(popups.Slots().BusyCount(), 0);
     for (QMessageBox* box : popups.Boxes()) box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     InstallPopupService(nullptr);
 }
 
