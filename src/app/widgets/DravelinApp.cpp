@@ -5,6 +5,7 @@
 #include "app/LogFile.h"
 #include "app/widgets/AboutDlg.h"
 #include "app/widgets/InitDlg.h"
+#include "app/widgets/QtUserNotices.h"
 #include "platform/ProcessSignals.h"
 #include "ui/MainFrame.h"
 
@@ -35,6 +36,7 @@ bool CDravelinApp::InitInstance() {
     QCoreApplication::setApplicationName(QString::fromUtf8(kAppName));
 
     CConfig().Load();
+    CQtUserNotices::Install();
 
     m_pMainWnd = new CMainFrame;
     m_pMainWnd->setAttribute(Qt::WA_DeleteOnClose);
@@ -54,6 +56,7 @@ bool CDravelinApp::InitInstance() {
 int CDravelinApp::ExitInstance() {
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
+    CQtUserNotices::Uninstall();
     return 0;
 }
 
