@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The motion zones of a camera's preset record (defined flag and rectangle of each of
@@ -25,6 +26,10 @@ struct PresetZones {
     int right[kZones] = {};
     int bottom[kZones] = {};
 };
+
+// The playback time of a frame, "%d/%d/%d %02d:%02d:%02d" in local time; empty for
+// CDiv::kNoTime.
+std::string PlaybackTimeText(std::uint32_t time);
 
 class CDiv {
 public:
