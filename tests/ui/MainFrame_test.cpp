@@ -15,6 +15,7 @@
 #include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
+#include "video/widgets/PlayView.h"
 
 #include <QAction>
 #include <QLabel>
