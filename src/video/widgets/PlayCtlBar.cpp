@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +53,8 @@ CPlayCtlBar::CPlayCtlBar(QWidget* parent) : QWidget(parent) {
     dark.setColor(QPalette::WindowText, Qt::white);
     setPalette(dark);
 
-    m_group = new QGroupBox(this);
+    m_group = new QFrame(this);
+    m_group->setFrameStyle(QFrame::Box | QFrame::Sunken);
     m_fileList = new QTreeWidget(this);
     m_folderEdit = new QLineEdit(this);
     m_browse = new QPushButton(QU8("▼"), this);

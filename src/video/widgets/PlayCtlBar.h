@@ -16,7 +16,7 @@
 #include <string>
 
 class QCheckBox;
-class QGroupBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -97,7 +97,7 @@ public:
     QSlider* SpeedSlider() const { return m_speed; }
     QLabel* SpeedText() const { return m_speedText; }
     QCheckBox* RecTimeCheck() const { return m_recTime; }
-    QGroupBox* GroupBox() const { return m_group; }
+    QFrame* GroupBox() const { return m_group; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -128,7 +128,7 @@ private:
     QSlider* m_speed = nullptr;
     QLabel* m_speedText = nullptr;
     QCheckBox* m_recTime = nullptr;
-    QGroupBox* m_group = nullptr;
+    QFrame* m_group = nullptr;  // the frame around the list
     int m_bSubFolder = 0;
 
     QPointer<CPlayView> m_view;
