@@ -42,8 +42,10 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   oversize      the stream with a part of --part-size bytes (default 102401)
 #   header-flood  a 200 status line, then 1024 header bytes without a boundary
 #   huge-length   one part announced with a 20-digit Content-Length
+#   garbage       the stream with broken parts between the pictures: random bytes inside
+#                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
-              "oversize", "header-flood", "huge-length")
+              "oversize", "header-flood", "huge-length", "garbage")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -103,7 +105,7 @@ def stream_part(frame, length_line=None):
 class FakeCamera:
     def __init__(self, behaviour="auto", user=None, password=None, frames=None, fps=25.0, chunk=0,
                  status="HTTP/1.0 200 OK", script=(), stream_paths=DEFAULT_STREAM_PATHS, max_frames=0,
-                 part_size=102401, on_event=None):
+                 part_size=102401, on_event=None, still=0):
         if behaviour not in BEHAVIOURS:
             raise ValueError("unknown behaviour " + behaviour)
         self.behaviour = behaviour
@@ -117,6 +119,7 @@ class FakeCamera:
         self.stream_paths = tuple(stream_paths)
         self.max_frames = max_frames       # 0 = stream until the client goes
         self.part_size = part_size
+        self.still = still                 # pictures of the first picture before the others follow
         self.on_event = on_event
         self.requests = []
         self.connections = 0
@@ -290,7 +293,8 @@ class FakeCamera:
             self._send(conn, first_part)
         sent = 0
         while not self._stopping.is_set():
-            frame = self.frames[sent % len(self.frames)]
+            moving = sent - self.still
+            frame = self.frames[0] if moving < 0 else self.frames[moving % len(self.frames)]
             self._send(conn, stream_part(frame))
             sent += 1
             if self.max_frames and sent >= self.max_frames:
@@ -322,6 +326,24 @@ class FakeCamera:
         self._send(conn, b"HTTP/1.0 200 OK\r\n" + line * 17)
         self._hold(conn)
 
+    def _reply_garbage(self, conn):
+        import random
+        rng = random.Random(7)
+        self._send(conn, self._stream_header())
+        sent = 0
+        while not self._stopping.is_set():
+            frame = self.frames[sent % len(self.frames)]
+            noise = bytes(rng.getrandbits(8) for _ in range(rng.randint(0, 3000)))
+            broken = (b"\xff\xd8" + noise + b"\xff\xd9",                 # no picture inside
+                      frame[:len(frame) // 2] + b"\xff\xd9",            # a cut picture
+                      frame[:600] + noise + frame[-2:],                  # scrambled scans
+                      noise + b"not a picture")                           # dropped by the parser
+            for part in (frame,) + broken:
+                self._send(conn, stream_part(part))
+            sent += 1
+            if self.fps > 0:
+                time.sleep(1.0 / self.fps)
+
     def _reply_huge_length(self, conn):
         self._send(conn, self._stream_header())
         self._send(conn, stream_part(self.frames[0], b"Content-Length: 99999999999999999999"))
@@ -341,8 +363,10 @@ def main(argv=None):
     p.add_argument("--frames", type=int, default=4, help="distinct pictures")
     p.add_argument("--width", type=int, default=320)
     p.add_argument("--height", type=int, default=240)
+    p.add_argument("--quality", type=int, default=75, help="JPEG quality of the pictures")
     p.add_argument("--max-frames", type=int, default=0)
     p.add_argument("--part-size", type=int, default=102401)
+    p.add_argument("--still", type=int, default=0, help="pictures of the first picture before the others")
     args = p.parse_args(argv)
 
     out_lock = threading.Lock()
@@ -353,10 +377,10 @@ def main(argv=None):
             sys.stdout.flush()
 
     cam = FakeCamera(behaviour=args.behaviour, user=args.user, password=args.password,
-                     frames=make_jpeg_frames(args.frames, args.width, args.height), fps=args.fps,
+                     frames=make_jpeg_frames(args.frames, args.width, args.height, args.quality), fps=args.fps,
                      chunk=args.chunk, status=args.status,
                      script=[s for s in args.script.split(",") if s], max_frames=args.max_frames,
-                     part_size=args.part_size, on_event=emit)
+                     part_size=args.part_size, on_event=emit, still=args.still)
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     cam.start(args.port)

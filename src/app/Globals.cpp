@@ -7,7 +7,13 @@
 #include "cameras/CgiList.h"
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
+#include "events/EventAction.h"
+#include "events/EventActData.h"
+#include "platform/GstSoundService.h"
+#include "video/Action.h"
 #include "video/CamSlotTable.h"
+
+#include <memory>
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
@@ -16,15 +22,28 @@ void CreateGlobalObjects() {
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
+    // The sound service that the alarm sound and the event sounds share.
+    InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
+    theAction.Create();
+    theEventAction.Create();
+    theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
     theCameraMapData.Create();
     g_CamSlot.Create();
 }
 
 void DestroyGlobalObjects() {
+    // Workers that use other global objects end before any of them goes.
+    theEventAction->Stop();
+    theAction->Stop();
+
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
     theEventLog.Destroy();
+    theEventActData.Destroy();
+    theEventAction.Destroy();
+    theAction.Destroy();
+    InstallSoundService(nullptr);
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();

@@ -2,6 +2,8 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "events/EventActData.h"
+#include "events/PopupService.h"
 #include "servers/widgets/FtpCtlBar.h"
 #include "ui/AnaCamCtlBar.h"
 #include "ui/CameraCtlBar.h"
@@ -74,7 +76,13 @@ void CCtlBar::OnInitDialog() {
     SelectTab(0);
     g_Settings.g_nCtlBarTab = 0;
 
+    // The event settings (the built-in ones when evdata.dat holds none), the event log
+    // and the popup slots.
+    theEventActData->SerializeFile(false);
+    std::vector<CEventData> events;
+    theEventActData->GetData(events);
     theEventLog->Init();
+    PopupService()->ClearPopupMessages();
 }
 
 void CCtlBar::SelectTab(int page) {

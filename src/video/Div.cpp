@@ -4,7 +4,12 @@
 #include "app/Settings.h"
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
+#include "app/Share.h"
+#include "video/CamSlot.h"
+#include "video/CameraEvents.h"
 #include "video/JpegCodec.h"
+#include "video/RecordFile.h"
+#include "video/RecordHeader.h"
 #include "video/StampText.h"
 
 #include <algorithm>
@@ -111,6 +116,41 @@ std::string ZoneText(int z, int zone, int measure, int ready, int moving, int ev
     return moving == 1 ? StrFormat("preset[%d%%]", measure) : StrFormat("%d%%", measure);
 }
 
+// One recording directory of a write: its once-only mark and its log line.
+struct SaveTarget {
+    const std::string& directory;
+    std::uint32_t mark;
+    const char* openError;
+};
+
+// Appends one frame to the target's file of the hour of when.
+RecordFile::Result AppendFrame(const SaveTarget& target, const std::string& cameraName, const LocalTime& when,
+                 const RecordFile::HeaderBuilder& header, const std::uint8_t* data, std::size_t length,
+                 bool markShortWrite) {
+    RecordFile::Result r = RecordFile::Result::OpenFailed;
+    if (RecordHeader::IsSafeName(cameraName))
+        r = RecordFile::Append(RecordHeader::FilePath(target.directory, cameraName, when), header, data, length);
+    if (r == RecordFile::Result::OpenFailed) {
+        if ((g_dwSaveErrorLogged.fetch_or(target.mark) & target.mark) == 0) LogLine(target.openError);
+    } else if (r == RecordFile::Result::WriteFailed && markShortWrite) {
+        g_dwSaveErrorLogged.fetch_or(target.mark);
+    } else {
+        g_dwSaveErrorLogged.fetch_and(~target.mark);
+    }
+    return r;
+}
+
+void FollowRecordingError(CAMSLOT& slot, bool failed) {
+    const int error = slot.recordingError.load(std::memory_order_relaxed);
+    if (error == 0 && failed) {
+        slot.recordingError.store(1, std::memory_order_relaxed);
+        CameraEvents::RaiseForSlot(slot, kEventRecordingError);
+    } else if (error != 0 && !failed) {
+        slot.recordingError.store(error & ~1, std::memory_order_relaxed);
+        CameraEvents::RaiseForSlot(slot, kEventRecordingRestored);
+    }
+}
+
 }  // namespace
 
 std::string PlaybackTimeText(std::uint32_t time) {
@@ -214,4 +254,77 @@ int CDiv::SavePaneJpeg(const ScreenState& screen, std::vector<std::uint8_t>& jpe
     source.height = full->height;
     source.format = JpegCodec::PixelFormat::Bgrx32;
     return JpegCodec::Encode(source, kSaveQuality, jpeg) ? 0 : 1;
+}
+
+std::size_t CDiv::MakeRecordHeader(bool newFile, std::uint8_t* out, std::string_view cameraName, int flip) {
+    const LocalTime now = Clock::Current().LocalNow();
+    return RecordHeader::Build(out, newFile, cameraName, now, RecordHeader::TimeWord(now),
+                               flip == 1 ? RecordHeader::kOptionFlip : 0);
+}
+
+std::size_t CDiv::MakeRecordHeaderEx(bool newFile, std::uint8_t* out, std::string_view cameraName, const RingFrame& frame,
+                                     int flip) {
+    return RecordHeader::Build(out, newFile, cameraName, frame.taken, RecordHeader::TimeWord(frame.taken),
+                               flip == 1 ? RecordHeader::kOptionFlip : 0);
+}
+
+int CDiv::SaveJpeg(const std::string& home, const std::string& mirror, const std::string& cameraName,
+                   const std::uint8_t* data, std::size_t length, int flip, CAMSLOT& slot) {
+    const LocalTime now = Clock::Current().LocalNow();
+    if (CShare::IsInSchedule(slot.config.schedule, now) != 1) return 2;
+    if (home.empty() && mirror.empty()) {
+        LogLine("CDiv: jpeg save directory not found (home and mirror)");
+        return 1;
+    }
+    bool failed = false, opened = false;
+    const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
+        return RecordHeader::Build(out, newFile, cameraName, now, RecordHeader::TimeWord(now),
+                                   flip == 1 ? RecordHeader::kOptionFlip : 0);
+    };
+    const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
+                                  {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
+    for (const SaveTarget& target : targets) {
+        if (target.directory.empty()) continue;
+        const RecordFile::Result r = AppendFrame(target, cameraName, now, header, data, length, false);
+        failed |= r != RecordFile::Result::Written;
+        // A frame whose file opened counts as written, whatever its write did.
+        opened |= r != RecordFile::Result::OpenFailed;
+    }
+    FollowRecordingError(slot, failed);
+    return opened ? 0 : 1;
+}
+
+int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName, int ringIndex,
+                     int n, FrameRing& ring, int flip, CAMSLOT& slot) {
+    if (CShare::IsInSchedule(slot.config.schedule, Clock::Current().LocalNow()) != 1) return 2;
+    if (home.empty() && mirror.empty()) return 1;
+    const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
+                                  {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
+    bool failed = false;
+    std::vector<std::uint8_t> jpeg;
+    const auto writeEntry = [&](std::size_t j) {
+        if (j >= ring.size() || !ring[j].bitmap) return;
+        RingFrame& frame = ring[j];
+        if (BmpToJpeg(frame.bitmap.Data(), frame.bitmap.FileSize(), jpeg) != 0) {
+            failed = true;
+        } else {
+            const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
+                return MakeRecordHeaderEx(newFile, out, cameraName, frame, flip);
+            };
+            for (const SaveTarget& target : targets)
+                if (!target.directory.empty())
+                    failed |= AppendFrame(target, cameraName, frame.taken, header, jpeg.data(), jpeg.size(), true) !=
+                              RecordFile::Result::Written;
+        }
+        frame.bitmap = BitmapImage();
+    };
+    if (ringIndex < 0) ringIndex = 0;
+    if (n <= 0) {
+        writeEntry(static_cast<std::size_t>(ringIndex));
+        for (std::size_t j = 0; j < 2 && j < ring.size(); ++j) ring[j].bitmap = BitmapImage();
+    } else {
+        for (int k = 1; k <= n + 1; ++k) writeEntry(static_cast<std::size_t>((ringIndex + k) % (n + 1)));
+    }
+    FollowRecordingError(slot, failed);
+    return 0;
 }

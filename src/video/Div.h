@@ -9,12 +9,16 @@
 // "JpegLib: %s" with the library's own text) and abandon only the current picture.
 
 #include "video/BitmapImage.h"
+#include "video/RingFrame.h"
 #include "video/ScreenState.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CAMSLOT;
 
 // The motion zones of a camera's preset record (defined flag and rectangle of each of
 // the 8 zones, on a 320 x 240 picture), copied from the record by the caller.
@@ -69,4 +73,34 @@ public:
     // DISPRECTIM is 1 and the frame has a time. 0 when encoded, 1 when there is no
     // picture or it cannot be encoded. The caller writes the bytes.
     static int SavePaneJpeg(const ScreenState& screen, std::vector<std::uint8_t>& jpeg);
+
+    // Recording writer of network cameras. Files are <directory>/<name>_YYYYMMDD_HH.mjp
+    // in the home and the mirror directory (an empty one is none), each frame appended
+    // under the file's lock (RecordFile). After every attempt that got past the
+    // directory test the slot's recording error follows the result: the first failure
+    // raises event 4, the first success after failures event 3. Open failures are
+    // logged once per directory kind until an open of that kind succeeds. A camera name
+    // that would leave its folder is never opened and counts as an open failure.
+
+    // The header of a frame written now: the file header for a new file, else the frame
+    // header; time words from the local time now, option word the flip. Its length.
+    static std::size_t MakeRecordHeader(bool newFile, std::uint8_t* out, std::string_view cameraName, int flip);
+    // The same for a ring frame: stamps and time words from the time it was decoded.
+    static std::size_t MakeRecordHeaderEx(bool newFile, std::uint8_t* out, std::string_view cameraName,
+                                          const RingFrame& frame, int flip);
+
+    // Appends one received frame, unchanged. 0 written (at least one file opened),
+    // 1 nothing written (no directory: "CDiv: jpeg save directory not found (home and
+    // mirror)", or no file opened), 2 outside the slot's schedule (nothing touched).
+    static int SaveJpeg(const std::string& home, const std::string& mirror, const std::string& cameraName,
+                        const std::uint8_t* data, std::size_t length, int flip, CAMSLOT& slot);
+
+    // Encodes and appends the frames of a motion ring, oldest first and the entry at
+    // ringIndex last: entries ringIndex + 1 ... ringIndex modulo n + 1 when n > 0, only
+    // the entry at ringIndex when n is 0 (entries 0 and 1 are then freed). Every frame
+    // goes into the file of the hour it was decoded in, and every entry written is freed.
+    // A frame that cannot be encoded counts as a failed write. 0 done, 1 no directory,
+    // 2 outside the slot's schedule.
+    static int SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName,
+                          int ringIndex, int n, FrameRing& ring, int flip, CAMSLOT& slot);
 };

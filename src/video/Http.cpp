@@ -200,10 +200,10 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             sink.OnConnectFailed(slot);
             continue;
         }
-        slot.connectError.store(0, std::memory_order_relaxed);
         parser->Reset();
         sink.OnConnected(slot);
 
+        bool statusPassed = false;  // the connect error clears once the reply's status passed
         while (!stopRequested()) {
             const ssize_t n = s.Recv(block.data(), block.size());
             if (n <= 0) {
@@ -225,8 +225,13 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 CloseSocket(s);
                 Log("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " + Node(cfg.address, cfg.port));
                 Pause();
+                slot.connectError.store(1, std::memory_order_relaxed);  // the tile shows why nothing comes
                 sink.OnReceiveFailed(slot);
                 break;
+            }
+            if (!statusPassed) {
+                statusPassed = true;
+                slot.connectError.store(0, std::memory_order_relaxed);
             }
             if (r == CMultipartParser::Result::SizeError) {
                 Log("CHttp: MotionJpeg data size error");

@@ -47,19 +47,20 @@ std::uint64_t CMultipartParser::ParseLength(const std::uint8_t* line, std::size_
     return value;
 }
 
-// Collects the reply's first bytes; false when they make an HTTP/1.0 status other than 200.
+// Collects the reply's first bytes; false when they make a refused status line: an
+// HTTP/1.0 line must read "HTTP/1.0 200", any other HTTP/1.x line needs a 2xx code.
 bool CMultipartParser::TakeStatusByte(std::uint8_t b) {
     m_status[m_statusLength++] = b;
     const std::size_t prefixLength = sizeof kStatusPrefix - 1;
-    if (std::memcmp(m_status, kStatusPrefix, std::min(m_statusLength, prefixLength)) != 0) {
-        m_statusDecided = true;  // no HTTP/1.0 status line: taken as it comes
+    const std::size_t familyLength = prefixLength - 1;  // "HTTP/1."
+    if (std::memcmp(m_status, kStatusPrefix, std::min(m_statusLength, familyLength)) != 0) {
+        m_statusDecided = true;  // no HTTP/1.x status line: taken as it comes
         return true;
     }
-    if (m_statusLength == kStatusLength) {
-        m_statusDecided = true;
-        return std::memcmp(m_status, kStatusOk, kStatusLength) == 0;
-    }
-    return true;
+    if (m_statusLength < kStatusLength) return true;
+    m_statusDecided = true;
+    if (std::memcmp(m_status, kStatusPrefix, prefixLength) == 0) return std::memcmp(m_status, kStatusOk, kStatusLength) == 0;
+    return m_status[8] == ' ' && m_status[9] == '2';
 }
 
 std::string CMultipartParser::StatusText() const {

@@ -25,7 +25,7 @@ public:
     enum class Result {
         Ok,             // block taken, waiting for more
         Stopped,        // the frame handler asked to stop; the rest of the block is not parsed
-        StatusRefused,  // an HTTP/1.0 status line other than 200
+        StatusRefused,  // a status line that is no success
         SizeError,      // a part announced above kMaxPart
         HeaderError,    // kHeaderLimit header bytes without a boundary line or a body start
     };

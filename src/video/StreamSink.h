@@ -17,9 +17,11 @@ public:
     virtual void OnStart(CAMSLOT&) {}
     // A request could not be opened; the slot's connect error is 1.
     virtual void OnConnectFailed(CAMSLOT&) {}
-    // A connection stands and its reply is about to be read; the connect error is 0.
+    // A connection stands and its reply is about to be read; the connect error clears
+    // once the reply's status has passed.
     virtual void OnConnected(CAMSLOT&) {}
-    // A receive failed or the camera refused the request; the connection is closed.
+    // A receive failed or the camera refused the request (connect error 1); the
+    // connection is closed.
     virtual void OnReceiveFailed(CAMSLOT&) {}
     // One JPEG frame (FF D8 ... FF D9); the bytes are valid during the call only.
     virtual void OnFrame(CAMSLOT&, const std::uint8_t* /*jpeg*/, std::size_t /*length*/) {}

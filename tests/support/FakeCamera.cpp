@@ -51,8 +51,16 @@ FakeCamera::FakeCamera(std::vector<std::string> args) {
     m_stdout = out[0];
     m_reader = std::thread([this] { ReadLoop(); });
     std::unique_lock lock(m_mutex);
-    if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_port != 0 || m_ended; }) || m_port == 0)
+    if (!m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_port != 0 || m_ended; }) || m_port == 0) {
+        lock.unlock();
+        ::kill(m_pid, SIGKILL);  // the reader ends with the process's output
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_reader.join();
+        ::close(m_stdin);
+        ::close(m_stdout);
         throw std::runtime_error("the fake camera did not start");
+    }
 }
 
 FakeCamera::~FakeCamera() {

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "events/EventActData.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
@@ -97,6 +98,10 @@ TEST_F(MainFrameTest, CreatedWithTitleSizeBarsAndTheLoadedLayoutChecked) {
     EXPECT_EQ(g_Settings.g_nCtlBarTab, 0);
     EXPECT_TRUE(theCtlBar->Page(0)->isVisibleTo(theCtlBar));
     EXPECT_FALSE(theCtlBar->Page(1)->isVisibleTo(theCtlBar));
+    // The left bar loaded the event settings: the built-in ones, as there is no evdata.dat.
+    CEventData connectionError;
+    EXPECT_EQ(theEventActData->FindEvent(1, connectionError), 1);
+    EXPECT_EQ(connectionError.enabled, 1);
 }
 
 TEST_F(MainFrameTest, MenusCarryTheirTexts) {

@@ -132,23 +132,38 @@ TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
-TEST(CameraStreamThread, RetriesAnHttp10ErrorStatusWithoutAConnectError) {
+TEST(CameraStreamThread, RetriesAnHttp10ErrorStatusWithTheConnectError) {
     FakeCamera camera({"--behaviour", "error", "--status", "HTTP/1.0 503 Service Unavailable"});
     StreamRun run;
     run.Start(CameraFill("busy", camera.Port()));
     ASSERT_TRUE(camera.WaitConnections(3));
     EXPECT_GE(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.0 503 " + Node(camera.Port())), 2);
-    EXPECT_EQ(run.table[0].connectError, 0);
+    EXPECT_EQ(run.table[0].connectError, 1);  // the tile shows the connection error
     EXPECT_GE(run.counts->receiveFailed, 2);
     EXPECT_EQ(run.counts->frames, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
-TEST(CameraStreamThread, TakesAnHttp11StatusAsItComes) {
+// An HTTP/1.1 reply needs a 2xx code too: a camera that asks for a password shows
+// its connection error instead of an empty tile.
+TEST(CameraStreamThread, RefusesAnHttp11ErrorStatus) {
     FakeCamera camera({"--behaviour", "stream", "--status", "HTTP/1.1 401 Unauthorized"});
     StreamRun run;
     run.Start(CameraFill("eleven", camera.Port()));
+    ASSERT_TRUE(camera.WaitConnections(2));
+    EXPECT_TRUE(run.counts->WaitFor([&] { return run.counts->receiveFailed >= 2; }));
+    EXPECT_GE(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.1 401 " + Node(camera.Port())), 2);
+    EXPECT_EQ(run.table[0].connectError, 1);
+    EXPECT_EQ(run.counts->frames, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, TakesAnHttp11SuccessStatus) {
+    FakeCamera camera({"--behaviour", "stream", "--status", "HTTP/1.1 200 OK"});
+    StreamRun run;
+    run.Start(CameraFill("eleven", camera.Port()));
     EXPECT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 2; }));
+    EXPECT_EQ(run.table[0].connectError, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 

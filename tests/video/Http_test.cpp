@@ -220,7 +220,7 @@ TEST(GetSnapshot, FailsCleanlyOnBadReplies) {
         {{"--behaviour", "huge-length"}, size},
         {{"--behaviour", "header-flood"}, header},
         {{"--behaviour", "error", "--status", "HTTP/1.0 404 Not Found"}, ""},
-        {{"--behaviour", "error", "--status", "HTTP/1.1 404 Not Found"}, "CHttp: HttpRecv error = 0 "},
+        {{"--behaviour", "error", "--status", "HTTP/1.1 404 Not Found"}, ""},
         {{"--behaviour", "command"}, "CHttp: HttpRecv error = 0 "},  // no picture before the end
     };
     for (const Case& c : cases) {

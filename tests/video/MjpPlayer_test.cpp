@@ -7,6 +7,11 @@
 #include "platform/TextCodec.h"
 #include "video/PlayControl.h"
 #include "video/PlayOwner.h"
+#include "video/CamSlot.h"
+#include "video/Div.h"
+#include "video/RecordFile.h"
+#include "video/RecordHeader.h"
+#include "EventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -578,4 +583,139 @@ TEST_F(PlayLoopTest, MissingFileGoesBackToIdleWithTheOpenMessage) {
     EXPECT_EQ(Screen().playState.load(), PlayControl::kIdle);
     EXPECT_EQ(m_owner.Ended(), std::vector<int>{3});
     EXPECT_EQ(Messages(), std::vector<std::string>{"File Open Error \n  path = " + path});
+}
+
+// ---- files written by the recording writers ------------------------------------------------
+
+namespace {
+
+struct Written {
+    std::string path;
+    std::vector<std::uint32_t> seconds;
+    std::vector<int> options;
+    std::vector<Bytes> jpegs;  // empty for frames the writer encoded itself
+    std::size_t fileHeader = 0, frameHeader = 0;
+};
+
+}  // namespace
+
+TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
+    FakeClock clock(LocalTime::Make(2026, 3, 9, 7, 0, 5));
+    EventRecorder events;
+    CAMSLOT slot;
+    slot.SetName("cam1");
+    const std::string home = testenv::MakeTempDir("written");
+    std::vector<Written> files;
+
+    // Continuous recording: frames as received, large, small and with a thumbnail.
+    {
+        Written w{RecordHeader::FilePath(home, "cam1", Clock::Current().LocalNow()), {}, {}, {},
+                  RecordHeader::kFileHeaderSize, RecordHeader::kFrameHeaderSize};
+        const struct {
+            int minute, second, flip;
+            const Bytes& jpeg;
+        } frames[] = {{0, 5, 0, Large(1)}, {0, 6, 1, Small(2)}, {10, 0, 0, Thumbnailed(3)},
+                      {30, 30, 1, Small(4)}, {59, 59, 0, Large(5)}};
+        for (const auto& f : frames) {
+            clock.SetLocal(2026, 3, 9, 7, f.minute, f.second);
+            ASSERT_EQ(CDiv::SaveJpeg(home, "", "cam1", f.jpeg.data(), f.jpeg.size(), f.flip, slot), 0);
+            w.seconds.push_back(static_cast<std::uint32_t>(f.minute * 60 + f.second));
+            w.options.push_back(f.flip);
+            w.jpegs.push_back(f.jpeg);
+        }
+        files.push_back(w);
+    }
+    // Motion recording: a ring of decoded frames, encoded by the writer, turned.
+    {
+        clock.SetLocal(2026, 3, 9, 8, 20, 0);
+        Written w{RecordHeader::FilePath(home, "cam1", Clock::Current().LocalNow()), {}, {}, {},
+                  RecordHeader::kFileHeaderSize, RecordHeader::kFrameHeaderSize};
+        FrameRing ring(4);
+        for (int k = 0; k < 4; ++k) {
+            ring[static_cast<std::size_t>(k)].bitmap = jpegtest::ToBitmap(jpegtest::Pattern(96, 72));
+            ring[static_cast<std::size_t>(k)].taken = LocalTime::Make(2026, 3, 9, 8, 19, 57 + k % 3);
+        }
+        // Ring index 3 is the newest; written oldest first from index 0.
+        ring[3].taken = LocalTime::Make(2026, 3, 9, 8, 20, 0);
+        ASSERT_EQ(CDiv::SaveJpegEx(home, "", "cam1", 3, 3, ring, 1, slot), 0);
+        w.seconds = {19 * 60 + 57, 19 * 60 + 58, 19 * 60 + 59, 20 * 60};
+        w.options = {1, 1, 1, 1};
+        files.push_back(w);
+    }
+    // An FTP upload's file: the same headers without the option block.
+    {
+        clock.SetLocal(2026, 3, 9, 9, 0, 0);
+        const LocalTime hour = Clock::Current().LocalNow();
+        Written w{RecordHeader::FilePath(home, "ftpuser", hour), {}, {}, {}, RecordHeader::kFileHeaderSizeNoOption,
+                  RecordHeader::kFrameHeaderSizeNoOption};
+        for (int i = 0; i < 4; ++i) {
+            const Bytes& jpeg = i % 2 ? Small(10 + i) : Large(10 + i);
+            const auto word = static_cast<std::uint32_t>(i * 7);
+            ASSERT_EQ(RecordFile::Append(w.path,
+                                         [&](bool newFile, std::uint8_t* out) {
+                                             return RecordHeader::Build(out, newFile, "ftpuser", hour, word, 0,
+                                                                        RecordHeader::Block::WithoutOption);
+                                         },
+                                         jpeg.data(), jpeg.size()),
+                      RecordFile::Result::Written);
+            w.seconds.push_back(word);
+            w.options.push_back(0);
+            w.jpegs.push_back(jpeg);
+        }
+        files.push_back(w);
+    }
+    EXPECT_TRUE(events.Kinds().empty());
+
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    for (const Written& w : files) {
+        SCOPED_TRACE(w.path);
+        Fd f(w.path);
+        ASSERT_GE(f.fd, 0);
+        // Every frame, where the headers put it, with its time word and turn.
+        std::vector<std::int64_t> ends;
+        std::int64_t expectStart = static_cast<std::int64_t>(w.fileHeader);
+        for (std::size_t i = 0; i < w.seconds.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Read r = ReadOne(f.fd, w.path, buffer);
+            ASSERT_GT(r.result, 0);
+            EXPECT_EQ(r.start, expectStart);
+            EXPECT_EQ(r.seconds, w.seconds[i]);
+            EXPECT_EQ(r.option, w.options[i]);
+            if (!w.jpegs.empty()) EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(r.length)), w.jpegs[i]);
+            else EXPECT_TRUE(CDiv::JpegToBmp(buffer.data(), r.length)) << "the writer's own encoding decodes";
+            ends.push_back(r.result);
+            expectStart = r.result + static_cast<std::int64_t>(w.frameHeader);
+        }
+        EXPECT_EQ(ReadOne(f.fd, w.path, buffer).result, 0);
+        EXPECT_EQ(ends.back(), CMjpPlayer::GetFileSize(w.path));
+
+        // One frame back and forward at the start, the middle and the end.
+        ScreenState screen(ScreenState::Kind::Playback, 0);
+        screen.fileSize = ends.back();
+        const int n = static_cast<int>(ends.size());
+        for (int k : {0, n / 2, n - 1})
+            for (int request : {PlayControl::kStepBack, PlayControl::kStepForward}) {
+                SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
+                screen.bytePosition = ends[static_cast<std::size_t>(k)];
+                ::lseek(f.fd, ends[static_cast<std::size_t>(k)], SEEK_SET);
+                CMjpPlayer::ApplySeek(f.fd, screen, request);
+                const Read r = ReadOne(f.fd, w.path, buffer);
+                const int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
+                EXPECT_EQ(r.result, ends[static_cast<std::size_t>(want)]);
+                EXPECT_EQ(r.seconds, w.seconds[static_cast<std::size_t>(want)]);
+            }
+    }
+
+    // Played, the continuous recording shows each frame's time, turned as it was recorded.
+    Start(files[0].path);
+    Join();
+    const auto shown = m_owner.ShownFrames();
+    ASSERT_EQ(shown.size(), 5u);
+    const char* times[] = {"2026/3/9 07:00:05", "2026/3/9 07:00:06", "2026/3/9 07:10:00", "2026/3/9 07:30:30",
+                           "2026/3/9 07:59:59"};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].timeText, times[i]);
+        EXPECT_EQ(shown[i].flip, files[0].options[i]);
+    }
+    EXPECT_TRUE(Messages().empty());
 }

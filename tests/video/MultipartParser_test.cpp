@@ -161,8 +161,12 @@ TEST(MultipartParser, TestsOnlyHttp10StatusLines) {
         {"HTTP/1.0 200 OK\r\n\r\n", Result::Ok},
         {"HTTP/1.0 503 Service Unavailable\r\n\r\n", Result::StatusRefused},
         {"HTTP/1.0 401 Unauthorized\r\n\r\n", Result::StatusRefused},
-        {"HTTP/1.1 401 Unauthorized\r\n\r\n", Result::Ok},
+        {"HTTP/1.0 204 No Content\r\n\r\n", Result::StatusRefused},
+        {"HTTP/1.1 401 Unauthorized\r\n\r\n", Result::StatusRefused},
+        {"HTTP/1.1 302 Found\r\n\r\n", Result::StatusRefused},
         {"HTTP/1.1 200 OK\r\n\r\n", Result::Ok},
+        {"HTTP/1.1 206 Partial Content\r\n\r\n", Result::Ok},
+        {"HTTPS is no status\r\n\r\n", Result::Ok},
         {"", Result::Ok},  // the stream begins with its boundary line
     };
     for (const Case& c : cases) {

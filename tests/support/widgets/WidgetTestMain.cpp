@@ -1,7 +1,8 @@
-// Test main for the widget tests: an offscreen application, the program's logs and the
-// connection table that the camera grid resets.
+// Test main for the widget tests: an offscreen application, the program's logs, the
+// connection table that the camera grid resets and the event settings the left bar loads.
 
 #include "app/LogFile.h"
+#include "events/EventActData.h"
 #include "video/CamSlotTable.h"
 
 #include <QApplication>
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     theEventLog.Create(CLogFile::Kind::Event);
     CreateLogFolder();
     g_CamSlot.Create();
+    theEventActData.Create();
     int result = RUN_ALL_TESTS();
+    theEventActData.Destroy();
     g_CamSlot.Destroy();
     theEventLog.Destroy();
     theLog.Destroy();

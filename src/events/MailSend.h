@@ -1,0 +1,80 @@
+#pragma once
+// The mail client: one mail per job, to the SMTP server of the MAIL settings,
+// optionally after a POP3 login (POP before SMTP). The message is built here: the
+// Date header with the machine's offset, ISO-2022-JP text, an optional JPEG
+// attachment in a MIME multipart body, dot-stuffed. Failures go to the event log;
+// message boxes are shown (posted to the user-interface thread) only for the test
+// mail. The POP3 password is sent to the POP3 server and nowhere else.
+
+#include "platform/Socket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SocketWaker;
+
+struct MailClientOptions {
+    std::uint16_t smtpPort = 25;
+    std::uint16_t popPort = 110;
+    std::chrono::milliseconds timeout{10000};  // each receive, send and connect
+    SocketWaker* waker = nullptr;              // wakes a blocked session from another thread
+};
+
+class CMailSend {
+public:
+    // Dialogue states; 7 and 8 end a session.
+    static constexpr int kSent = 7;
+    static constexpr int kFailed = 8;
+
+    enum class Server { Smtp, Pop };
+
+    explicit CMailSend(MailClientOptions options = {});
+    virtual ~CMailSend() = default;
+
+    // Sends one mail: 0 when the server took it (a 250 reply after the data), 1
+    // otherwise. With showMessages 1 (the test mail) failures are shown in message
+    // boxes and the text is the fixed test text instead of the body. A picture path
+    // and name attach that JPEG file.
+    int MailSendMain(int showMessages, const std::string& body, const std::string& picturePath,
+                     const std::string& pictureName);
+
+    // Connects the job's socket to host (name or dotted address) on port: 0 or 1.
+    int ConnectClient(Server server, std::uint16_t port, const std::string& host, int showMessages);
+    // Sends every byte (at most 100 send calls): 0, or -1 after its log line.
+    int MailData_Send(std::string_view data, int showMessages);
+
+    // Handle one whole reply (all its lines), send the next command, move the state.
+    void cmp_popdata(const std::string& reply, int showMessages);
+    void cmp_smtpdata(const std::string& reply, int showMessages);
+
+    int State() const { return m_state; }
+
+private:
+    int SendCommand(Server server, const std::string& command, int showMessages);
+    int SendAll(Server server, std::string_view data, int showMessages);
+    int RunSession(Server server, int showMessages);
+    bool SendMessage(int showMessages);
+    void Fail(int showMessages, const char* logLine, const char* boxText = nullptr);
+
+    MailClientOptions m_options;
+    std::string m_body;
+    std::string m_picturePath;
+    std::string m_pictureName;
+    int m_state = 0;
+    int m_recipient = 0;
+    Socket m_socket;
+    bool m_atLineStart = true;  // of the data, for dot-stuffing
+};
+
+// The message box (test mail only) and the event-log line of a reply that does not
+// fit: "エラーコード：" + the reply + the text of its code.
+void ShowSmtpError(const std::string& reply);
+
+// Date header value of a moment: "Tue, 07 May 2024 09:05:03 +0900", with the offset
+// of the machine's time zone at that moment.
+std::string MailDate(std::time_t when);
+
+// CR, LF or NUL anywhere: the text cannot go into a command or a header.
+bool HasLineBreak(std::string_view text);

@@ -1,0 +1,104 @@
+#pragma once
+// What a network camera's receive loop does with its frames: shows them in the
+// camera's screen at the display rate, records them at the record rate (continuously,
+// or around motion found by comparing decoded frames), moves the camera to the preset
+// of a zone that saw motion, raises the motion event and reports the frame rate of the
+// selected screen. The camera bar starts a slot's receive thread with one of these:
+//     g_CamSlot->StartNetwork(fill, std::make_unique<CameraStreamSink>());
+//
+// It runs on the slot's receive thread only. Pacing uses the steady clock; ring times,
+// file names and the schedule use local time. A camera without a screen (255) gets no
+// screen updates.
+
+#include "cameras/PreSet.h"
+#include "platform/Clock.h"
+#include "video/Div.h"
+#include "video/Http.h"
+#include "video/MotionDetect.h"
+#include "video/RingFrame.h"
+#include "video/StreamSink.h"
+
+#include <functional>
+#include <memory>
+
+class ScreenState;
+
+class CameraStreamSink : public StreamSink {
+public:
+    static constexpr int kMovesInARow = 4;    // the 5th zone hit resets the zone detector
+    static constexpr int kMovePause = 6;      // seconds beyond the preset's run time
+    static constexpr long long kHourMs = 3600000;
+
+    struct Hooks {
+        // Sends a preset command on a thread of its own; g_CamSlot's when empty.
+        std::function<void(CameraRequest)> startPreset;
+        // The frame rate of the camera on a screen, each second, and -1 when the camera
+        // goes; when empty, the status bar gets the rate of the main frame's selected
+        // live screen, and -1 (no rate) when any camera goes.
+        std::function<void(int screen, int framesPerSecond)> frameRate;
+        // Plays the alarm sound; theAction's when empty.
+        std::function<void()> alarm;
+    };
+
+    CameraStreamSink();
+    explicit CameraStreamSink(Hooks hooks);
+    ~CameraStreamSink() override;
+
+    void OnStart(CAMSLOT& slot) override;
+    void OnConnectFailed(CAMSLOT& slot) override;
+    void OnConnected(CAMSLOT& slot) override;
+    void OnReceiveFailed(CAMSLOT& slot) override;
+    void OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) override;
+    void OnBlock(CAMSLOT& slot) override;
+    void OnEnd(CAMSLOT& slot) override;
+
+    // Visibility of screen s in the camera grid (frame test: draw into it; status test:
+    // redraw its status).
+    static bool FrameTest(int s);
+    static bool StatusTest(int s);
+
+private:
+    ScreenState* Screen(const CAMSLOT& slot) const;
+    void ShowStatus(const CAMSLOT& slot) const;
+    void SetLiveState(const CAMSLOT& slot, int state, bool visibleOnly = true) const;
+    void LiveStateReset(const CAMSLOT& slot) const;
+    long long Ms(Clock::SteadyPoint since) const;
+
+    void Display(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    // false when the frame did not decode (the rest of its handling is skipped).
+    bool MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    int Compare(const BitmapImage& current, const BitmapImage& reference, bool postPhase);
+    void ZoneHit(CAMSLOT& slot, bool normalPhase);
+    void PresetReturn(CAMSLOT& slot);
+    void Continuous(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    void SendPreset(CAMSLOT& slot, int preset);
+    void ReportRate(int screen, int framesPerSecond) const;
+    bool ZonesActive() const;
+
+    Hooks m_hooks;
+
+    // Motion state; it survives reconnections.
+    int m_n = 0;  // pre-event frames
+    int m_p = 0;  // post-event frames
+    FrameRing m_ring;
+    int m_ringIndex = 0;
+    int m_postCountdown = 0;
+    BitmapImage m_kept;
+    int m_ready = 0;
+    int m_everReady = 0;
+    int m_measure = 0;
+    int m_zone = 0;
+    int m_zonesUsed = 0;
+    int m_moving = 0;
+    int m_returned = 0;
+    int m_moves = 0;
+    bool m_presetFound = false;
+    CPreSet m_preset;
+    PresetZones m_zones;  // the preset record's zones for drawing
+    std::unique_ptr<CMotionDetect> m_detector;
+    bool m_saved = false;  // the motion step recorded the current frame
+
+    // Pacing, per connection.
+    Clock::SteadyPoint m_displayClock{}, m_secondClock{}, m_motionClock{}, m_continuousClock{}, m_moveClock{};
+    long long m_shown = 0, m_shownThisSecond = 0, m_k1 = 0, m_k2 = 0;
+};

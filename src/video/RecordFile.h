@@ -1,0 +1,61 @@
+#pragma once
+// Appending frames to recording files. One lock per file path, shared by every writer
+// of the process (network, analog, FTP), is held from the test whether the file is new
+// to the end of the write, so frames never interleave and only the first frame of a file
+// gets the file header. A frame (header and picture) goes out in one checked write on
+// an O_APPEND descriptor; a write that falls short (a full disk) is cut off again, so
+// the file ends with its last whole frame.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// Once-only marks of the recording writers' open errors, one for all writers:
+// bit 2 home file, bit 3 mirror file.
+extern std::atomic<std::uint32_t> g_dwSaveErrorLogged;
+inline constexpr std::uint32_t kSaveErrorHome = 4;
+inline constexpr std::uint32_t kSaveErrorMirror = 8;
+
+class RecordFile {
+public:
+    enum class Result { Written, OpenFailed, WriteFailed };
+
+    // Builds the header for the frame: newFile when the file was empty; returns its
+    // length (at most RecordHeader::kBufferSize bytes into out).
+    using HeaderBuilder = std::function<std::size_t(bool newFile, std::uint8_t* out)>;
+
+    // Opens (creating) the file at the file-system path, locks it, and appends the
+    // header and the picture.
+    static Result Append(const std::string& fsPath, const HeaderBuilder& header, const std::uint8_t* data,
+                         std::size_t length);
+
+    // An open file whose appends keep the file's lock from Open to Close (an upload
+    // that arrives block by block).
+    class Locked {
+    public:
+        Locked() = default;
+        ~Locked() { Close(); }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+        bool Open(const std::string& fsPath);
+        bool IsOpen() const { return m_fd >= 0; }
+        bool Empty() const;  // the file holds no byte yet
+        // The header and the data in one checked write; a short one is cut off again.
+        // false when it failed.
+        bool Write(const std::uint8_t* header, std::size_t headerLength, const std::uint8_t* data,
+                   std::size_t length);
+        void Close();
+
+    private:
+        int m_fd = -1;
+        std::shared_ptr<std::mutex> m_lock;
+    };
+
+    // The lock of a path (for tests and for writers that hold it themselves).
+    static std::shared_ptr<std::mutex> LockFor(const std::string& fsPath);
+};

@@ -1,0 +1,395 @@
+// The event-action executor: which actions run for each event, the hand-over to its
+// thread, the mail limits, the mail pictures, the external program and the sound.
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "app/Share.h"
+#include "events/EventAction.h"
+#include "events/EventActData.h"
+#include "platform/ProgramDir.h"
+#include "platform/Socket.h"
+#include "platform/TextCodec.h"
+#include "support/EventDoubles.h"
+#include "support/TestEnvironment.h"
+#include "video/BitmapImage.h"
+#include "video/Div.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kJpeg = "\xFF\xD8 motion frame \xFF\xD9";
+
+CEventData Setting(int kind) {
+    CEventData e;
+    e.kind = kind;
+    e.enabled = 1;
+    e.showOnScreen = 1;
+    e.writeLog = 1;
+    e.message = "event %DSC";
+    return e;
+}
+
+std::vector<std::string> Texts(const std::vector<EventRow>& rows) {
+    std::vector<std::string> out;
+    for (const EventRow& row : rows) out.push_back(row.text);
+    return out;
+}
+
+}  // namespace
+
+class EventActionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& entry : fs::directory_iterator(testenv::Home()))
+            if (entry.path().filename() != "log") fs::remove_all(entry.path());
+        fs::create_directories(ProgramDir::FsJoin("temp"));
+        g_Settings.Clear();
+        PublishSettings();
+        theEventActData.Create();
+    }
+
+    void TearDown() override {
+        m_action.reset();
+        theEventActData.Destroy();
+        g_Settings.Clear();
+        PublishSettings();
+    }
+
+    void SetEvents(const std::vector<CEventData>& events) { theEventActData->SetData(events); }
+
+    CEventAction& Action() {
+        if (!m_action) m_action = std::make_unique<CEventAction>();
+        return *m_action;
+    }
+
+    int Raise(int kind, const std::string& name, int notify = 1, int type = 0, const std::string& picture = {}) {
+        return Action().Execute(kind, notify, type, name, "192.0.2.1", "VB-C10",
+                                picture.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(picture.data()),
+                                static_cast<int>(picture.size()));
+    }
+
+    void Drain() { ASSERT_TRUE(Action().WaitIdle(10s)); }
+
+    FakeClock m_clock{LocalTime::Make(2026, 3, 15, 10, 0, 0)};
+    EventDoubles m_doubles;
+    std::unique_ptr<CEventAction> m_action;
+};
+
+TEST_F(EventActionTest, ActionsFollowTheScopeAndTheCamerasFlag) {
+    const struct {
+        int scope, notify;
+        bool windowOpen, actions;
+    } cases[] = {
+        {0, 0, true, true},
+        {1, 0, true, false},
+        {1, 1, true, true},
+        {0, 1, false, true},
+    };
+    int n = 0;
+    for (int kind = 0; kind < 5; ++kind) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(n);
+            EventDoubles doubles;
+            doubles.window->SetOpen(c.windowOpen);
+            CEventData e = Setting(kind);
+            e.scope = c.scope;
+            e.popupText = "popup %DSC";
+            e.programLine = "/bin/true %DSC";
+            e.mailText = "mail %DSC %IP";
+            e.beep = 1;
+            SetEvents({e});
+            const std::string name = "cam" + std::to_string(n++);
+            ASSERT_EQ(Raise(kind, name, c.notify), 0);
+            Drain();
+
+            std::vector<std::string> rows;
+            if (c.windowOpen) rows.push_back("event " + name);
+            if (c.windowOpen && c.actions) {
+                rows.push_back(Mb("外部アプリ起動: /bin/true ") + name);
+                rows.push_back(Mb("音声再生: Beep"));
+            }
+            const std::vector<EventRow> shown = doubles.window->Rows();
+            EXPECT_EQ(Texts(shown), rows);
+            for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].kind, i == 0 ? kind : -1);
+            EXPECT_EQ(CountEventLog("event " + name), 1);
+            EXPECT_EQ(doubles.popups->Texts(),
+                      c.actions ? std::vector<std::string>{"popup " + name} : std::vector<std::string>{});
+            const std::vector<CMailData> queue = Action().MailQueue();
+            EXPECT_EQ(!queue.empty() && queue.back().body == "mail " + name + " 192.0.2.1", c.actions);
+            EXPECT_EQ(doubles.sound->Requests().size(), c.actions ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(EventActionTest, DisabledAndMissingEventsRunNothing) {
+    std::vector<CEventData> builtins;
+    theEventActData->GetData(builtins);
+    EXPECT_EQ(Raise(2, "cam"), 1);  // motion is off in the built-in settings
+    EXPECT_EQ(Raise(7, "cam"), 1);
+    EXPECT_EQ(Raise(0, "cam"), 0);
+    Drain();
+    EXPECT_EQ(Texts(m_doubles.window->Rows()),
+              (std::vector<std::string>{Mb("カメラ(cam)の接続が復帰しました。"), Mb("音声再生: Beep")}));
+    EXPECT_EQ(CountEventLog(Mb("カメラ(cam)")), 1);
+    EXPECT_EQ(m_doubles.sound->Requests().size(), 1u);
+}
+
+TEST_F(EventActionTest, EventsRunInOrderAndOnlyAFullQueueDropsOne) {
+    CEventData e = Setting(2);
+    e.popupText = "p";
+    SetEvents({e});
+    m_doubles.popups->Hold();
+    ASSERT_EQ(Raise(2, "cam0"), 0);
+    ASSERT_TRUE(m_doubles.popups->WaitHeld());
+    // The raiser goes on while the executor's thread waits on the popup.
+    for (std::size_t i = 1; i <= CEventAction::kQueueLimit; ++i) EXPECT_EQ(Raise(2, "cam" + std::to_string(i)), 0);
+    EXPECT_EQ(Raise(2, "dropped"), 1);
+    EXPECT_EQ(CountEventLog("EventAction: CSingleLock Wait Timeout"), 1);
+    m_doubles.popups->Release();
+    Drain();
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i <= CEventAction::kQueueLimit; ++i) expected.push_back("event cam" + std::to_string(i));
+    EXPECT_EQ(Texts(m_doubles.window->Rows()), expected);
+}
+
+TEST_F(EventActionTest, MailPassGivesUpWhileAnEventHoldsTheLock) {
+    CEventData e = Setting(2);
+    e.popupText = "p";
+    SetEvents({e});
+    m_doubles.popups->Hold();
+    Raise(2, "cam");
+    ASSERT_TRUE(m_doubles.popups->WaitHeld());
+    EXPECT_EQ(Action().SendQueuedMail(), 1);
+    EXPECT_EQ(CountEventLog("EventActionMailSend: CSingleLock Wait Timeout"), 1);
+    m_doubles.popups->Release();
+    Drain();
+    // An empty queue: the pass takes the lock and lets it go again.
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    Raise(2, "after");
+    Drain();
+    EXPECT_EQ(m_doubles.window->Rows().back().text, "event after");
+}
+
+TEST_F(EventActionTest, MailCountLimit) {
+    g_Settings.LIMCNTENA = 1;
+    g_Settings.LIMCNT = 10;
+    PublishSettings();
+    CEventData e = Setting(0);
+    e.mailText = "mail";
+    e.popupText = "p";
+    SetEvents({e});
+    for (int i = 0; i < 11; ++i) Raise(0, "cam");
+    Drain();
+    EXPECT_EQ(Action().MailQueue().size(), 10u);
+    EXPECT_EQ(CountEventLog("EventAction: event mail limit count over [10,10]"), 1);
+    EXPECT_EQ(m_doubles.popups->Texts().size(), 11u);  // the other actions still run
+
+    g_Settings.g_EventMailCount = 0;  // the polling service's daily reset
+    Raise(0, "cam");
+    Drain();
+    EXPECT_EQ(Action().MailQueue().size(), 11u);
+}
+
+TEST_F(EventActionTest, MailTimeLimitOnTheSteadyClock) {
+    g_Settings.LIMTIMENA = 1;
+    g_Settings.LIMTIM = 600;
+    PublishSettings();
+    CEventData e = Setting(0);
+    e.mailText = "mail";
+    SetEvents({e});
+    auto raise = [&] {
+        Raise(0, "cam");
+        Drain();
+        return Action().MailQueue().size();
+    };
+    EXPECT_EQ(raise(), 1u);  // the first mail after start
+    m_clock.Advance(599s);
+    EXPECT_EQ(raise(), 1u);
+    EXPECT_EQ(CountEventLog("EventAction: event mail limit time over [600,599]"), 1);
+    m_clock.Advance(1s);
+    EXPECT_EQ(raise(), 2u);
+    EXPECT_EQ(g_Settings.g_EventMailCount.load(), 2);
+}
+
+TEST_F(EventActionTest, MotionPicturesGoToTheTempFolder) {
+    CEventData e = Setting(2);
+    e.mailText = "mail";
+    e.attachPicture = 1;
+    CEventData restored = Setting(0);
+    restored.mailText = "mail";
+    restored.attachPicture = 1;
+    SetEvents({e, restored});
+    const std::string temp = GetProgramDir() + "temp/";
+
+    Raise(2, Mb("門"), 1, 0, kJpeg);
+    BitmapImage bitmap = BitmapImage::Create(8, 6);
+    Raise(2, Mb("門"), 1, 1, std::string(reinterpret_cast<const char*>(bitmap.Data()), bitmap.FileSize()));
+    Raise(2, "Gate");                            // no picture passed
+    Raise(0, "Gate", 1, 0, kJpeg);               // only motion takes a picture
+    Raise(2, Mb("門"), 1, 0, kJpeg + "later");  // the same second: the same file
+    Drain();
+
+    const std::vector<CMailData> queue = Action().MailQueue();
+    ASSERT_EQ(queue.size(), 5u);
+    const std::string network = Mb("N_門_20260315100000.jpg");
+    EXPECT_EQ(queue[0].pictureName, network);
+    EXPECT_EQ(queue[0].picturePath, temp + network);
+    EXPECT_EQ(queue[4].picturePath, temp + network);
+    EXPECT_EQ(testenv::ReadFile(TextCodec::ToFsName(temp + network)), kJpeg + "later");
+
+    EXPECT_EQ(queue[1].pictureName, Mb("A_門_20260315100000.jpg"));
+    EXPECT_EQ(queue[1].cameraType, 1);
+    const std::string jpeg = testenv::ReadFile(TextCodec::ToFsName(queue[1].picturePath));
+    const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
+    EXPECT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Height(), 6);
+
+    EXPECT_TRUE(queue[2].picturePath.empty() && queue[2].pictureName.empty());
+    EXPECT_TRUE(queue[3].picturePath.empty());
+    const fs::path tempDir = fs::path(ProgramDir::FsJoin("temp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempDir), fs::directory_iterator()), 2);  // no leftovers
+}
+
+TEST_F(EventActionTest, APictureThatCannotBeWrittenLeavesTheMailWithoutIt) {
+    CEventData e = Setting(2);
+    e.mailText = "mail";
+    e.attachPicture = 1;
+    SetEvents({e});
+    fs::remove_all(ProgramDir::FsJoin("temp"));
+    Raise(2, "Gate", 1, 0, kJpeg);
+    // A bitmap that is no bitmap cannot become a JPEG.
+    Raise(2, "Gate", 1, 1, "BM broken");
+    Drain();
+    const std::vector<CMailData> queue = Action().MailQueue();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_TRUE(queue[0].picturePath.empty() && queue[1].picturePath.empty());
+    EXPECT_EQ(CountEventLog("EventAction: fopen error [" + GetProgramDir() + "temp/N_Gate_20260315100000.jpg]"), 1);
+}
+
+TEST_F(EventActionTest, TheProgramGetsItsArgumentsWithoutAShell) {
+    const std::string dir = ProgramDir::FsJoin("my tools");
+    fs::create_directories(dir);
+    const std::string script = dir + "/record-args";
+    testenv::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
+                               "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.out\"\n");
+    ::chmod(script.c_str(), 0755);
+    CEventData e = Setting(2);
+    e.programLine = script + " %DSC --ip=%IP \"%CAM\" plain";
+    SetEvents({e});
+
+    const std::string trap = ProgramDir::FsJoin("pwned");
+    const std::string name = "Gate \"1\"; touch " + trap + "; $(touch " + trap + "2) `touch " + trap + "3`";
+    Action().Execute(2, 1, 0, name, "192.0.2.1", Mb("型式;A"), nullptr, 0);
+    Drain();
+    const std::string out = dir + "/args.out";
+    for (int i = 0; i < 500 && !testenv::FileExists(out); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(testenv::ReadFile(out), name + "\n--ip=192.0.2.1\n型式;A\nplain\n");
+    EXPECT_FALSE(testenv::FileExists(trap) || testenv::FileExists(trap + "2") || testenv::FileExists(trap + "3"));
+    EXPECT_EQ(m_doubles.window->Rows().back().text,
+              Mb("外部アプリ起動: ") + script + " " + name + " --ip=192.0.2.1 " + Mb("型式;A") + " plain");
+
+    // A program that is not there: nothing starts, the row is still added.
+    e.programLine = ProgramDir::FsJoin("missing") + " x";
+    SetEvents({e});
+    Raise(2, "cam");
+    Drain();
+    EXPECT_EQ(m_doubles.window->Rows().back().text, Mb("外部アプリ起動: ") + ProgramDir::FsJoin("missing") + " x");
+}
+
+TEST_F(EventActionTest, SoundFileOrBeep) {
+    CEventData e = Setting(3);
+    e.soundFile = "alarm.wav";
+    SetEvents({e});
+    Raise(3, "cam");
+    Drain();
+    m_doubles.sound->SetBusy(true);
+    Raise(3, "cam");
+    Drain();
+    const std::vector<FakeSoundService::Request> requests = m_doubles.sound->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, ProgramDir::FsJoin("alarm.wav"));
+    EXPECT_TRUE(requests[0].played);
+    EXPECT_FALSE(requests[1].played);  // a sound that plays is not cut off
+    // The row is added whether or not the sound played.
+    const std::vector<std::string> rows = Texts(m_doubles.window->Rows());
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), Mb("音声再生: alarm.wav")), 2);
+}
+
+TEST_F(EventActionTest, TheQueueIsLoadedFromTheDataFile) {
+    std::vector<CMailData> mails(2);
+    mails[0].body = "first";
+    mails[1].body = "second";
+    mails[1].cameraType = 1;
+    {
+        CMailSendData store;
+        store.SetData(mails);
+    }
+    EXPECT_EQ(Action().MailQueue(), mails);
+    EXPECT_NE(theMailSendData, nullptr);
+    m_action.reset();
+    EXPECT_EQ(theMailSendData, nullptr);
+}
+
+TEST_F(EventActionTest, StopWakesAPassThatWaitsOnTheServer) {
+    // A server that accepts and never answers.
+    Socket listener;
+    ASSERT_TRUE(listener.Create());
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener.Fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener.Fd(), 4), 0);
+    socklen_t length = sizeof a;
+    ::getsockname(listener.Fd(), reinterpret_cast<sockaddr*>(&a), &length);
+
+    g_Settings.SMTPSVR = "127.0.0.1";
+    g_Settings.MAILFROM = "station@example.test";
+    g_Settings.MAILTO1 = "ops@example.test";
+    PublishSettings();
+    CEventData e = Setting(0);
+    e.mailText = "mail";
+    SetEvents({e});
+    Raise(0, "cam");
+    Drain();
+    MailClientOptions options;
+    options.smtpPort = ntohs(a.sin_port);
+    options.timeout = 60s;
+    Action().SetMailOptions(options);
+
+    auto pass = std::async(std::launch::async, [&] { return Action().SendQueuedMail(); });
+    std::this_thread::sleep_for(200ms);
+    Action().Stop();
+    ASSERT_EQ(pass.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(pass.get(), 0);
+    EXPECT_EQ(Action().MailQueue().size(), 1u);  // not sent, still queued
+    EXPECT_EQ(Raise(0, "late"), 1);              // a stopped executor takes no events
+}
+
+TEST_F(EventActionTest, APictureThatCannotBeScaledStaysAsItWas) {
+    const std::string path = GetProgramDir() + "temp/N_cam_20260315100000.jpg";
+    testenv::WriteFile(TextCodec::ToFsName(path), "not a picture");
+    EXPECT_EQ(Action().ResizeMailPicture(50, path), 0);
+    EXPECT_EQ(testenv::ReadFile(TextCodec::ToFsName(path)), "not a picture");
+
+    BitmapImage bitmap = BitmapImage::Create(64, 48);
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_EQ(CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg), 0);
+    testenv::WriteFile(TextCodec::ToFsName(path), std::string(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(Action().ResizeMailPicture(1, path), 0);  // 0 x 0 pixels: nothing to save
+    EXPECT_EQ(Action().ResizeMailPicture(50, path), 1);
+    const std::string scaled = testenv::ReadFile(TextCodec::ToFsName(path));
+    const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(scaled.data()), scaled.size());
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 24);
+}

@@ -1,0 +1,57 @@
+// The program line of an event: where the path ends and how the parameters become
+// arguments.
+
+#include "events/ProgramLine.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProgramLine, SplitsAtTheFirstBlankNotFollowedByASeparator) {
+    const struct {
+        std::string line, path, parameters;
+    } cases[] = {
+        {"/opt/my tools/notify.sh %DSC", "/opt/my tools/notify.sh", "%DSC"},
+        {"C:\\Program Files\\notify.exe %DSC", "C:\\Program Files\\notify.exe", "%DSC"},
+        {"notify-send alarm", "notify-send", "alarm"},
+        {"/usr/bin/true ", "/usr/bin/true", ""},
+        {"/usr/bin/true", "/usr/bin/true", ""},
+        {"/bin/run a b  c", "/bin/run", "a b  c"},
+        {"/bin/copy x /tmp/y", "/bin/copy x /tmp/y", ""},  // a separator follows every blank
+        // ソ ends in the byte 0x5C, which is no backslash there.
+        {"/bin/run " + Mb("ソ"), "/bin/run", Mb("ソ")},
+        {Mb("表 a"), Mb("表"), "a"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramLine got = SplitProgramLine(c.line);
+        EXPECT_EQ(got.path, c.path) << c.line;
+        EXPECT_EQ(got.parameters, c.parameters) << c.line;
+    }
+}
+
+TEST(ProgramLine, PathAndParametersAreCutTo255Bytes) {
+    const ProgramLine got = SplitProgramLine("/" + std::string(299, 'p') + " " + std::string(254, 'x') + Mb("ア"));
+    EXPECT_EQ(got.path, "/" + std::string(254, 'p'));
+    EXPECT_EQ(got.parameters, std::string(254, 'x'));  // the double-byte character does not fit whole
+}
+
+TEST(ProgramLine, ParametersBecomeArguments) {
+    const struct {
+        const char* parameters;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"a b", {"a", "b"}},
+        {"  a\t b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x\"a b\"y", {"xa by"}},
+        {"\"\" z", {"", "z"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitArguments(c.parameters), c.arguments) << c.parameters;
+}
+
+TEST(ProgramLine, AKeywordValueIsAlwaysPartOfOneArgument) {
+    const KEYWORDINFO info{"192.0.2.1", "Gate \"1\"; rm -rf / $(id) `id` | x", "a;b c"};
+    EXPECT_EQ(ExpandArguments(info, "%DSC --ip=%IP \"%CAM\" %CAM"),
+              (std::vector<std::string>{info.cameraName, "--ip=192.0.2.1", "a;b c", "a;b c"}));
+}

@@ -1,0 +1,319 @@
+"""Event mails against real mail servers on loopback: aiosmtpd for SMTP and dovecot
+for POP before SMTP. The station's side runs in mail_probe, one step per process, in
+a program folder of the test's own; the mails received are read with Python's email
+module."""
+
+import email
+import email.policy
+import email.utils
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import datafiles
+import fake_camera
+from mail_peers import Dovecot, SmtpServer, free_port
+
+PROBE = os.environ.get("MAIL_PROBE", "")
+
+SENDER = "station@example.test"
+SUBJECT = "動体検知のお知らせ"
+CAMERA = "門カメラ"
+MOTION_TEXT = "カメラ(%DSC)で動体検知しました。\r\n.\r\n..two dots\r\n.end\r\n%IP / %CAM"
+
+
+def cp932_hex(text):
+    return text.encode("cp932").hex()
+
+
+def jpeg_size(data):
+    """(width, height) from the first start-of-frame marker."""
+    at = 2
+    while at < len(data):
+        marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", data[at + 5:at + 9])
+            return width, height
+        at += 2 + length
+    raise ValueError("no frame header")
+
+
+@unittest.skipUnless(PROBE, "MAIL_PROBE names the probe program")
+class MailTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="kavorn-mail-")
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(os.path.join(self.home, "temp"))
+        self.env = dict(os.environ, KAVORN_HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                        XDG_RUNTIME_DIR=os.path.join(self.root, "runtime"), TZ="JST-9")
+        self.settings = {"SMTPSVR": "127.0.0.1", "MAILFROM": SENDER, "MAILTO1": "", "MAILTO2": "ops@example.test",
+                         "MAILTO3": "guard@example.test", "SUBJECT": SUBJECT, "LIMTIMENA": "0", "LIMCNTENA": "0"}
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    # The station's files.
+
+    def write_settings(self, **changes):
+        self.settings.update(changes)
+        lines = ["[MAIL]"] + ["%s=%s" % item for item in self.settings.items()]
+        with open(os.path.join(self.home, "Kavorn.ini"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp932"))
+
+    def write_motion_event(self, text=MOTION_TEXT, attach=1, kind=2):
+        record = datafiles.event_record(kind=kind, enabled=1, showOnScreen=1, writeLog=1,
+                                        message=datafiles.cp932("motion %DSC"), mailText=datafiles.cp932(text),
+                                        attachPicture=attach)
+        with open(os.path.join(self.home, "evdata.dat"), "wb") as f:
+            f.write(datafiles.encode_file("evdata", [record], "1.00"))
+
+    def event_log(self):
+        folder = os.path.join(self.home, "log")
+        text = ""
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith(".evlog"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    text += f.read().decode("cp932")
+        return text
+
+    def probe(self, *args, port=None, pop_port=None, timeout_ms=None, env=None):
+        options = []
+        if port is not None:
+            options += ["--smtp-port", str(port)]
+        if pop_port is not None:
+            options += ["--pop-port", str(pop_port)]
+        if timeout_ms is not None:
+            options += ["--timeout-ms", str(timeout_ms)]
+        done = subprocess.run([PROBE] + options + list(args), env=env or self.env, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        result = json.loads(done.stdout)
+        result["messages"] = [bytes.fromhex(m).decode("cp932") for m in result["messages"]]
+        for row in result["rows"]:
+            row["text"] = bytes.fromhex(row["text"]).decode("cp932")
+        for mail in result.get("queue", []):
+            for key in ("body", "picturePath", "pictureName", "cameraName"):
+                mail[key] = bytes.fromhex(mail[key]).decode("cp932")
+        return result
+
+    def motion(self, picture=None, name=CAMERA):
+        args = ["event", "2", "--name", cp932_hex(name), "--ip", "192.0.2.7", "--camera", cp932_hex("型式A")]
+        if picture is not None:
+            path = os.path.join(self.root, "frame.jpg")
+            with open(path, "wb") as f:
+                f.write(picture)
+            args += ["--picture", path]
+        return self.probe(*args)
+
+    @staticmethod
+    def parse(message):
+        return email.message_from_bytes(message.content.replace(b"\r\n", b"\n"), policy=email.policy.default)
+
+
+class SmtpMail(MailTest):
+    def test_motion_mail_arrives_with_its_picture(self):
+        self.write_settings()
+        self.write_motion_event()
+        frame = fake_camera.make_jpeg_frames(count=1, width=64, height=48)[0]
+        queued = self.motion(frame)
+        self.assertEqual(queued["rc"], 0)
+        self.assertEqual(len(queued["queue"]), 1)
+        picture = queued["queue"][0]["picturePath"]
+        name = queued["queue"][0]["pictureName"]
+        self.assertRegex(name, r"^N_門カメラ_\d{14}\.jpg$")
+        self.assertEqual(picture, os.path.join(self.home, "temp", name))
+        with open(picture, "rb") as f:
+            self.assertEqual(f.read(), frame)
+
+        # A Date header in the machine's own zone, here three and a half hours west.
+        env = dict(self.env, TZ="<-0330>3:30")
+        with SmtpServer() as smtp:
+            sent = self.probe("pass", port=smtp.port, env=env)
+            self.assertEqual(sent["rc"], 0)
+            self.assertEqual(sent["queue"], [])
+            [message] = smtp.wait_messages(1)
+        self.assertFalse(os.path.exists(picture))
+        self.assertIn("メール送信: メールを送信しました", [r["text"] for r in sent["rows"]])
+
+        self.assertEqual(message.mail_from, SENDER)
+        self.assertEqual(message.rcpt_tos, ["ops@example.test", "guard@example.test"])
+        lines = message.content.split(b"\r\n")
+        self.assertTrue(all(len(line) <= 78 for line in lines), [line for line in lines if len(line) > 78])
+        self.assertIn(b"To: ops@example.test,\r\n guard@example.test\r\n", message.content)
+        mail = self.parse(message)
+        self.assertEqual(mail["Subject"], SUBJECT)
+        self.assertEqual(mail["From"], SENDER)
+        self.assertEqual(mail["X-Mailer"], "Kavorn")
+        self.assertEqual(email.utils.parsedate_to_datetime(mail["Date"]).utcoffset().total_seconds(), -3.5 * 3600)
+        self.assertEqual(mail.get_content_type(), "multipart/mixed")
+        text, attachment = list(mail.iter_parts())
+        self.assertEqual(text.get_content_charset(), "iso-2022-jp")
+        self.assertEqual(text.get_content(),
+                         "カメラ(門カメラ)で動体検知しました。\n.\n..two dots\n.end\n192.0.2.7 / 型式A")
+        self.assertEqual(attachment.get_content_type(), "image/jpeg")
+        self.assertEqual(attachment.get_filename(), name)
+        self.assertEqual(attachment.get_content(), frame)
+
+    def test_plain_mail_with_an_ascii_subject(self):
+        self.write_settings(SUBJECT="Camera event", MAILTO1="first@example.test", MAILTO3="")
+        with SmtpServer() as smtp:
+            body = "一行目\n.\nﾊﾝｶｸ ｶﾞｷﾞ"
+            result = self.probe("send", "--body", cp932_hex(body), port=smtp.port)
+            self.assertEqual(result["rc"], 0)
+            [message] = smtp.wait_messages(1)
+        self.assertIn(b"\r\nSubject: Camera event\r\n", message.content)
+        self.assertEqual(message.rcpt_tos, ["first@example.test", "ops@example.test"])
+        mail = self.parse(message)
+        self.assertEqual(mail.get_content_type(), "text/plain")
+        # Half-width katakana go out as their full-width forms.
+        self.assertEqual(mail.get_content(), "一行目\n.\nハンカク ガギ\n")
+
+    def test_a_three_line_reply_is_read_whole(self):
+        self.write_settings()
+        with SmtpServer("multiline") as smtp:
+            self.assertEqual(self.probe("send", "--body", cp932_hex("x"), port=smtp.port, timeout_ms=3000)["rc"], 0)
+            self.assertEqual(len(smtp.wait_messages(1)), 1)
+
+    def test_mail_refused_after_the_data_stays_queued(self):
+        self.write_settings()
+        self.write_motion_event()
+        frame = fake_camera.make_jpeg_frames(count=1, width=32, height=24)[0]
+        picture = self.motion(frame)["queue"][0]["picturePath"]
+        with SmtpServer("reject-data") as smtp:
+            result = self.probe("pass", port=smtp.port)
+            self.assertEqual(len(smtp.rejected), 1)
+        self.assertEqual(result["rc"], 0)
+        self.assertEqual(len(result["queue"]), 1)
+        self.assertTrue(os.path.exists(picture))
+        self.assertIn("EventActionMailSend: Mail Send Err [1]", self.event_log())
+        self.assertIn("メール送信: メールに失敗しました", [r["text"] for r in result["rows"]])
+
+        with SmtpServer() as smtp:
+            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+            self.assertEqual(len(smtp.wait_messages(1)), 1)
+
+    def test_queued_mails_wait_for_the_server_and_go_in_order(self):
+        self.write_settings()
+        self.write_motion_event(text="mail %CAM", attach=0)
+        for n in range(3):
+            self.probe("event", "2", "--name", cp932_hex("cam"), "--camera", cp932_hex("no%d" % n))
+        closed = free_port()
+        result = self.probe("pass", port=closed, timeout_ms=2000)
+        self.assertEqual([m["body"] for m in result["queue"]], ["mail no0", "mail no1", "mail no2"])
+        self.assertEqual(self.event_log().count("Mail Send Err"), 1)  # the others were not tried
+
+        with SmtpServer() as smtp:
+            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+            bodies = [self.parse(m).get_content() for m in smtp.wait_messages(3)]
+        self.assertEqual(bodies, ["mail no0\n", "mail no1\n", "mail no2\n"])
+
+    def test_a_mail_whose_picture_is_gone_is_dropped(self):
+        self.write_settings()
+        self.write_motion_event()
+        frame = fake_camera.make_jpeg_frames(count=1, width=32, height=24)[0]
+        picture = self.motion(frame)["queue"][0]["picturePath"]
+        self.write_motion_event(text="second", attach=0)
+        self.motion()
+        os.remove(picture)
+        with SmtpServer() as smtp:
+            result = self.probe("pass", port=smtp.port)
+            [message] = smtp.wait_messages(1)
+        self.assertEqual(result["queue"], [])
+        self.assertEqual(self.parse(message).get_content(), "second\n")
+        self.assertIn("EventActionMailSend: mail temp picture not found. mailsend data delete. [%s]" % picture,
+                      self.event_log())
+
+    def test_a_picture_two_mails_share_goes_with_both(self):
+        self.write_settings()
+        self.write_motion_event()
+        frames = fake_camera.make_jpeg_frames(count=2, width=32, height=24)
+        # Both within one second: one file name, the later picture in it.
+        first = self.motion(frames[0])["queue"][0]
+        second = self.motion(frames[1])["queue"][1]
+        if first["picturePath"] != second["picturePath"]:
+            self.skipTest("the two events fell into two seconds")
+        with SmtpServer() as smtp:
+            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+            messages = smtp.wait_messages(2)
+        attachments = [list(self.parse(m).iter_parts())[1].get_content() for m in messages]
+        self.assertEqual(attachments, [frames[1], frames[1]])
+        self.assertFalse(os.path.exists(first["picturePath"]))
+
+    def test_pictures_are_scaled_before_sending(self):
+        self.write_settings(PICRESIZE="1", PICPER="50")
+        self.write_motion_event()
+        for width, height in ((640, 480), (641, 481)):
+            with self.subTest(size=(width, height)):
+                self.motion(fake_camera.make_jpeg_frames(count=1, width=width, height=height)[0])
+                with SmtpServer() as smtp:
+                    self.probe("pass", port=smtp.port)
+                    [message] = smtp.wait_messages(1)
+                picture = list(self.parse(message).iter_parts())[1].get_content()
+                self.assertEqual(jpeg_size(picture), (320, 240))
+
+    def test_refused_recipient_shows_the_server_reply(self):
+        self.write_settings()
+        with SmtpServer("reject-rcpt") as smtp:
+            result = self.probe("send", "--test", port=smtp.port)
+        self.assertEqual(result["rc"], 1)
+        self.assertEqual(len(result["messages"]), 1)
+        self.assertTrue(result["messages"][0].startswith("エラーコード：550 5.1.1 no such mailbox\n"
+                                                         "メールボックスが利用不可のため要求受付できません。"))
+        self.assertIn("エラーコード：550 5.1.1 no such mailbox", self.event_log())
+
+    def test_a_silent_server_ends_the_session(self):
+        self.write_settings()
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen()
+            accepted = []
+            threading.Thread(target=lambda: accepted.append(listener.accept()), daemon=True).start()
+            result = self.probe("send", "--test", port=listener.getsockname()[1], timeout_ms=300)
+            for connection, _ in accepted:
+                connection.close()
+        self.assertEqual(result["rc"], 1)
+        self.assertEqual(result["messages"], ["SMTPサーバー通信中に受信エラーが発生しました。"])
+
+
+class PopBeforeSmtp(MailTest):
+    USER, PASSWORD = "kavorn", "Pa55;word"
+
+    def test_login_then_mail(self):
+        with Dovecot(self.USER, self.PASSWORD) as pop, SmtpServer() as smtp:
+            self.write_settings(POPEBL="1", POPSVR="127.0.0.1", USERID=self.USER, PSW=self.PASSWORD)
+            result = self.probe("send", "--test", port=smtp.port, pop_port=pop.port)
+            self.assertEqual(result["rc"], 0, result)
+            self.assertEqual(len(smtp.wait_messages(1)), 1)
+            self.assertIn("Login: user=<%s>" % self.USER, pop.log())
+        self.assertNotIn(self.PASSWORD, self.event_log())
+
+    def test_wrong_password_stops_before_smtp(self):
+        with Dovecot(self.USER, self.PASSWORD) as pop, SmtpServer() as smtp:
+            self.write_settings(POPEBL="1", POPSVR="127.0.0.1", USERID=self.USER, PSW="not-" + self.PASSWORD)
+            result = self.probe("send", "--test", port=smtp.port, pop_port=pop.port)
+            self.assertEqual(result["rc"], 1)
+            self.assertEqual(result["messages"], ["パスワードの認証に失敗しました。"])
+            self.assertEqual(smtp.connections, 0)
+        log = self.event_log()
+        self.assertIn("cmp_popdata: パスワードの認証に失敗しました。", log)
+        self.assertNotIn(self.PASSWORD, log)
+
+    def test_unreachable_pop_server_stops_before_smtp(self):
+        with SmtpServer() as smtp:
+            self.write_settings(POPEBL="1", POPSVR="127.0.0.1", USERID=self.USER, PSW=self.PASSWORD)
+            result = self.probe("send", "--test", port=smtp.port, pop_port=free_port())
+            self.assertEqual(result["rc"], 1)
+            self.assertEqual(result["messages"], ["POPサーバーに接続できませんでした。\n"
+                                                  "POPサーバーアドレス、または、DNSサーバーの設定を確認してください"])
+            self.assertEqual(smtp.connections, 0)
+        self.assertIn("ConnectClient: POPサーバーに接続できませんでした。", self.event_log())
+
+
+if __name__ == "__main__":
+    unittest.main()
