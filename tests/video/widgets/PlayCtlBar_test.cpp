@@ -382,8 +382,9 @@ TEST_F(PlayCtlBarTest, PlayCommandRefusals) {
 TEST_F(PlayCtlBarTest, DamagedRecordingStopsWithTheMessageAndTheScreenGoesIdle) {
     Recording rec(Recording::Style::Recorder, "bad", "2026030907");
     rec.Add(White(1), 0).Add(White(2), 1);
-    jpegtest::Bytes endless = White(3);
-    endless.resize(endless.size() - 2);
+    // A picture whose end never comes within the buffer.
+    const jpegtest::Bytes& whole = White(3);
+    jpegtest::Bytes endless(whole.begin(), whole.end() - 2);
     endless.insert(endless.end(), 640 * 1024, 0x20);
     rec.Add(endless, 2);
     rec.Write(m_dir);
