@@ -17,7 +17,7 @@ void SettingsState::Clear() {
     g_nSelectedCamera = 0;
     g_nCtlBarWidth = 0;
     g_bToolBarShown = 0;
-    g_PlayPaneRect = {};
+    for (PaneRect& r : g_PlayPaneRect) r = {};
     for (PaneRect& r : g_PaneRect) r = {};
     g_bNetAutoConnectDone = 0;
     for (int& v : g_NewNetCameraDefaults) v = 0;

@@ -52,7 +52,7 @@ struct SettingsState : SettingsBlock {
     std::atomic<int> g_nSelectedCamera{0};
     int g_nCtlBarWidth = 0;
     int g_bToolBarShown = 0;
-    PaneRect g_PlayPaneRect;
+    PaneRect g_PlayPaneRect[16];  // playback view: one rectangle per playback screen
     PaneRect g_PaneRect[64];  // camera grid: one rectangle per live screen, all zero = not shown
     std::atomic<int> g_bNetAutoConnectDone{0};
     int g_NewNetCameraDefaults[5] = {0, 0, 0, 0, 0};

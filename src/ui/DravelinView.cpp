@@ -8,6 +8,8 @@
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 #include "video/widgets/CameraView.h"
+#include "video/widgets/PlayCtlBar.h"
+#include "video/widgets/PlayView.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -41,10 +43,11 @@ CDravelinView::CDravelinView(QWidget* parent) : QWidget(parent) {
     // The views lie over the tab strip's page area.
     m_cameraView = new CCameraView(this);
     m_views[0] = m_cameraView;
-    for (int i = 1; i < 3; ++i) {
-        m_views[i] = new QWidget(this);
-        m_views[i]->hide();
-    }
+    m_playView = new CPlayView(this);
+    m_views[1] = m_playView;
+    if (thePlayCtlBar) thePlayCtlBar->SetPlayView(m_playView);
+    m_views[2] = new QWidget(this);
+    for (int i = 1; i < 3; ++i) m_views[i]->hide();
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { SelectView(index); });
     // A click on a live screen selects its camera in the network camera bar.
     connect(m_cameraView, &CCameraView::screenSelected, this, [](int screen) {
@@ -71,6 +74,7 @@ void CDravelinView::ResizeViews() {
     const int current = g_Settings.g_nCurrentView == 1 || g_Settings.g_nCurrentView == 2 ? g_Settings.g_nCurrentView.load() : 0;
     m_views[current]->setGeometry(x, y, std::max(W - 2 - x, 0), std::max(H - y, 0));
     m_cameraView->OnSize();
+    m_playView->OnSize();
     update();
     emit viewsResized();
 }
@@ -95,6 +99,7 @@ void CDravelinView::SelectView(int view) {
         const int tab = g_Settings.g_nCtlBarTab;
         page = tab == 0 || tab == 1 ? tab : 0;
     } else {
+        if (view == 1) m_playView->OnSize();
         page = view == 1 ? 2 : 4;
     }
     m_views[view]->show();

@@ -7,6 +7,7 @@
 class QTabBar;
 class CCtlBar;
 class CCameraView;
+class CPlayView;
 
 class CDravelinView : public QWidget {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     CCtlBar* CtlBar() const { return m_ctlBar; }
     QTabBar* TabStrip() const { return m_tabStrip; }
     CCameraView* CameraView() const { return m_cameraView; }
-    QWidget* PlayView() const { return m_views[1]; }
+    CPlayView* PlayView() const { return m_playView; }
     QWidget* MapView() const { return m_views[2]; }
     QWidget* ChildView(int view) const { return view >= 0 && view < 3 ? m_views[view] : nullptr; }
 
@@ -48,5 +49,6 @@ private:
     CCtlBar* m_ctlBar = nullptr;
     QTabBar* m_tabStrip = nullptr;
     CCameraView* m_cameraView = nullptr;
+    CPlayView* m_playView = nullptr;
     QWidget* m_views[3] = {};
 };

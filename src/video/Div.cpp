@@ -151,13 +151,13 @@ void FollowRecordingError(CAMSLOT& slot, bool failed) {
     }
 }
 
-std::string TimeText(std::uint32_t time) {
+}  // namespace
+
+std::string PlaybackTimeText(std::uint32_t time) {
     if (time == CDiv::kNoTime) return {};
     const LocalTime t = LocalTime::FromEpoch(static_cast<std::time_t>(time));
     return StrFormat("%d/%d/%d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
-
-}  // namespace
 
 bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset, int zone,
                     int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
@@ -199,7 +199,7 @@ bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& s
         }
     }
     if (screen.GetKind() == ScreenState::Kind::Playback && view == kPlaybackView && settings->DISPRECTIM == 1)
-        overlay.timeText = TimeText(time);
+        overlay.timeText = PlaybackTimeText(time);
 
     screen.Show(std::move(picture));
     return true;
@@ -246,7 +246,7 @@ int CDiv::SavePaneJpeg(const ScreenState& screen, std::vector<std::uint8_t>& jpe
     if (!full) return 1;
     if (g_Settings.g_nCurrentView.load(std::memory_order_relaxed) == kPlaybackView && SettingsSnapshot()->DISPRECTIM == 1 &&
         shown->time != kNoTime)
-        StampText::Draw(full->pixels.get(), full->width, full->height, full->stride / 4, 0, 0, TimeText(shown->time));
+        StampText::Draw(full->pixels.get(), full->width, full->height, full->stride / 4, 0, 0, PlaybackTimeText(shown->time));
     JpegCodec::EncodeSource source;
     source.firstRow = reinterpret_cast<const std::uint8_t*>(full->pixels.get());
     source.rowStep = full->stride;

@@ -31,6 +31,10 @@ struct PresetZones {
     int bottom[kZones] = {};
 };
 
+// The playback time of a frame, "%d/%d/%d %02d:%02d:%02d" in local time; empty for
+// CDiv::kNoTime.
+std::string PlaybackTimeText(std::uint32_t time);
+
 class CDiv {
 public:
     static constexpr std::uint32_t kNoTime = ScreenPicture::kNoTime;

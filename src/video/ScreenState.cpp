@@ -127,11 +127,25 @@ void ScreenState::RequestRepaint() {
 
 bool ScreenState::TakeRepaint() { return m_repaintPending.exchange(false, std::memory_order_acq_rel); }
 
+void ScreenState::SetFilePath(std::string path) {
+    std::lock_guard lock(m_pathMutex);
+    m_filePath = std::move(path);
+}
+
+std::string ScreenState::FilePath() const {
+    std::lock_guard lock(m_pathMutex);
+    return m_filePath;
+}
+
 void ScreenState::Reset() {
     freeMark = kFree;
     slotIndex = 0;
     liveState = 0;
     playState = kPlayIdle;
+    fileSize = 0;
+    bytePosition = 0;
+    seekPosition = 0;
+    SetFilePath({});
     m_area = 0;
     m_secondArea = 0;
     m_secondOpen = false;

@@ -117,6 +117,16 @@ public:
     std::atomic<int> liveState{0};      // 0 idle, 1 motion recording, 2 moving to a preset, 3 frame recorded
     std::atomic<int> playState{kPlayIdle};
 
+    // Playback screens (the protocol is in video/PlayControl.h): the size of the file
+    // played, the offset of the next frame to read, which the player writes, and the
+    // offset the bar asks it to seek to.
+    std::atomic<std::int64_t> fileSize{0};
+    std::atomic<std::int64_t> bytePosition{0};
+    std::atomic<std::int64_t> seekPosition{0};
+    // The file played (CP932). Set by the bar while no player runs on the screen.
+    void SetFilePath(std::string path);
+    std::string FilePath() const;
+
     // The tile's picture area (its client size); pictures are decoded to cover it.
     void SetPictureArea(int width, int height);
     ScreenSize PictureArea() const;
@@ -153,8 +163,8 @@ public:
     // true when a repaint was pending. A frame shown after this asks again.
     bool TakeRepaint();
 
-    // The state of creation: free, idle, no picture, no areas, viewer closed. Only while
-    // nothing draws into the screen.
+    // The state of creation: free, idle, no picture, no areas, viewer closed, no file.
+    // Only while nothing draws into the screen.
     void Reset();
 
 private:
@@ -172,6 +182,9 @@ private:
     std::shared_ptr<const ScreenPicture> m_picture;
     std::shared_ptr<const ScreenPicture> m_secondPicture;
     ScreenSize m_imageSize;
+
+    mutable std::mutex m_pathMutex;
+    std::string m_filePath;
 
     std::atomic<bool> m_repaintPending{false};
     std::mutex m_handlerMutex;  // held while the handler runs

@@ -16,6 +16,7 @@
 #include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
+#include "video/widgets/PlayView.h"
 
 #include <QAction>
 #include <QLabel>

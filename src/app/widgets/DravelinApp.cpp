@@ -67,8 +67,7 @@ int CDravelinApp::ExitInstance() {
 }
 
 void CDravelinApp::InstallUiServices() {
-    m_notices = std::make_unique<CQtUserNotices>();
-    m_notices->Install();
+    CQtUserNotices::Install();
     InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
 }
@@ -76,7 +75,7 @@ void CDravelinApp::InstallUiServices() {
 void CDravelinApp::RemoveUiServices() {
     g_FrameTargets.createEventWnd = nullptr;
     InstallPopupService(nullptr);
-    m_notices.reset();
+    CQtUserNotices::Uninstall();
 }
 
 void CDravelinApp::OnAppAbout() {

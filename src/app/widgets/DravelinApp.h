@@ -16,7 +16,6 @@
 class QLocalServer;
 class QSocketNotifier;
 class CPopupBoxes;
-class CQtUserNotices;
 
 class CDravelinApp : public QObject {
     Q_OBJECT
@@ -52,7 +51,6 @@ private:
     QPointer<CInitDlg> m_initDlg;
     std::unique_ptr<QLocalServer> m_activation;
     std::unique_ptr<QSocketNotifier> m_termination;
-    std::unique_ptr<CQtUserNotices> m_notices;
 };
 
 extern Global<CDravelinApp> theApp;

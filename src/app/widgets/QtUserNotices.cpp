@@ -1,36 +1,64 @@
 #include "app/widgets/QtUserNotices.h"
 
-#include "app/AppNames.h"
 #include "ui/MessageBox.h"
-#include "ui/QtText.h"
 
-#include <QMessageBox>
+#include <QMetaObject>
+
+namespace {
+
+QMessageBox::Icon BoxIcon(NoticeIcon icon) {
+    switch (icon) {
+        case NoticeIcon::Information: return QMessageBox::Information;
+        case NoticeIcon::Warning: return QMessageBox::Warning;
+        case NoticeIcon::Error: return QMessageBox::Critical;
+        case NoticeIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
 
 CQtUserNotices::CQtUserNotices() = default;
 
-CQtUserNotices::~CQtUserNotices() {
-    if (&UserNotices() == this) InstallUserNotices(nullptr);
-}
-
-void CQtUserNotices::Install() {
-    InstallUserNotices(this);
-    QueuedUserNotices& before = DefaultUserNotices();
-    for (MessageNotice& m : before.TakeMessages()) PostMessageBox(std::move(m.text), m.icon);
-    for (std::function<void()>& call : before.TakeCalls()) PostCall(std::move(call));
-}
-
 void CQtUserNotices::PostMessageBox(std::string text, NoticeIcon icon) {
     QMetaObject::invokeMethod(
-        this, [this, text = std::move(text), icon] { Show(text, icon); }, Qt::QueuedConnection);
+        this,
+        [this, notice = MessageNotice{std::move(text), icon}]() mutable {
+            m_pending.push_back(std::move(notice));
+            ShowPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void CQtUserNotices::ShowPending() {
+    if (m_showing) return;  // the open box's loop shows the rest after it
+    m_showing = true;
+    while (!m_pending.empty()) {
+        MessageNotice notice = std::move(m_pending.front());
+        m_pending.pop_front();
+        // No owner window, as a box shown from a worker.
+        MessageBox::Show(nullptr, notice.text, BoxIcon(notice.icon));
+    }
+    m_showing = false;
 }
 
 void CQtUserNotices::PostCall(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
 }
 
-void CQtUserNotices::Show(const std::string& text, NoticeIcon icon) {
-    auto* box = new QMessageBox(MessageBox::IconOf(icon), QString::fromUtf8(kAppTitle), QStr(text), QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+namespace {
+// Lives until the process ends, so that a worker holding it never sees it go.
+CQtUserNotices& Instance() {
+    static auto* notices = new CQtUserNotices;
+    return *notices;
 }
+}  // namespace
+
+void CQtUserNotices::Install() {
+    CQtUserNotices& notices = Instance();
+    InstallUserNotices(&notices);
+    for (MessageNotice& m : DefaultUserNotices().TakeMessages()) notices.PostMessageBox(std::move(m.text), m.icon);
+    for (auto& call : DefaultUserNotices().TakeCalls()) notices.PostCall(std::move(call));
+}
+
+void CQtUserNotices::Uninstall() { InstallUserNotices(nullptr); }

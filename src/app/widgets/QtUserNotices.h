@@ -1,25 +1,30 @@
 #pragma once
-// How workers reach the user-interface thread in the running program: posted message
-// boxes appear as boxes of their own (no owner window, the window title as caption)
-// that block nothing, posted calls run on the event loop. Install() also delivers
-// what was posted before it.
+// The user-interface side of UserNotices: message boxes and calls that workers post are
+// run on the event loop of the user-interface thread. Boxes are shown one at a time in
+// the order they were posted; calls go on running while a box is open.
 
 #include "app/UserNotices.h"
 
 #include <QObject>
 
+#include <deque>
+
 class CQtUserNotices final : public QObject, public IUserNotices {
-    Q_OBJECT
 public:
+    // Posted to the thread of this object; create it on the user-interface thread.
     CQtUserNotices();
-    ~CQtUserNotices() override;
 
     void PostMessageBox(std::string text, NoticeIcon icon) override;
     void PostCall(std::function<void()> call) override;
 
-    // Becomes the notices in use; the destructor puts the default back.
-    void Install();
+    // The notices of the program: installs them, and runs what workers posted before.
+    // Uninstall() puts the default queue back (at exit, once every worker has ended).
+    static void Install();
+    static void Uninstall();
 
 private:
-    void Show(const std::string& text, NoticeIcon icon);
+    void ShowPending();
+
+    std::deque<MessageNotice> m_pending;  // user-interface thread only
+    bool m_showing = false;
 };

@@ -7,45 +7,14 @@
 #include "video/ScreenCaption.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
+#include "video/widgets/CaptionLabel.h"
 #include "video/widgets/PicStatic.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QTimerEvent>
 
 int g_bLampsLoaded = 0;
-
-namespace {
-
-// A caption strip: centred camera name, coloured at paint time by the grid's rule.
-class CaptionLabel : public QLabel {
-public:
-    CaptionLabel(int screen, QWidget* parent) : QLabel(parent), m_screen(screen) {
-        setFrameStyle(QFrame::Panel | QFrame::Raised);
-        setLineWidth(2);
-        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        auto colours = CCameraView::CaptionColoursOf(m_screen);
-        if (!colours) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter p(this);
-        p.fillRect(contentsRect(), colours->background);
-        p.setPen(colours->text);
-        p.drawText(contentsRect(), Qt::AlignHCenter | Qt::AlignTop, text());
-        drawFrame(&p);
-    }
-
-private:
-    int m_screen;
-};
-
-}  // namespace
 
 CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < kLiveScreenCount; ++i) {
@@ -53,7 +22,7 @@ CCameraView::CCameraView(QWidget* parent) : QWidget(parent) {
         t.frame = new QFrame(this);
         t.frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
         t.frame->setLineWidth(2);
-        t.label = new CaptionLabel(i, this);
+        t.label = new CCaptionLabel([i] { return CaptionColoursOf(i); }, this);
         t.picture = new CPicStatic(CPicStatic::Table::Live, CPicStatic::Role::Picture, i, this);
         t.status = new CPicStatic(CPicStatic::Table::Live, CPicStatic::Role::Status, i, this);
         for (QWidget* w : {static_cast<QWidget*>(t.frame), static_cast<QWidget*>(t.label),

@@ -4,6 +4,7 @@
 // or 16 tiles and optionally paging through all screens in use.
 
 #include "video/GridLayout.h"
+#include "video/widgets/CaptionLabel.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -45,9 +46,7 @@ public:
     // Caption colours: the selected screen's caption black on blue, the other captions of
     // the first 16 screens white on dark grey, while the camera view is shown; nullopt
     // keeps the default colours.
-    struct CaptionColours {
-        QColor text, background;
-    };
+    using CaptionColours = TileCaptionColours;
     static std::optional<CaptionColours> CaptionColoursOf(int screen);
 
     // A click on screen's picture: it becomes the selected live screen.

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "ui/QtText.h"
 #include "video/CamSlotTable.h"
+#include "video/Div.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 #include "video/widgets/CameraView.h"
@@ -78,8 +79,10 @@ void DrawPicture(QPainter& p, const QRect& area, const ScreenPicture& picture, b
     if (!overlay.frameText.empty()) DrawTileText(p, ToQRect(FrameTextRect(w, h)).translated(area.topLeft()), QStr(overlay.frameText));
     for (const ScreenOverlay::ZoneText& text : overlay.zoneTexts)
         DrawTileText(p, ToQRect(ZoneTextRect(text.zone, w, h, picture.imageWidth)).translated(area.topLeft()), QStr(text.text));
-    if (withTime && !overlay.timeText.empty()) {
-        const QString time = QStr(overlay.timeText);
+    // The time as the frame's own at paint time, so that it follows DISPRECTIM at once.
+    const std::string timeText = withTime ? PlaybackTimeText(picture.time) : std::string();
+    if (!timeText.empty()) {
+        const QString time = QStr(timeText);
         const QString shown = p.fontMetrics().elidedText(time, Qt::ElideRight, w);
         QRect box = p.fontMetrics().boundingRect(area, Qt::AlignLeft | Qt::AlignTop, shown);
         p.fillRect(box, Qt::black);

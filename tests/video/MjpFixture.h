@@ -1,0 +1,153 @@
+#pragma once
+// Hand-made recording files (.mjp), built byte by byte from the format: the recorder's
+// headers with the option block, or the FTP upload's without it, in front of real JPEG
+// frames from cjpeg; JPEGs with an embedded thumbnail and JPEGs padded to a length.
+
+#include "video/JpegFixtures.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mjptest {
+
+using jpegtest::Bytes;
+
+inline void Append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void Append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+inline void AppendWord(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// One recording file as it would lie on disk, with where each frame's picture lies.
+struct Recording {
+    enum class Style { Recorder, Ftp };
+    struct Frame {
+        std::int64_t start = 0;  // offset of the picture's FF D8
+        std::int64_t end = 0;    // offset just behind its FF D9
+        std::uint32_t seconds = 0;
+        std::uint32_t option = 0;
+    };
+
+    explicit Recording(Style style = Style::Recorder, std::string camera = "cam1", std::string hour = "2026030907")
+        : style(style), camera(std::move(camera)), hour(std::move(hour)) {}
+
+    Style style;
+    std::string camera;
+    std::string hour;  // YYYYMMDDHH of the file's hour
+    Bytes bytes;
+    std::vector<Frame> frames;
+
+    // Appends a frame with its seconds within the hour and option word (dropped in the
+    // FTP style).
+    Recording& Add(const Bytes& jpeg, std::uint32_t seconds, std::uint32_t option = 0) {
+        const bool withOption = style == Style::Recorder;
+        if (bytes.empty()) {
+            std::string name = camera.substr(0, 15);
+            name.resize(15, ' ');
+            Append(bytes, name);
+            bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0x01});
+            Append(bytes, hour + "0000");
+            const int h = std::stoi(hour.substr(8, 2)) + 1;
+            Append(bytes, hour.substr(0, 8) + (h < 10 ? "0" : "") + std::to_string(h) + "0000");
+            Append(bytes, "--mytimestamp\r");
+            AppendWord(bytes, seconds);
+            AppendWord(bytes, seconds);
+            if (withOption) {
+                Append(bytes, "--option\r");
+                AppendWord(bytes, option);
+            }
+            Append(bytes, "--myboundary");
+        } else {
+            Append(bytes, "\n--myboundary\nContent-type: image/jpeg\n\n--mytimestamp\r");
+            AppendWord(bytes, seconds);
+            AppendWord(bytes, seconds);
+            if (withOption) {
+                Append(bytes, "--option\r");
+                AppendWord(bytes, option);
+            }
+            Append(bytes, "--myboundary\rContent-type: image/jpeg\r\r");
+        }
+        Frame f;
+        f.start = static_cast<std::int64_t>(bytes.size());
+        Append(bytes, jpeg);
+        f.end = static_cast<std::int64_t>(bytes.size());
+        f.seconds = seconds;
+        f.option = withOption ? option : 0;
+        frames.push_back(f);
+        return *this;
+    }
+
+    // The file name the writers give it.
+    std::string FileName() const { return camera + "_" + hour.substr(0, 8) + "_" + hour.substr(8, 2) + ".mjp"; }
+
+    // Writes it into dir; its path.
+    std::string Write(const std::string& dir) const {
+        const std::string path = dir + "/" + FileName();
+        jpegtest::WriteBytes(path, bytes);
+        return path;
+    }
+
+    // Index of the frame whose picture starts at offset, -1 for none.
+    int FrameStartingAt(std::int64_t offset) const {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].start == offset) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// A frame picture from cjpeg: a pattern of the size, told apart by its shade.
+inline Bytes Picture(int width, int height, int shade, std::initializer_list<std::string> switches = {}) {
+    jpegtest::Image image = jpegtest::Pattern(width, height);
+    for (std::size_t i = 2; i < image.rgb.size(); i += 3) image.rgb[i] = static_cast<std::uint8_t>(shade);
+    return jpegtest::Cjpeg(image, switches);
+}
+
+// The JPEG with an Exif APP1 segment right after its FF D8 that holds thumbnail whole
+// (FF D8 ... FF D9), as cameras write it.
+inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail) {
+    Bytes tiff;
+    Append(tiff, std::string_view("II*\0", 4));
+    tiff.insert(tiff.end(), {8, 0, 0, 0});
+    tiff.insert(tiff.end(), {0, 0, 14, 0, 0, 0});  // IFD0: no entries, IFD1 at 14
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    tiff.insert(tiff.end(), {2, 0});
+    tiff.insert(tiff.end(), {0x01, 0x02, 4, 0, 1, 0, 0, 0});  // JPEGInterchangeFormat
+    le32(44);
+    tiff.insert(tiff.end(), {0x02, 0x02, 4, 0, 1, 0, 0, 0});  // JPEGInterchangeFormatLength
+    le32(static_cast<std::uint32_t>(thumbnail.size()));
+    le32(0);
+    Append(tiff, thumbnail);
+
+    Bytes segment{0xFF, 0xE1};
+    const std::size_t length = 2 + 6 + tiff.size();
+    segment.push_back(static_cast<std::uint8_t>(length >> 8));
+    segment.push_back(static_cast<std::uint8_t>(length));
+    Append(segment, std::string_view("Exif\0\0", 6));
+    Append(segment, tiff);
+
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    Append(out, segment);
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The JPEG made exactly size bytes long by comment segments after its FF D8.
+inline Bytes PaddedTo(const Bytes& jpeg, std::size_t size) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t extra = size - jpeg.size();
+    while (extra > 0) {
+        std::size_t segment = std::min<std::size_t>(extra, 2 + 65535);
+        if (extra - segment > 0 && extra - segment < 4) segment = extra - 4;
+        out.insert(out.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((segment - 2) >> 8), static_cast<std::uint8_t>(segment - 2)});
+        out.insert(out.end(), segment - 4, 'x');
+        extra -= segment;
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+}  // namespace mjptest
