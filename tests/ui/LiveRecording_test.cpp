@@ -94,8 +94,8 @@ std::size_t FramesSoFar(const std::string& dir) { return mjp::ParseFolder(dir).f
 TEST_F(LiveRecordingTest, AConnectedCameraIsRecordedContinuouslyInBothFolders) {
     FakeCamera camera({"--fps", "25"});
     ConnectFromTheBar(Camera(camera.Port(), 1));
-    EXPECT_EQ(g_ViewSlot[0].liveState.load(), 3);
     ASSERT_TRUE(QTest::qWaitFor([this] { return FramesSoFar(m_home) >= 10; }, 20000));
+    EXPECT_EQ(g_ViewSlot[0].liveState.load(), 3);  // the tile shows it recording
     DisconnectFromTheBar();
 
     const mjp::File home = mjp::ParseFolder(m_home), mirror = mjp::ParseFolder(m_mirror);
