@@ -14,7 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "EventRecorder.h"
 #include "JpegCheck.h"
-#include "MjpReader.h"
+#include "support/MjpReader.h"
 #include "StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,23 +37,11 @@ bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = 20s) {
     return true;
 }
 
-std::vector<std::string> MjpFiles(const std::string& dir) {
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".mjp") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // All frames of all recording files of a folder, in file order.
 std::vector<mjp::Frame> Recorded(const std::string& dir) {
-    std::vector<mjp::Frame> frames;
-    for (const std::string& f : MjpFiles(dir)) {
-        const mjp::File file = mjp::Parse(testenv::ReadFile(f));
-        EXPECT_EQ(file.error, "") << f;
-        frames.insert(frames.end(), file.frames.begin(), file.frames.end());
-    }
-    return frames;
+    const mjp::File all = mjp::ParseFolder(dir);
+    EXPECT_EQ(all.error, "");
+    return all.frames;
 }
 
 struct Moves {
@@ -144,7 +132,7 @@ TEST_F(Station, ShowsAndRecordsContinuously) {
     EXPECT_FALSE(g_ViewSlot[0].Picture());
 
     const std::vector<mjp::Frame> homeFrames = Recorded(home), mirrorFrames = Recorded(mirror);
-    ASSERT_EQ(MjpFiles(home).size(), MjpFiles(mirror).size());
+    ASSERT_EQ(mjp::FilesIn(home).size(), mjp::FilesIn(mirror).size());
     ASSERT_GE(homeFrames.size(), 10u);
     EXPECT_EQ(homeFrames.size(), static_cast<std::size_t>(fill.config.recordCounter->load()));
     ASSERT_EQ(homeFrames.size(), mirrorFrames.size());
@@ -204,8 +192,8 @@ TEST_F(Station, OutsideTheScheduleMotionIsDetectedAndNothingWritten) {
     ASSERT_EQ(Start(fill), 0);
     ASSERT_TRUE(WaitFor([&] { return Motions() >= 1; }, 30s));
     ASSERT_TRUE(table.Disconnect(0, 10s));
-    EXPECT_TRUE(MjpFiles(home).empty());
-    EXPECT_TRUE(MjpFiles(mirror).empty());
+    EXPECT_TRUE(mjp::FilesIn(home).empty());
+    EXPECT_TRUE(mjp::FilesIn(mirror).empty());
     EXPECT_EQ(table[0].recordingError, 0);
 }
 
@@ -298,7 +286,7 @@ TEST_F(Station, GarbageAndOversizedPartsAreSurvived) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + std::to_string(c.recordMode));
         for (const std::string& dir : {home, mirror})
-            for (const std::string& f : MjpFiles(dir)) std::filesystem::remove(f);
+            for (const std::string& f : mjp::FilesIn(dir)) std::filesystem::remove(f);
         g_ViewSlot[0].Clear();
         FakeCamera camera(c.args);
         SlotFill fill = Fill(camera.Port(), c.recordMode);

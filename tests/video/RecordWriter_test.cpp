@@ -10,7 +10,7 @@
 #include "EventRecorder.h"
 #include "JpegCheck.h"
 #include "JpegFixtures.h"
-#include "MjpReader.h"
+#include "support/MjpReader.h"
 
 #include <gtest/gtest.h>
 

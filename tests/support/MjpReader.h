@@ -4,8 +4,12 @@
 // frame behind a 114-byte frame header (101 without it). Each picture runs from FF D8
 // to the FF D9 that ends the file or is followed by the next frame header.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +100,28 @@ inline File Parse(const std::string& data, bool withOption = true) {
         if (at == data.size()) return f;
         at += frameStart.size();
     }
+}
+
+// The recording files of a folder, in name order (which is time order).
+inline std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".mjp") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// All frames of all recording files of a folder, in file order; error names the first
+// file that did not parse whole.
+inline File ParseFolder(const std::string& dir) {
+    File all;
+    for (const std::string& path : FilesIn(dir)) {
+        std::ifstream in(path, std::ios::binary);
+        const File file = Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+        if (!file.error.empty() && all.error.empty()) all.error = path + ": " + file.error;
+        all.frames.insert(all.frames.end(), file.frames.begin(), file.frames.end());
+    }
+    return all;
 }
 
 }  // namespace mjp
