@@ -355,8 +355,10 @@ void CCameraCtlBarCore::OnDelete() {
     if (row < 0) return;
     const int number = m_cameras[static_cast<std::size_t>(row)].number;
     if (!m_view->AskOkCancel(Mb("選択されているカメラを削除します。よろしいですか？"))) return;
+    // The timer may have begun the automatic connection while the question was open:
+    // one wait at a time.
     const int at = RowOfNumber(number);
-    if (at < 0) return;
+    if (at < 0 || Busy()) return;
     m_view->SetCommandsEnabled(false);
     if (FindSlot(m_cameras[static_cast<std::size_t>(at)].name) >= 0)
         StartDisconnect(at, [this, number] { DeleteCamera(number); });
@@ -599,7 +601,8 @@ void CCameraCtlBarCore::OnClickList() {
 
 void CCameraCtlBarCore::OnTimer() {
     if (g_bInitDlgShowing || !m_view || !m_view->HasMainWindow()) return;
-    if (m_firstTickDone == 0) {
+    // The first tick waits for a running wait to end, so that neither is lost.
+    if (m_firstTickDone == 0 && !Busy()) {
         m_firstTickDone = 1;
         if (g_Settings.g_bNetAutoConnectDone.load() == 0) {
             m_autoConnecting = true;

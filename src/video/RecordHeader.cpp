@@ -1,5 +1,6 @@
 #include "video/RecordHeader.h"
 
+#include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
@@ -69,17 +70,4 @@ std::string RecordHeader::FilePath(std::string_view directory, std::string_view 
     return TextCodec::ToFsName(std::string(directory) + "/" + FileName(cameraName, t));
 }
 
-bool RecordHeader::IsSafeName(std::string_view name) {
-    if (TextCodec::FindChar(name, '/') != std::string_view::npos) return false;
-    if (TextCodec::FindChar(name, '\\') != std::string_view::npos) return false;
-    if (name.find("..") != std::string_view::npos) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (TextCodec::IsLeadByte(c) && i + 1 < name.size()) {
-            ++i;  // the trail byte may take any value
-            continue;
-        }
-        if (c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
+bool RecordHeader::IsSafeName(std::string_view name) { return IsSafeCameraName(name); }

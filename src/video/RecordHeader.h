@@ -43,7 +43,7 @@ public:
     // "directory/<name>_YYYYMMDD_HH.mjp" as a file-system path.
     static std::string FilePath(std::string_view directory, std::string_view cameraName, const LocalTime& t);
 
-    // Whether a camera name can name a file in its recording folder: no '/' or '\'
-    // (a trail byte 0x5C is no backslash), no "..", no control bytes.
+    // Whether a camera name can name a file in its recording folder: the rule of the
+    // camera dialog (IsSafeCameraName), so that every name it accepts is recorded.
     static bool IsSafeName(std::string_view cameraName);
 };

@@ -21,6 +21,7 @@
 #include "video/CameraCtlBarCore.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
+#include "video/TileLook.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
 
@@ -193,4 +194,60 @@ TEST_F(CameraCtlBarTest, AutoConnectAtStartUpPutsTheCamerasOnTheScreensOfTheRule
     GetMainFrame()->View()->CameraView()->Picture(1)->OnLButtonDown();
     EXPECT_EQ(Bar().SelectedRow(), 0);
     EXPECT_EQ(Bar().List()->topLevelItem(0)->text(1), QStringLiteral("A"));
+}
+
+TEST_F(CameraCtlBarTest, ACameraAddedInTheDialogConnectsDisconnectsAtOnceAndIsDeletedIntoTheDeletedList) {
+    FakeCamera camera;
+    Frame();
+    OnModalDialog<CCameraDlg>([&camera](CCameraDlg& d) {
+        d.NameEdit()->setText(QStringLiteral("Gate"));
+        d.AddressEdit()->setText(QStringLiteral("127.0.0.1"));
+        d.PortEdit()->setText(QString::number(camera.Port()));
+        d.OnOK();
+    });
+    Bar().PressButton(CCameraCtlBar::kAdd);
+    ASSERT_EQ(Bar().List()->topLevelItemCount(), 1);
+    const int number = theCameraCtlBarCore->Cameras()[0].number;
+    Bar().SelectRow(0);
+
+    // The tile reads "接続中..." until the first picture, then shows the camera.
+    Bar().PressButton(CCameraCtlBar::kConnect);
+    const ScreenState& screen = g_ViewSlot[0];
+    EXPECT_EQ(screen.freeMark.load(), ScreenState::kInUse);
+    LiveTileInput before;
+    before.free = false;
+    before.imageWidth = screen.ImageSize().width;
+    before.imageHeight = screen.ImageSize().height;
+    before.connectError = (*g_CamSlot)[0].connectError.load() == 1;
+    EXPECT_EQ(LookOfLiveTile(before).text, TileText::Connecting);
+    ASSERT_TRUE(camera.WaitRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&screen] { return screen.ImageSize().width > 0; }, 5000));
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotConnected);
+
+    QElapsedTimer took;
+    took.start();
+    Bar().PressButton(CCameraCtlBar::kDisconnect);
+    ASSERT_TRUE(QTest::qWaitFor([] { return (*g_CamSlot)[0].State() == kSlotFree && Bar().Button(CCameraCtlBar::kDelete)->isEnabled(); },
+                                5000));
+    EXPECT_LT(took.elapsed(), 1000);
+
+    // The question is answered with OK: the camera goes into delcamera.dat.
+    Bar().PressButton(CCameraCtlBar::kDelete);
+    ASSERT_EQ(m_modals.Texts(), QStringList{QU8("選択されているカメラを削除します。よろしいですか？")});
+    EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(Bar().List()->topLevelItemCount(), 0);
+    CDeleteCamera deleted;
+    deleted.SerializeFile(false);
+    std::vector<CDelCamera> records;
+    deleted.GetData(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, 0);
+    EXPECT_EQ(records[0].number, number);
+    EXPECT_EQ(records[0].name, "Gate");
+    EXPECT_EQ(records[0].address, "127.0.0.1");
+    CNetworkCamera stored;
+    stored.SerializeFile(false);
+    std::vector<CNCamera> cameras;
+    stored.GetData(cameras);
+    EXPECT_TRUE(cameras.empty());
 }

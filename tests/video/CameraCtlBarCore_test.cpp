@@ -45,6 +45,7 @@ public:
     }
     bool AskOkCancel(const std::string& text) override {
         questions.push_back(TextCodec::Cp932ToUtf8(text));
+        if (whileAsking) whileAsking();  // what the event loop runs while the question is open
         return answer;
     }
     bool RunCameraDlg(CameraDlgData& fields) override {
@@ -80,6 +81,7 @@ public:
 
     std::vector<Box> boxes;
     std::vector<std::string> questions;
+    std::function<void()> whileAsking;
     bool answer = true;
     std::function<bool(CameraDlgData&)> dialog;
     std::vector<CameraDlgData> offered;
@@ -735,6 +737,52 @@ TEST_F(CameraCtlBarCoreTest, AutoConnectPutsTheCamerasOnTheScreensOfTheRuleOneSe
     Core().OnTimer();
     EXPECT_EQ(m_view.scheduled, -1);
     EXPECT_EQ(g_CamSlot->StreamThreads(), 3);
+}
+
+TEST_F(CameraCtlBarCoreTest, TheFirstTickAndADisconnectNeverLoseEachOthersWait) {
+    FakeCamera camera;
+    auto hold = std::make_shared<Hold>();
+    Core().SetSinkFactory([hold] { return std::make_unique<HoldingSink>(hold); });
+    Core().OnInitDialog();
+    Add("A", camera.Port(), 0, 1);  // on its own screen, so that the automatic connection takes only B
+    Add("B", camera.Port());
+    Select("A");
+    Core().OnConnect();
+    ASSERT_TRUE(WaitFor([] { return (*g_CamSlot)[0].State() == kSlotConnected; }));
+    g_Settings.AUTOCONNECT = 1;
+
+    // A tick while a disconnect waits: the automatic connection comes after it.
+    Core().OnDisconnect();
+    ASSERT_TRUE(Core().Busy());
+    Core().OnTimer();
+    EXPECT_EQ(m_view.waitText, "");
+    hold->Release();
+    RunWait();
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotFree);
+    EXPECT_EQ(Core().CellText(RowOf("A"), 0), "");
+
+    // Connected again, and the first tick comes while the delete question is open:
+    // the automatic connection runs to its end and the delete waits for the next press.
+    Select("A");
+    Core().OnConnect();
+    ASSERT_TRUE(WaitFor([] { return (*g_CamSlot)[0].State() == kSlotConnected; }));
+    m_view.whileAsking = [] { Core().OnTimer(); };
+    Core().OnDelete();
+    m_view.whileAsking = nullptr;
+    EXPECT_EQ(m_view.waitText, "ネットワークカメラ自動接続中です。しばらくお待ちください。");
+    RunWait(false);
+    EXPECT_EQ(m_view.waitText, "");
+    EXPECT_EQ(g_Settings.g_bNetAutoConnectDone.load(), 1);
+    EXPECT_EQ(LiveScreenCaption(1), "B");
+    EXPECT_EQ(Core().RowCount(), 2);
+    EXPECT_TRUE(m_view.commandsEnabled);
+
+    Select("A");
+    Core().OnDelete();
+    RunWait();
+    EXPECT_EQ(Core().RowCount(), 1);
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotFree);
+    EXPECT_TRUE(m_view.boxes.empty());
 }
 
 TEST_F(CameraCtlBarCoreTest, WithoutAutoConnectTheFirstTickOnlyStartsTheSntpServer) {

@@ -54,6 +54,7 @@ CEventDispDlg::CEventDispDlg(QWidget* parent) : QDialog(parent), m_feed(std::mak
     for (int c = 0; c < 4; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->horizontalHeader()->setSectionsMovable(true);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->horizontalHeaderItem(2)->setTextAlignment(Qt::AlignCenter);  // the camera column is centred
     m_list->verticalHeader()->hide();
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

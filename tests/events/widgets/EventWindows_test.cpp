@@ -92,6 +92,7 @@ TEST(EventDispDlgTest, RowsArriveFromAnyThreadAlsoWhileHidden) {
     EXPECT_TRUE(dlg->List()->item(1, 0)->icon().isNull());  // an action row has no picture
     EXPECT_EQ(dlg->List()->item(0, 1)->text().size(), 19);  // "YYYY/MM/DD hh:mm:ss"
     EXPECT_EQ(dlg->List()->item(0, 2)->textAlignment(), int(Qt::AlignCenter));
+    EXPECT_EQ(dlg->List()->horizontalHeaderItem(2)->textAlignment(), int(Qt::AlignCenter));
 
     // The close button hides it; it stays open and keeps gathering rows.
     dlg->CloseButton()->click();
