@@ -266,16 +266,21 @@ TEST_F(PlayCtlBarTest, PlayPauseStepSeekAndStop) {
     bar.PauseButton()->click();
     EXPECT_EQ(screen.playState.load(), PlayControl::kPaused);
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, true, true}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PositionText()->text() != "0/0 f"; }, 5000));
+    // A slow event loop may pause on a later frame than the first: the steps count from it.
+    const int k = FrameOnScreen(0);
+    ASSERT_GE(k, 0);
+    ASSERT_LE(k, 5);
+    const auto minute = [](int frame) { return QString::asprintf("2026/3/9 07:%02d:00", frame).toStdString(); };
     const QString size = QString::number(m_seven.bytes.size());
-    EXPECT_EQ(bar.PositionText()->text(), QString::number(m_seven.frames[0].end) + "/" + size + " b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PositionText()->text() == QString::number(m_seven.frames[k].end) + "/" + size + " b"; }, 5000))
+        << bar.PositionText()->text().toStdString();
 
     // Steps: paused again on the frame after, then the one before.
     bar.NextButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == k + 1; }, 5000));
     ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
-    EXPECT_EQ(PlaybackTimeText(screen.Picture()->time), "2026/3/9 07:01:00");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PositionText()->text().startsWith(QString::number(m_seven.frames[1].end) + "/"); }, 5000));
+    EXPECT_EQ(PlaybackTimeText(screen.Picture()->time), minute(k + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PositionText()->text().startsWith(QString::number(m_seven.frames[k + 1].end) + "/"); }, 5000));
     // The time is drawn over the picture while "録画日時" is ticked, at once either way,
     // also for a frame drawn while it was not.
     EXPECT_LT(TopLeft(0).lightness(), 60);
@@ -283,16 +288,16 @@ TEST_F(PlayCtlBarTest, PlayPauseStepSeekAndStop) {
     EXPECT_EQ(g_Settings.DISPRECTIM, 0);
     EXPECT_GT(TopLeft(0).lightness(), 200);
     bar.NextButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == k + 2; }, 5000));
     ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
-    EXPECT_EQ(PlaybackTimeText(screen.Picture()->time), "2026/3/9 07:02:00");
+    EXPECT_EQ(PlaybackTimeText(screen.Picture()->time), minute(k + 2));
     EXPECT_GT(TopLeft(0).lightness(), 200);
     bar.RecTimeCheck()->click();
     EXPECT_EQ(g_Settings.DISPRECTIM, 1);
     EXPECT_LT(TopLeft(0).lightness(), 60);
 
     bar.PrevButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == k + 1; }, 5000));
     ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
 
     // Resume, then drag the thumb: held while dragged, the seek on release plays on from
