@@ -2,9 +2,10 @@
 // loopback, each received by the real receive loop with its sink: display decodes into
 // the screens of the 16-screen layout and recording into hourly files, for T seconds,
 // headless. Prints the CPU time of this process (the cameras are other processes) per
-// 1000 frames and as a share of one core, frames received, shown and recorded per
-// camera, frames dropped and peak memory; then checks every recording file frame by
-// frame against what was received.
+// 1000 frames and as a share of one core, split into user and system time with the
+// minor page faults, frames received, shown and recorded per camera, frames dropped and
+// peak memory; then checks every recording file frame by frame against what was
+// received.
 //
 //   kavorn_pipeline_bench [--cameras 16] [--width 640] [--height 480] [--fps 10]
 //                         [--motion moving|still] [--seconds 30] [--mode 1|2]
