@@ -2,9 +2,10 @@
 // loopback, each received by the real receive loop with its sink: display decodes into
 // the screens of the 16-screen layout and recording into hourly files, for T seconds,
 // headless. Prints the CPU time of this process (the cameras are other processes) per
-// 1000 frames and as a share of one core, frames received, shown and recorded per
-// camera, frames dropped and peak memory; then checks every recording file frame by
-// frame against what was received.
+// 1000 frames and as a share of one core, split into user and system time with the
+// minor page faults, frames received, shown and recorded per camera, frames dropped and
+// peak memory; then checks every recording file frame by frame against what was
+// received.
 //
 //   kavorn_pipeline_bench [--cameras 16] [--width 640] [--height 480] [--fps 10]
 //                         [--motion moving|still] [--seconds 30] [--mode 1|2]
@@ -126,16 +127,28 @@ private:
     Counts& m_counts;
 };
 
-double CpuSeconds() {
+// This process's CPU time (user and system) and minor page faults so far.
+struct Usage {
+    double user = 0, system = 0;
+    long faults = 0;
+    double Cpu() const { return user + system; }
+    Usage operator-(const Usage& o) const { return {user - o.user, system - o.system, faults - o.faults}; }
+};
+
+Usage Now() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6, u.ru_minflt};
 }
 
 // Frames in a recording file: the file header's picture and one per frame header.
 long long FramesIn(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return -1;
+    std::string data(static_cast<std::size_t>(size), '\0');
+    if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return -1;
     if (data.size() < 94 || data.compare(82, 14, "--myboundary\xFF\xD8") != 0) return -1;
     const std::string frameHeader = "\n--myboundary\nContent-type: image/jpeg\n\n--mytimestamp\r";
     long long n = 1;
@@ -246,10 +259,11 @@ int main(int argc, char** argv) {
                                                              counts[static_cast<std::size_t>(c)]));
     }
 
-    const double cpu0 = CpuSeconds();
+    const Usage usage0 = Now();
     const auto wall0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
-    const double cpu = CpuSeconds() - cpu0;
+    const Usage usage = Now() - usage0;
+    const double cpu = usage.Cpu();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     long long receivedAll = 0;
     for (auto& c : counts) receivedAll += c.received.load();
@@ -267,6 +281,9 @@ int main(int argc, char** argv) {
                     o.fps, o.mode, o.tileWidth, o.tileHeight, o.seconds);
     std::printf("cpu: %.3f s in %.1f s wall = %.1f %% of one core; %.3f cpu s per 1000 frames\n", cpu, wall,
                 100.0 * cpu / wall, receivedAll ? cpu * 1000.0 / static_cast<double>(receivedAll) : 0.0);
+    std::printf("cpu split: user %.3f s, system %.3f s; %ld minor page faults (%.2f per frame)\n", usage.user,
+                usage.system, usage.faults,
+                receivedAll ? static_cast<double>(usage.faults) / static_cast<double>(receivedAll) : 0.0);
     std::printf("peak memory: %ld KiB (whole process)\n", u.ru_maxrss);
     long long missing = 0, droppedAll = 0;
     for (int c = 0; c < o.cameras; ++c) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole-pipeline benchmark and Debian's motion (4.5, package "motion") on the
 # very same fake cameras, one after the other, and prints each one's whole-process
-# figures from /usr/bin/time -v (CPU seconds, peak memory).
+# figures from /usr/bin/time -v (CPU seconds, peak memory) and the ratio of their CPU
+# seconds, station / motion.
 #
 #   bench/compare-with-motion.sh BUILD_DIR [CAMERAS=16] [SECONDS=30] [FPS=10]
 #
@@ -13,6 +14,7 @@
 set -euo pipefail
 
 build=${1:?build directory}
+command -v motion >/dev/null || { echo "motion is missing: apt-get install motion" >&2; exit 2; }
 cameras=${2:-16}
 seconds=${3:-30}
 fps=${4:-10}
@@ -55,9 +57,17 @@ for i in $(seq 1 "$cameras"); do
   printf 'camera_id %d\nnetcam_url http://127.0.0.1:%s/nphMotionJpeg\n' "$i" "${ports[$((i - 1))]}" > "$work/camera$i.conf"
 done
 
+# User plus system seconds of a /usr/bin/time -v report.
+cpu_of() { awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$1"; }
+
 echo "== station pipeline"
-/usr/bin/time -v "$build/bench/kavorn_pipeline_bench" --ports "$list" --fps "$fps" --seconds "$seconds" 2>&1 |
-  grep -E '^(cpu|peak|frames received)|User time|System time|Maximum resident'
+/usr/bin/time -v "$build/bench/kavorn_pipeline_bench" --ports "$list" --fps "$fps" --seconds "$seconds" \
+  > "$work/station.txt" 2>&1 || echo "(the station's run failed: frames missing from the recording?)"
+grep -E '^(cpu|peak|frames received)|User time|System time|Maximum resident' "$work/station.txt"
 echo "== motion"
-/usr/bin/time -v timeout -s INT "$seconds" motion -n -c "$work/motion.conf" 2>&1 |
-  grep -E 'User time|System time|Maximum resident'
+/usr/bin/time -v timeout -s INT "$seconds" motion -n -c "$work/motion.conf" > "$work/motion.txt" 2>&1 || true
+grep -E 'User time|System time|Maximum resident' "$work/motion.txt"
+station=$(cpu_of "$work/station.txt")
+motion=$(cpu_of "$work/motion.txt")
+echo "== cpu seconds (user + system, whole process): station $station, motion $motion, ratio" \
+  "$(awk -v a="$station" -v b="$motion" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"

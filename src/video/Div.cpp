@@ -8,6 +8,7 @@
 #include "video/CamSlot.h"
 #include "video/CameraEvents.h"
 #include "video/JpegCodec.h"
+#include "video/PixelPool.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
 #include "video/StampText.h"
@@ -36,7 +37,7 @@ public:
 
     std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
         try {
-            m_picture.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(info.width) * info.height);
+            m_picture.pixels = PixelPool::Acquire(static_cast<std::size_t>(info.width) * info.height);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }

@@ -21,6 +21,8 @@
 // (imageWidth x imageHeight); the texts use the rectangles given by FrameTextRect and
 // ZoneTextRect for the area's current size.
 
+#include "video/PixelPool.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -79,7 +81,7 @@ struct ScreenPicture {
     int height = 0;
     int stride = 0;  // bytes per row
     // BGRX rows top-down (QImage::Format_RGB32), as shown: already turned when flip is 1.
-    std::unique_ptr<std::uint32_t[]> pixels;
+    PixelPool::Buffer pixels;
     int imageWidth = 0;  // the frame's own size
     int imageHeight = 0;
     int flip = 0;

@@ -2,6 +2,7 @@
 
 #include "JpegFixtures.h"
 #include "app/Settings.h"
+#include "video/PixelPool.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,28 @@ TEST_F(DivTest, FlipTurnsThePictureBy180Degrees) {
 
     ASSERT_TRUE(Draw(live, Frame(), 0));
     EXPECT_EQ(live.Picture()->flip, 0);
+}
+
+// Pixel buffers are recycled from picture to picture: a picture someone still holds never
+// changes, and a recycled buffer holds only the new frame.
+TEST_F(DivTest, RecycledPixelBuffersHoldOnlyTheirOwnFrame) {
+    PixelPool::Trim();
+    live.SetPictureArea(200, 150);
+    const Bytes black = Cjpeg(Solid(640, 480, {0, 0, 0}));
+    const Image half = Djpeg(Frame(), {"-scale", "1/2"});
+
+    ASSERT_TRUE(Draw(live, Frame()));
+    const std::uint32_t* const firstPixels = live.Picture()->pixels.get();
+    auto held = live.Picture();  // the painter's copy
+    ASSERT_TRUE(Draw(live, black));
+    ASSERT_TRUE(Draw(live, black));
+    EXPECT_EQ(MaxDiffTo(*held, half), 0);
+    EXPECT_NE(live.Picture()->pixels.get(), firstPixels);
+
+    held.reset();
+    ASSERT_TRUE(Draw(live, Frame(), 1));
+    EXPECT_EQ(live.Picture()->pixels.get(), firstPixels);  // the first frame's buffer again
+    EXPECT_EQ(MaxDiffTo(*live.Picture(), half, true), 0);
 }
 
 TEST_F(DivTest, TilesBelowTenPixelsAndPageChangesDrawNothing) {
