@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace testenv {
 
@@ -24,6 +25,17 @@ void RemoveTree(const std::string& path);
 // Where the source tree's tools/ and the build's binaries are.
 std::string SourceDir();
 std::string BuildDir();
+
+// Polls predicate until it holds (true) or timeout has passed (false).
+template <class P>
+bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 }  // namespace testenv
 

@@ -5,6 +5,7 @@
 #include "cameras/NCamera.h"
 #include "platform/TextCodec.h"
 #include "support/FakeCamera.h"
+#include "support/TestEnvironment.h"
 #include "StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST(CamSlotTable, StopAllEndsEveryWorkerAtOnce) {
     CameraRequest request{{127, 0, 0, 1}, silent.Port(), "", "", "nphControlCamera?Direction=HomePosition"};
     ASSERT_TRUE(table->StartCameraControl(request));
     ASSERT_TRUE(silent.WaitConnections(4));
-    ASSERT_TRUE(counts->WaitFor([&] { return counts->frames >= 1; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return counts->frames >= 1; }));
     const auto start = std::chrono::steady_clock::now();
     table->StopAll();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);  // the socket time-outs are 10 s

@@ -134,15 +134,7 @@ CDelCamera Deleted(int number, const std::string& name) {
     return d;
 }
 
-template <class P>
-bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testenv::WaitFor;
 
 class CameraCtlBarCoreTest : public ::testing::Test {
 protected:

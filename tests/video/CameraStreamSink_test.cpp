@@ -27,14 +27,10 @@ namespace {
 
 const HttpTimeouts kQuick{10s, 50ms};
 
+// The streams here take longer than most to get going.
 template <class P>
 bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testenv::WaitFor(std::forward<P>(predicate), timeout);
 }
 
 // All frames of all recording files of a folder, in file order.

@@ -4,6 +4,7 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "support/FakeCamera.h"
+#include "support/TestEnvironment.h"
 #include "StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(CameraStreamThread, ReceivesRealFramesAndStopsAtOnce) {
     fill.user = "admin";
     fill.config.password = "secret";
     ASSERT_EQ(run.Start(fill), 0);
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 8; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 8; }));
     CAMSLOT& slot = run.table[0];
     EXPECT_EQ(slot.State(), kSlotConnected);
     EXPECT_EQ(slot.connectError, 0);
@@ -77,7 +78,7 @@ TEST(CameraStreamThread, GivesTheSameFramesWhenTheCameraSendsOneByteAtATime) {
         FakeCamera camera({"--chunk", chunks[i], "--frames", "3", "--width", "64", "--height", "48", "--fps", "0"});
         StreamRun run;
         run.Start(CameraFill("cam", camera.Port()));
-        ASSERT_TRUE(run.counts->WaitFor([&] {
+        ASSERT_TRUE(testenv::WaitFor([&] {
             std::lock_guard lock(run.counts->mutex);
             return run.counts->distinctFrames.size() >= 3;
         }));
@@ -92,7 +93,7 @@ TEST(CameraStreamThread, StopsAtOnceWhileTheCameraSendsNothing) {
     FakeCamera camera({"--behaviour", "silent"});
     StreamRun run;
     run.Start(CameraFill("quiet", camera.Port()));
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->connected >= 1; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connected >= 1; }));
     std::this_thread::sleep_for(50ms);  // inside its receive
     bool freed = false;
     auto took = Elapsed([&] { freed = run.table.Disconnect(0, 20s); });
@@ -104,7 +105,7 @@ TEST(CameraStreamThread, ReconnectsAtOnceAfterAnOversizePart) {
     FakeCamera camera({"--script", "oversize"});
     StreamRun run;
     run.Start(CameraFill("big", camera.Port()));
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 3; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 3; }));
     EXPECT_GE(camera.Connections(), 2);
     EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), 1);
     EXPECT_EQ(run.table[0].connectError, 0);
@@ -117,7 +118,7 @@ TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
     FakeCamera good;
     StreamRun run;
     run.Start(CameraFill("flood", camera.Port(), 0));
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.table.IsFree(0); }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.table.IsFree(0); }));
     EXPECT_EQ(CountLogLines(Mb("CHttp: Header size error HTTP Headerサイズが不正です。")), 1);
     EXPECT_EQ(run.counts->ended, 1);
     EXPECT_EQ(run.screens.screens[0].free, 255);
@@ -128,7 +129,7 @@ TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
     auto counts = std::make_shared<StreamCounts>();
     ASSERT_EQ(run.table.StartNetwork(CameraFill("next", good.Port()), std::make_unique<CountingSink>(counts), kQuick), 0);
     EXPECT_EQ(run.table[0].Name(), "next");
-    ASSERT_TRUE(counts->WaitFor([&] { return counts->frames >= 1; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return counts->frames >= 1; }));
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
@@ -151,7 +152,7 @@ TEST(CameraStreamThread, RefusesAnHttp11ErrorStatus) {
     StreamRun run;
     run.Start(CameraFill("eleven", camera.Port()));
     ASSERT_TRUE(camera.WaitConnections(2));
-    EXPECT_TRUE(run.counts->WaitFor([&] { return run.counts->receiveFailed >= 2; }));
+    EXPECT_TRUE(testenv::WaitFor([&] { return run.counts->receiveFailed >= 2; }));
     EXPECT_GE(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.1 401 " + Node(camera.Port())), 2);
     EXPECT_EQ(run.table[0].connectError, 1);
     EXPECT_EQ(run.counts->frames, 0);
@@ -162,7 +163,7 @@ TEST(CameraStreamThread, TakesAnHttp11SuccessStatus) {
     FakeCamera camera({"--behaviour", "stream", "--status", "HTTP/1.1 200 OK"});
     StreamRun run;
     run.Start(CameraFill("eleven", camera.Port()));
-    EXPECT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 2; }));
+    EXPECT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 2; }));
     EXPECT_EQ(run.table[0].connectError, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
@@ -171,7 +172,7 @@ TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReached) {
     FakeCamera camera({"--behaviour", "refuse"});
     StreamRun run;
     run.Start(CameraFill("down", camera.Port()));
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->connectFailed >= 3; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connectFailed >= 3; }));
     EXPECT_EQ(run.table[0].connectError, 1);
     EXPECT_EQ(run.table[0].State(), kSlotConnected);
     EXPECT_GE(CountLogLines("CHttp: Connect Error (connect) = 111 " + Node(camera.Port())), 3);
@@ -182,7 +183,7 @@ TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
     FakeCamera camera({"--script", "hang-up,hang-up"});
     StreamRun run;
     run.Start(CameraFill("flaky", camera.Port()));
-    ASSERT_TRUE(run.counts->WaitFor([&] { return run.counts->frames >= 1; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
     EXPECT_EQ(CountLogLines("CHttp: HttpRecv error = 0 " + Node(camera.Port())), 2);
     EXPECT_EQ(run.counts->receiveFailed, 2);
     EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands

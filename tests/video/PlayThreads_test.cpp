@@ -3,6 +3,7 @@
 #include "MjpFixture.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
+#include "support/TestEnvironment.h"
 #include "video/MjpPlayer.h"
 #include "video/PlayControl.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using testenv::WaitFor;
 
 void Fill(ScreenState& s, const std::string& path) {
     s.SetFilePath(path);

@@ -44,15 +44,6 @@ struct StreamCounts {
     std::mutex mutex;
     std::set<std::string> distinctFrames;
 
-    template <class P>
-    bool WaitFor(P&& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 };
 
 class CountingSink : public StreamSink {
