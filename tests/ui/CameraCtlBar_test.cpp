@@ -11,7 +11,7 @@
 #include "support/CameraStores.h"
 #include "support/FakeCamera.h"
 #include "support/TestEnvironment.h"
-#include "support/widgets/ModalCatcher.h"
+#include "support/widgets/CameraWindowTest.h"
 #include "ui/CameraDlg.h"
 #include "ui/DravelinView.h"
 #include "ui/IpAddressEdit.h"
@@ -37,29 +37,8 @@
 
 namespace {
 
-class CameraCtlBarTest : public ::testing::Test {
+class CameraCtlBarTest : public CameraWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(CConfig::SettingsPath());
-        testenv::FreshCameraStores();
-        theCameraCtlBarCore.Create();
-        CConfig().Load();
-        g_bInitDlgShowing = 0;
-    }
-    void TearDown() override {
-        m_frame.reset();
-        g_CamSlot->StopAll();
-        for (ScreenState& s : g_ViewSlot) s.Reset();
-    }
-
-    CMainFrame& Frame() {
-        if (!m_frame) {
-            m_frame = std::make_unique<CMainFrame>();
-            m_frame->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-        }
-        return *m_frame;
-    }
     static CCameraCtlBar& Bar() { return *theCameraCtlBar; }
     static QLabel* Caption(int screen) { return GetMainFrame()->View()->CameraView()->NameLabel(screen); }
 
@@ -81,8 +60,6 @@ protected:
         return c;
     }
 
-    ModalCatcher m_modals;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 }  // namespace

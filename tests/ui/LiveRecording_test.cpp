@@ -2,25 +2,18 @@
 // camera bar shows in its tile and is recorded, and its motion reaches the real
 // event-action executor.
 
-#include "app/Config.h"
 #include "app/LogFile.h"
 #include "app/Settings.h"
-#include "app/StartupState.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/TextCodec.h"
-#include "support/CameraStores.h"
 #include "support/EventDoubles.h"
 #include "support/FakeCamera.h"
 #include "support/MjpReader.h"
 #include "support/TestEnvironment.h"
-#include "support/widgets/ModalCatcher.h"
+#include "support/widgets/CameraWindowTest.h"
 #include "ui/CameraCtlBar.h"
-#include "ui/MainFrame.h"
-#include "video/CamSlotTable.h"
-#include "video/CameraCtlBarCore.h"
-#include "video/ScreenState.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,19 +22,10 @@
 
 namespace {
 
-class LiveRecordingTest : public ::testing::Test {
+class LiveRecordingTest : public CameraWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(CConfig::SettingsPath());
-        testenv::FreshCameraStores();
-        theCameraCtlBarCore.Create();
-        CConfig().Load();
-        g_bInitDlgShowing = 0;
-    }
     void TearDown() override {
-        m_frame.reset();
-        g_CamSlot->StopAll();
-        for (ScreenState& s : g_ViewSlot) s.Reset();
+        CameraWindowTest::TearDown();
         if (theEventAction.Exists()) {
             theEventAction->Stop();
             theEventAction.Destroy();
@@ -68,9 +52,7 @@ protected:
     void ConnectFromTheBar(const CNCamera& camera) {
         theNetworkCamera->SetData({camera});
         theNetworkCamera.Create();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
         ASSERT_EQ(theCameraCtlBar->SelectedRow(), 0);
         theCameraCtlBar->PressButton(CCameraCtlBar::kConnect);
         ASSERT_TRUE(QTest::qWaitFor([] { return g_ViewSlot[0].ImageSize().width == 320; }, 10000)) << "no picture";
@@ -83,8 +65,6 @@ protected:
 
     std::string m_home = testenv::MakeTempDir("home");
     std::string m_mirror = testenv::MakeTempDir("mirror");
-    ModalCatcher m_modals;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 std::size_t FramesSoFar(const std::string& dir) { return mjp::ParseFolder(dir).frames.size(); }

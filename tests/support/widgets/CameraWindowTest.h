@@ -1,0 +1,47 @@
+#pragma once
+// A fixture for tests of the running main window with network cameras: fresh settings
+// and camera stores, the network camera bar's core, and a main frame made on first use.
+// Whatever it connected is stopped at the end.
+
+#include "app/Config.h"
+#include "app/StartupState.h"
+#include "support/CameraStores.h"
+#include "support/widgets/ModalCatcher.h"
+#include "ui/MainFrame.h"
+#include "video/CamSlotTable.h"
+#include "video/CameraCtlBarCore.h"
+#include "video/ScreenState.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+class CameraWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove(CConfig::SettingsPath());
+        testenv::FreshCameraStores();
+        theCameraCtlBarCore.Create();
+        CConfig().Load();
+        g_bInitDlgShowing = 0;
+    }
+    void TearDown() override {
+        m_frame.reset();
+        g_CamSlot->StopAll();
+        for (ScreenState& s : g_ViewSlot) s.Reset();
+    }
+
+    CMainFrame& Frame() {
+        if (!m_frame) {
+            m_frame = std::make_unique<CMainFrame>();
+            m_frame->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        }
+        return *m_frame;
+    }
+
+    ModalCatcher m_modals;
+    std::unique_ptr<CMainFrame> m_frame;
+};
