@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
 #include "app/Share.h"
+#include "cameras/CameraName.h"
 #include "video/CamSlot.h"
 #include "video/CameraEvents.h"
 #include "video/JpegCodec.h"
@@ -129,7 +130,7 @@ RecordFile::Result AppendFrame(const SaveTarget& target, const std::string& came
                  const RecordFile::HeaderBuilder& header, const std::uint8_t* data, std::size_t length,
                  bool markShortWrite) {
     RecordFile::Result r = RecordFile::Result::OpenFailed;
-    if (RecordHeader::IsSafeName(cameraName))
+    if (IsSafeCameraName(cameraName))
         r = RecordFile::Append(RecordHeader::FilePath(target.directory, cameraName, when), header, data, length);
     if (r == RecordFile::Result::OpenFailed) {
         if ((g_dwSaveErrorLogged.fetch_or(target.mark) & target.mark) == 0) LogLine(target.openError);

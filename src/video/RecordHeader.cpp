@@ -1,6 +1,5 @@
 #include "video/RecordHeader.h"
 
-#include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
@@ -69,5 +68,3 @@ std::string RecordHeader::FileName(std::string_view cameraName, const LocalTime&
 std::string RecordHeader::FilePath(std::string_view directory, std::string_view cameraName, const LocalTime& t) {
     return TextCodec::ToFsName(std::string(directory) + "/" + FileName(cameraName, t));
 }
-
-bool RecordHeader::IsSafeName(std::string_view name) { return IsSafeCameraName(name); }

@@ -42,8 +42,4 @@ public:
     static std::string FileName(std::string_view cameraName, const LocalTime& t);
     // "directory/<name>_YYYYMMDD_HH.mjp" as a file-system path.
     static std::string FilePath(std::string_view directory, std::string_view cameraName, const LocalTime& t);
-
-    // Whether a camera name can name a file in its recording folder: the rule of the
-    // camera dialog (IsSafeCameraName), so that every name it accepts is recorded.
-    static bool IsSafeName(std::string_view cameraName);
 };

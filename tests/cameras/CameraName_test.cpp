@@ -14,6 +14,8 @@ TEST(CameraName, NamesThatWouldLeaveTheRecordingFolderAreRefused) {
         {Mb("ソニー"), true},  // ソ is 83 5C: its trail byte is no backslash
         {"a.b", true},
         {"...", true},
+        {"x..", true},  // dots only matter as the whole name: "x.._20260105_07.mjp" stays in its folder
+        {Mb("表示"), true},
         {".", false},
         {"..", false},
         {"../x", false},
@@ -23,6 +25,7 @@ TEST(CameraName, NamesThatWouldLeaveTheRecordingFolderAreRefused) {
         {std::string("a\x1f"), false},
         {std::string("a\x7f"), false},
         {std::string("a\tb"), false},
+        {std::string("a\nb"), false},
         {std::string("a\0b", 3), false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeCameraName(c.name), c.safe) << TextCodec::Cp932ToUtf8(c.name);
