@@ -9,16 +9,19 @@
 #include "cameras/NetworkCamera.h"
 #include "events/EventAction.h"
 #include "events/EventActData.h"
+#include "platform/EnvOption.h"
 #include "platform/GstSoundService.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/Poling.h"
 
 #include <memory>
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
     theNetworkCamera.Create();
+    thePoling.Create();
     theLog.Create(CLogFile::Kind::Application);
     theDeleteCamera.Create();
     theCgiList.Create();
@@ -27,6 +30,12 @@ void CreateGlobalObjects() {
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
     theEventAction.Create();
+    // For tests: a mail server on another port than 25.
+    if (const auto port = EnvOption::Int("KAVORN_SMTP_PORT", 1, 65535)) {
+        MailClientOptions options;
+        options.smtpPort = static_cast<std::uint16_t>(*port);
+        theEventAction->SetMailOptions(options);
+    }
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
     theCameraMapData.Create();
@@ -36,7 +45,8 @@ void CreateGlobalObjects() {
 
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
-    theEventAction->Stop();
+    theEventAction->Stop();  // also wakes a mail pass of the polling service
+    thePoling->Stop();
     theAction->Stop();
 
     theCameraCtlBarCore.Destroy();
@@ -51,6 +61,7 @@ void DestroyGlobalObjects() {
     theCgiList.Destroy();
     theDeleteCamera.Destroy();
     theLog.Destroy();
+    thePoling.Destroy();
     theNetworkCamera.Destroy();
     theAnalogCamera.Destroy();
 }

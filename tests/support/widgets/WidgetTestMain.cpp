@@ -1,6 +1,7 @@
 // Test main for the widget tests: an offscreen application and the global objects that
 // the windows use: the logs, the camera stores, the connection table that the camera
-// grid resets, the network camera bar's core and the event settings the left bar loads.
+// grid resets, the network camera bar's core, the polling service it starts and the
+// event settings the left bar loads.
 
 #include "app/LogFile.h"
 #include "cameras/AnalogCamera.h"
@@ -12,6 +13,7 @@
 #include "events/EventActData.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/Poling.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     CreateLogFolder();
     theAnalogCamera.Create();
     theNetworkCamera.Create();
+    thePoling.Create();
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();
+    thePoling.Destroy();
     theNetworkCamera.Destroy();
     theAnalogCamera.Destroy();
     theEventLog.Destroy();
