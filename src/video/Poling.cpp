@@ -7,7 +7,7 @@
 #include "cameras/NCamera.h"
 #include "events/EventAction.h"
 #include "platform/Clock.h"
-#include "platform/EnvOption.h"
+#include "platform/AliveDatagram.h"
 #include "platform/StringFormat.h"
 #include "platform/UdpSocket.h"
 #include "video/CamSlotTable.h"
@@ -44,8 +44,7 @@ bool ShownLately(const std::string& name, int interval) {
 
 }  // namespace
 
-CPoling::CPoling()
-    : m_alivePort(static_cast<std::uint16_t>(EnvOption::Int("KAVORN_ALIVE_PORT", 1, 65535).value_or(kAlivePort))) {}
+CPoling::CPoling() : m_alivePort(AliveDatagram::Port()) {}
 
 CPoling::~CPoling() { Stop(); }
 
@@ -259,7 +258,8 @@ void CPoling::NotifyThread() {
     while (m_running.load()) {
         if (++turn >= kAliveTurns) {
             // To the literal loopback address: a name lookup could give ::1.
-            if (socket.Valid() || socket.Create()) socket.SendTo(kAliveText.data(), kAliveText.size(), kLoopback, m_alivePort);
+            if (socket.Valid() || socket.Create())
+                socket.SendTo(AliveDatagram::kText.data(), AliveDatagram::kText.size(), kLoopback, m_alivePort);
             turn = 0;
         }
         if (!m_waker.Sleep(std::chrono::milliseconds(kAliveTurnMs))) break;

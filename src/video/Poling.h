@@ -12,9 +12,7 @@
 // the user-interface thread, which sets the marks, writes the log lines, raises the
 // events and saves (ApplyPollResult). A camera deleted or edited meanwhile is left
 // alone. Stop() ends and joins every thread of the service (poll, alive, mail).
-//
-// For tests, the environment variable KAVORN_ALIVE_PORT gives the alive datagram
-// another port than 9001.
+// The datagram and its port: platform/AliveDatagram.h.
 
 #include "platform/Global.h"
 #include "platform/SocketWaker.h"
@@ -27,15 +25,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 class CCameraCtlBarCore;
 
 class CPoling {
 public:
-    static constexpr std::uint16_t kAlivePort = 9001;
-    static constexpr std::string_view kAliveText = "Notify - Kavorn";  // 15 bytes, no NUL
     static constexpr int kAliveTurnMs = 100;
     static constexpr int kAliveTurns = 10;
     static constexpr int kMailTicks = 60;  // a pass when the count before a tick is 60
@@ -130,7 +125,7 @@ private:
     std::function<int()> m_sntpStart;
     Prober m_prober;
     std::function<void()> m_mailPass;
-    std::uint16_t m_alivePort = kAlivePort;
+    std::uint16_t m_alivePort;
     HttpTimeouts m_timeouts;
 };
 
