@@ -1,0 +1,75 @@
+"""The running station's mail pass: a mail that a motion event queues leaves with the
+polling service's pass (every 61 ticks; the tick shortened for the test) and reaches a
+real SMTP server."""
+
+import email
+import email.header
+import os
+import time
+import unittest
+
+from fake_camera import FakeCamera
+from fixtures import datafiles
+from mail_peers import SmtpServer
+from station import Station
+from test_network_cameras import camera_record
+
+TICK_MS = 50
+
+
+class PolingMailTest(unittest.TestCase):
+    def setUp(self):
+        self.station = Station()
+        self.camera = None
+
+    def tearDown(self):
+        self.station.close()
+        if self.camera:
+            self.camera.stop()
+
+    def test_mail_queued_by_motion_reaches_the_server_within_the_mail_pass(self):
+        s = self.station
+        # 170 still pictures for the detector to learn, then a moving scene.
+        self.camera = FakeCamera(fps=50, still=170).start()
+        record = camera_record(1, "Gate", self.camera.port, 1)
+        record.update({"recordMode": 2, "recordRate": 5, "sensitivity": 1, "preSeconds": 1, "postSeconds": 1,
+                       "homeDir": s.home.encode()})
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [record], "1.02"))
+        events = datafiles.builtin_events()
+        events[2].update(enabled=1, mailText=datafiles.cp932("%DSC で動体を検知しました。"))
+        with open(os.path.join(s.home, "evdata.dat"), "wb") as f:
+            f.write(datafiles.encode_file("evdata", events, "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(("[INIT]\r\nVIEW=4\r\nAUTOCONNECT=1\r\nPOLINGTIME=300\r\n"
+                     "[MAIL]\r\nSMTPSVR=127.0.0.1\r\nMAILFROM=station@peer.test\r\nMAILTO1=guard@peer.test\r\n"
+                     "SUBJECT=Kavorn\r\nLIMTIMENA=0\r\nLIMCNTENA=0\r\n").encode("cp932"))
+
+        with SmtpServer() as smtp:
+            s.env.update({"KAVORN_SMTP_PORT": str(smtp.port), "KAVORN_POLING_TICK_MS": str(TICK_MS)})
+            s.start()
+            queue = os.path.join(s.home, "maildata.dat")
+
+            def queued():
+                if not os.path.exists(queue):
+                    return False
+                with open(queue, "rb") as f:
+                    return len(datafiles.decode_file("maildata", f.read())[1]) > 0
+
+            self.assertTrue(s.wait_for(queued, 60), "no mail was queued: " + s.log_text())
+            seen = time.monotonic()
+            messages = smtp.wait_messages(1, timeout=30)
+            self.assertEqual(len(messages), 1, "the queued mail did not leave")
+            # Within one mail pass: 61 ticks, plus the time the pass takes.
+            self.assertLess(time.monotonic() - seen, 61 * TICK_MS / 1000 + 5)
+            self.assertEqual(messages[0].rcpt_tos, ["guard@peer.test"])
+            body = email.message_from_bytes(messages[0].content)
+            text = body.get_payload(decode=True) if not body.is_multipart() else body.get_payload(0).get_payload(decode=True)
+            self.assertIn("Gate で動体を検知しました。", text.decode("iso-2022-jp"))
+            self.assertTrue(s.wait_for(lambda: not queued(), 10), "the sent mail stays queued")
+            self.assertLess(s.terminate(), 5.0)
+            self.assertEqual(s.process.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
