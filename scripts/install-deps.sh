@@ -23,6 +23,9 @@ packages=(
   python3-aiosmtpd dovecot-pop3d
   # keys and window lookups for the whole-program tests of the main window on Xvfb
   xdotool
+  # the notification area (tools/tray_host.py) in which the watchdog's tray icon is
+  # tested on Xvfb
+  python3-xlib
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
 )
