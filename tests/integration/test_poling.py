@@ -1,6 +1,6 @@
-"""The running station's mail pass: a mail that a motion event queues leaves with the
-polling service's pass (every 61 ticks; the tick shortened for the test) and reaches a
-real SMTP server."""
+"""The running station's polling service, its tick shortened for the tests: the status
+poll of a camera that stops and starts answering, and the mail pass (every 61 ticks),
+which sends a mail that a motion event queued to a real SMTP server."""
 
 import email
 import email.header
@@ -17,7 +17,7 @@ from test_network_cameras import camera_record
 TICK_MS = 50
 
 
-class PolingMailTest(unittest.TestCase):
+class PolingTest(unittest.TestCase):
     def setUp(self):
         self.station = Station()
         self.camera = None
@@ -26,6 +26,44 @@ class PolingMailTest(unittest.TestCase):
         self.station.close()
         if self.camera:
             self.camera.stop()
+
+    def stored_status(self):
+        with open(os.path.join(self.station.home, "ncamera.dat"), "rb") as f:
+            return datafiles.decode_file("ncamera", f.read())[1][0]["status"]
+
+    def event_log(self):
+        path = self.station.log_path(ext=".evlog")
+        if not path:
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode("cp932")
+
+    def test_camera_that_stops_and_starts_answering(self):
+        s = self.station
+        self.camera = FakeCamera(behaviour="refuse").start()  # the port is held, nothing answers
+        port = self.camera.port
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [camera_record(1, "Gate", port, 0)], "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nPOLING=1\r\nPOLINGTIME=20\r\nRETRY=0\r\n")
+        s.env["KAVORN_POLING_TICK_MS"] = str(TICK_MS)  # a pass every second
+        s.start()
+
+        down = "NodePoling: Servicedown [127.0.0.1]"
+        self.assertTrue(s.wait_for(lambda: down in s.log_text(), 20), s.log_text())
+        self.assertTrue(s.wait_for(lambda: self.stored_status() == 0x12, 5), "the mark is saved")
+        self.assertTrue(s.wait_for(lambda: "カメラ(Gate)で接続エラーが発生しました。" in self.event_log(), 5))
+
+        self.camera.stop()
+        self.camera = FakeCamera().start(port)
+        up = "NodePoling: Serviceup [127.0.0.1]"
+        self.assertTrue(s.wait_for(lambda: up in s.log_text(), 20), s.log_text())
+        self.assertTrue(s.wait_for(lambda: self.stored_status() == 0x10, 5))
+        self.assertTrue(s.wait_for(lambda: "カメラ(Gate)の接続が復帰しました。" in self.event_log(), 5))
+        time.sleep(3)  # passes that find it answering add nothing
+        self.assertEqual(s.log_text().count(down), 1)
+        self.assertEqual(s.log_text().count(up), 1)
+        self.assertLess(s.terminate(), 5.0)
 
     def test_mail_queued_by_motion_reaches_the_server_within_the_mail_pass(self):
         s = self.station
