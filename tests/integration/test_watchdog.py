@@ -6,7 +6,7 @@ import signal
 import time
 import unittest
 
-from watchdog import Watchdog, process_alive
+from watchdog import WatchdogTestCase, process_alive
 
 STARTED = "Kavorn.exeを起動しました"
 QUIT = "Kavorn終了メッセージ送信"
@@ -14,9 +14,9 @@ FORCED = "Kavornが終了メッセージで終了しないため強制終了"
 RESTART = "Kavornからの通知停止により、再起動を実施"
 
 
-class WatchdogTest(unittest.TestCase):
+class WatchdogTest(WatchdogTestCase):
     def setUp(self):
-        self.dogs = []
+        super().setUp()
         self.stopped = []
 
     def tearDown(self):
@@ -25,13 +25,7 @@ class WatchdogTest(unittest.TestCase):
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
-        for dog in self.dogs:
-            dog.close()
-
-    def watchdog(self, **kwargs):
-        dog = Watchdog(**kwargs)
-        self.dogs.append(dog)
-        return dog
+        super().tearDown()
 
     def stop_process(self, pid):
         os.kill(pid, signal.SIGSTOP)

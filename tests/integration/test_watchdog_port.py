@@ -6,24 +6,12 @@ import socket
 import time
 import unittest
 
-from watchdog import Watchdog, process_alive
+from watchdog import WatchdogTestCase, process_alive
 
 STARTED = "Kavorn.exeを起動しました"
 
 
-class WatchdogPortTest(unittest.TestCase):
-    def setUp(self):
-        self.dogs = []
-
-    def tearDown(self):
-        for dog in self.dogs:
-            dog.close()
-
-    def watchdog(self, **kwargs):
-        dog = Watchdog(**kwargs)
-        self.dogs.append(dog)
-        return dog
-
+class WatchdogPortTest(WatchdogTestCase):
     def test_taken_datagram_port_never_kills_the_station(self):
         # Another program holds the port; it gets the station's datagrams instead.
         other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

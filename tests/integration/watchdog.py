@@ -5,8 +5,9 @@ import signal
 import socket
 import subprocess
 import time
+import unittest
 
-from station import Station
+from station import Program, Station
 
 STATION_LOCK = "Vesk Kavorn v2.08.lock"
 
@@ -26,7 +27,7 @@ def process_alive(pid):
         return False
 
 
-class Watchdog:
+class Watchdog(Program):
     """KavornMaster with the program folders of a Station (which it passes on to the
     station it starts), a datagram port of its own and a short check tick."""
 
@@ -36,7 +37,6 @@ class Watchdog:
         self.env = dict(self.station.env)
         self.env.update({"KAVORN_ALIVE_PORT": str(self.port), "KAVORN_WATCHDOG_TICK_MS": str(tick_ms)})
         self.binary = os.path.join(os.path.dirname(self.station.binary), "KavornMaster")
-        self.process = None
 
     def start(self):
         self.process = self.spawn()
@@ -81,17 +81,8 @@ class Watchdog:
             time.sleep(0.05)
         return predicate()
 
-    def terminate(self, timeout=10.0):
-        """Sends SIGTERM; the seconds until the watchdog ended."""
-        begin = time.monotonic()
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=timeout)
-        return time.monotonic() - begin
-
     def close(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.end()
         # A station it left behind.
         pid = self.station_pid()
         if pid:
@@ -100,3 +91,19 @@ class Watchdog:
             except OSError:
                 pass
         self.station.close()
+
+
+class WatchdogTestCase(unittest.TestCase):
+    """Tests with watchdogs that are all ended, with what they started, at the end."""
+
+    def setUp(self):
+        self.dogs = []
+
+    def tearDown(self):
+        for dog in self.dogs:
+            dog.close()
+
+    def watchdog(self, **kwargs):
+        dog = Watchdog(**kwargs)
+        self.dogs.append(dog)
+        return dog

@@ -3,10 +3,7 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
-#include "cameras/CameraPreSet.h"
 #include "cameras/Cgi.h"
-#include "cameras/CgiList.h"
-#include "cameras/DeleteCamera.h"
 #include "cameras/NCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "platform/ProgramDir.h"
@@ -85,10 +82,7 @@ protected:
         DefaultUserNotices().TakeCalls();
         theCameraCtlBarCore.Destroy();
         g_CamSlot.Destroy();
-        theDeleteCamera.Destroy();
-        theCameraPreSet.Destroy();
-        theCgiList.Destroy();
-        theNetworkCamera.Destroy();
+        testenv::DropCameraStores();
     }
 
     // The cameras as ncamera.dat gives them to the bar at its start.

@@ -99,6 +99,15 @@ const std::string kForced = "Kavornが終了メッセージで終了しないた
 const std::string kRestart = "Kavornからの通知停止により、再起動を実施";
 const std::string kStartFailed = "Kavorn.exe の起動に失敗しました。";
 
+// One watchdog with its fakes, for the tables of cases.
+struct Rig {
+    FakeStation station;
+    FakeListener listener;
+    FakeReports reports;
+    CWatchdogCore core{station, listener, reports};
+    CWatchdogCore::Time now{};
+};
+
 class WatchdogCoreTest : public ::testing::Test {
 protected:
     // Runs the steps of the current phase for the given time, in 50 ms steps.
@@ -160,12 +169,9 @@ TEST_F(WatchdogCoreTest, SilenceStopsRestartsWithTheLinesInOrder) {
         {"hung", true, {SIGTERM, SIGKILL}, {kStarted, kQuit, kForced, kRestart, kStarted}},
     };
     for (const Case& c : cases) {
-        FakeStation station;
+        Rig rig;
+        auto& [station, listener, reports, core, now] = rig;
         station.ignoresSigterm = c.ignoresSigterm;
-        FakeListener listener;
-        FakeReports reports;
-        CWatchdogCore core(station, listener, reports);
-        CWatchdogCore::Time now{};
         core.Begin(now);
         core.Step(now);
         for (int i = 0; i < 60; ++i) core.OnTimer(now += 1s);  // nothing heard
@@ -268,13 +274,10 @@ TEST_F(WatchdogCoreTest, StartFailuresAreLoggedAndTriedAgainAtEachCheck) {
         {"not up within 10 s", true, false, true},
     };
     for (const Case& c : cases) {
-        FakeStation station;
+        Rig rig;
+        auto& [station, listener, reports, core, now] = rig;
         station.startWorks = c.startWorks;
         station.readyAtOnce = !c.neverReady && !c.endsAtOnce;
-        FakeListener listener;
-        FakeReports reports;
-        CWatchdogCore core(station, listener, reports);
-        CWatchdogCore::Time now{};
         core.Begin(now);
         if (c.endsAtOnce) station.childRunning = false;
         for (int i = 0; i < 220; ++i) core.Step(now += 50ms);
@@ -312,12 +315,9 @@ TEST_F(WatchdogCoreTest, ExitEndsTheProgramThenTheListener) {
         {"not running", false, false, {}, {}},
     };
     for (const Case& c : cases) {
-        FakeStation station;
+        Rig rig;
+        auto& [station, listener, reports, core, now] = rig;
         station.ignoresSigterm = c.ignoresSigterm;
-        FakeListener listener;
-        FakeReports reports;
-        CWatchdogCore core(station, listener, reports);
-        CWatchdogCore::Time now{};
         core.Begin(now);
         core.Step(now);
         station.childRunning = c.running;
