@@ -252,7 +252,6 @@ void CPoling::MailSendThread() {
 // ---- the alive datagram --------------------------------------------------------------------
 
 void CPoling::NotifyThread() {
-    m_notifyRunning = true;
     UdpSocket socket;
     int turn = kAliveTurns;
     while (m_running.load()) {
@@ -264,5 +263,4 @@ void CPoling::NotifyThread() {
         }
         if (!m_waker.Sleep(std::chrono::milliseconds(kAliveTurnMs))) break;
     }
-    m_notifyRunning = false;
 }

@@ -114,7 +114,6 @@ private:
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_pollRunning{false};
     std::atomic<bool> m_mailBusy{false};
-    std::atomic<bool> m_notifyRunning{false};
 
     std::mutex m_threadsMutex;  // starting and joining
     std::thread m_notifyThread;
