@@ -11,6 +11,8 @@
 #include "platform/ProcessSignals.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "video/widgets/MyInfoWnd.h"
+#include "video/widgets/RecListDlg.h"
 
 #include <QApplication>
 #include <QLocalServer>
@@ -60,6 +62,7 @@ bool CDravelinApp::InitInstance() {
 }
 
 int CDravelinApp::ExitInstance() {
+    if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
     RemoveUiServices();
@@ -70,9 +73,13 @@ void CDravelinApp::InstallUiServices() {
     CQtUserNotices::Install();
     InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
+    CMyInfoWnd::InstallTargets();
+    CRecListDlg::InstallTarget();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CRecListDlg::RemoveTarget();
+    CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
     InstallPopupService(nullptr);
     CQtUserNotices::Uninstall();
