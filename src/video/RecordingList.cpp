@@ -32,6 +32,16 @@ bool RowBefore(const RecordingRow& a, const RecordingRow& b) {
     return a.path < b.path;
 }
 
+// CP932 text of a file-system name; false when CP932 cannot carry it. ASCII is both.
+bool FsToCp932(std::string_view fsName, std::string& out) {
+    if (std::all_of(fsName.begin(), fsName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(fsName);
+        return true;
+    }
+    out = TextCodec::FromFsName(fsName);
+    return TextCodec::ToFsName(out) == fsName;
+}
+
 bool Passes(const RecordingFilter& f, const RecordingRow& row) {
     if (!f.byDate) return true;
     if (row.hour < f.first || row.hour > f.last) return false;
@@ -73,23 +83,26 @@ std::vector<RecordingRow> List(const std::vector<std::string>& folders, const Re
     options.skipDotFolders = true;
     options.stop = stop;
     std::string fsFolder, folder;  // the last folder met and its CP932 text
+    bool folderShown = false;
+    LocalHourCache hours;
     for (const std::string& root : folders) {
         TreeWalk::Walk(TextCodec::ToFsName(root), options, [&](int, const std::string& walked, const char* fsName) {
             const std::optional<RecordingName> parsed = ParseRecordingName(fsName);
             if (!parsed) return true;
             // A name that CP932 cannot carry could not be opened by its shown path.
-            std::string name = TextCodec::FromFsName(fsName);
-            if (TextCodec::ToFsName(name) != fsName) return true;
+            std::string name;
+            if (!FsToCp932(fsName, name)) return true;
             if (walked != fsFolder) {
                 fsFolder = walked;
-                folder = TextCodec::FromFsName(walked);
+                folderShown = FsToCp932(walked, folder);
             }
+            if (!folderShown) return true;
             RecordingRow row;
             row.year = parsed->year;
             row.month = parsed->month;
             row.day = parsed->day;
             row.hourOfDay = parsed->hour;
-            row.hour = LocalTime::Make(row.year, row.month, row.day, row.hourOfDay, 0, 0).epoch;
+            row.hour = hours.Epoch(row.year, row.month, row.day, row.hourOfDay);
             row.camera = name.substr(0, name.size() - 16);
             if (found) found->fetch_add(1, std::memory_order_relaxed);
             if (!Passes(filter, row)) return true;

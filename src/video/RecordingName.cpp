@@ -1,5 +1,7 @@
 #include "video/RecordingName.h"
 
+#include "platform/Clock.h"
+
 namespace {
 
 // The number written by count decimal digits at text[at]; -1 when one is no digit.
@@ -49,4 +51,11 @@ std::optional<MonthlyLogName> ParseMonthlyLogName(std::string_view name, std::st
     n.month = Digits(name, at + 4, 2);
     if (!IsYear(n.year) || n.month < 1 || n.month > 12) return std::nullopt;
     return n;
+}
+
+std::time_t LocalHourCache::Epoch(int year, int month, int day, int hour) {
+    const long long key = ((static_cast<long long>(year) * 100 + month) * 100 + day) * 100 + hour;
+    auto [at, added] = m_epochs.try_emplace(key, 0);
+    if (added) at->second = LocalTime::Make(year, month, day, hour, 0, 0).epoch;
+    return at->second;
 }

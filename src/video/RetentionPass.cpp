@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
-#include "video/RecordingName.h"
 #include "video/TreeWalk.h"
 
 #include <climits>
@@ -85,13 +84,6 @@ void RetentionPass::DiskLimit(const std::string& home, const std::string& mirror
     }
 }
 
-std::time_t RetentionPass::HourEpoch(int year, int month, int day, int hour) {
-    const long long key = ((static_cast<long long>(year) * 100 + month) * 100 + day) * 100 + hour;
-    auto [at, added] = m_hourEpochs.try_emplace(key, 0);
-    if (added) at->second = LocalTime::Make(year, month, day, hour, 0, 0).epoch;
-    return at->second;
-}
-
 void RetentionPass::DeleteOldRecords(int days, const std::string& folder, int hour) {
     const std::string root = RetentionRoot(folder);
     if (root.empty()) {
@@ -99,14 +91,14 @@ void RetentionPass::DeleteOldRecords(int days, const std::string& folder, int ho
         return;
     }
     const LocalTime now = Clock::Current().LocalNow();
-    const std::time_t currentHour = HourEpoch(now.year, now.month, now.day, now.hour);
+    const std::time_t currentHour = m_hours.Epoch(now.year, now.month, now.day, now.hour);
     const long long ageLimit = static_cast<long long>(days) * 24;
     TreeWalk::Options options;
     options.stop = m_stop;
     TreeWalk::Walk(root, options, [&](int folderFd, const std::string&, const char* name) {
         const std::optional<RecordingName> r = ParseRecordingName(name);
         if (!r) return true;
-        const std::time_t fileHour = HourEpoch(r->year, r->month, r->day, r->hour);
+        const std::time_t fileHour = m_hours.Epoch(r->year, r->month, r->day, r->hour);
         // The hour being recorded stays, whatever the limits say, and so does one that
         // begins while the walk runs.
         if (fileHour >= currentHour) return true;

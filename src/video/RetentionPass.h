@@ -10,11 +10,11 @@
 
 #include "app/Settings.h"
 #include "video/DiskSpace.h"
+#include "video/RecordingName.h"
 
 #include <ctime>
 #include <stop_token>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The limits of one pass. A value outside the option dialog's range skips what it
@@ -56,7 +56,6 @@ private:
     // The disk of a home folder at or above the disk limit.
     bool Full(const std::string& home) const;
     void DiskLimit(const std::string& home, const std::string& mirror);
-    std::time_t HourEpoch(int year, int month, int day, int hour);
 
     const SettingsBlock& m_settings;
     RetentionLimits m_limits;
@@ -65,5 +64,5 @@ private:
     std::stop_token m_stop;
     int m_deleted = 0;
     std::vector<std::string> m_notes;
-    std::unordered_map<long long, std::time_t> m_hourEpochs;
+    LocalHourCache m_hours;
 };
