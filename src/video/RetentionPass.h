@@ -35,6 +35,7 @@ std::string RetentionRoot(const std::string& folder);
 
 class RetentionPass {
 public:
+    // settings and disk are kept by reference and must outlive the pass.
     RetentionPass(const SettingsBlock& settings, const RetentionLimits& limits, const IDiskSpace& disk,
                   std::string fsLogFolder, std::stop_token stop);
 

@@ -236,7 +236,8 @@ TEST_F(RetentionPassTest, RefusesEmptyRelativeAndRootFolders) {
     // A refused folder is left alone and named in the pass's notes.
     m_settings.MIRRORD = "/";
     std::vector<std::string> notes;
-    RetentionPass pass(m_settings, CheckRetentionLimits(m_settings, notes), NoDisk(), "", {});
+    const NoDisk disk;
+    RetentionPass pass(m_settings, CheckRetentionLimits(m_settings, notes), disk, "", {});
     pass.Run();
     ASSERT_EQ(pass.Notes().size(), 1u);
     EXPECT_NE(pass.Notes()[0].find("[/]"), std::string::npos);
@@ -256,7 +257,8 @@ TEST_F(RetentionPassTest, StopsBetweenFiles) {
     std::stop_source stop;
     stop.request_stop();
     std::vector<std::string> notes;
-    RetentionPass pass(m_settings, CheckRetentionLimits(m_settings, notes), NoDisk(), "", stop.get_token());
+    const NoDisk disk;
+    RetentionPass pass(m_settings, CheckRetentionLimits(m_settings, notes), disk, "", stop.get_token());
     pass.Run();
     EXPECT_EQ(pass.Deleted(), 0);
     EXPECT_EQ(FilesUnder(m_home).size(), names.size());
@@ -288,7 +290,8 @@ TEST_F(RetentionPassTest, OldLogsGoByMonth) {
         SettingsBlock s;  // no recording folders
         s.LSMONTH = c.lsmonth;
         std::vector<std::string> notes;
-        RetentionPass pass(s, CheckRetentionLimits(s, notes), NoDisk(), log, {});
+        const NoDisk disk;
+        RetentionPass pass(s, CheckRetentionLimits(s, notes), disk, log, {});
         pass.Run();
         std::set<std::string> want = {"old/dvlog200001.log"};
         for (const std::string& n : names)
