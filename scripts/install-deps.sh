@@ -25,6 +25,8 @@ packages=(
   xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
+  # Qt's own texts (file dialogs, message box buttons, context menus) in Japanese
+  qt6-translations-l10n
 )
 
 export DEBIAN_FRONTEND=noninteractive
