@@ -314,7 +314,7 @@ void CCameraDlg::OnOK() {
     if (!result.ok) {
         if (result.libraryMessage) {
             QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppName), QStr(result.message), QMessageBox::Ok, this);
-            box.exec();
+            MessageBox::Run(box);
         } else if (!result.message.empty()) {
             MessageBox::Error(this, result.message);
         }

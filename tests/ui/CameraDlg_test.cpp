@@ -142,6 +142,7 @@ TEST_F(CameraDlgTest, OkShowsTheFirstFailingMessageAndStaysOpen) {
         EXPECT_EQ(box.text, QU8(c.message)) << c.what;
         EXPECT_EQ(box.icon, c.icon) << c.what;
         EXPECT_EQ(box.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_TRUE(box.onTop) << c.what << ": never behind a top-most window";
         EXPECT_EQ(m_dlg->result(), 0) << c.what;
         EXPECT_TRUE(m_dlg->isVisible()) << c.what;
         if (QWidget* focus = c.focus(*m_dlg)) {
