@@ -411,6 +411,9 @@ int CMjpPlayer::PlayLoop(ScreenState& screen) {
         CDiv::DrawJpeg(buffer.data(), length, screen, nullptr, 0, 0, 0, 0, 0, option & 1,
                        static_cast<std::uint32_t>(time & 0xFFFFFFFF));
         screen.bytePosition = frameEnd;
+        // A file still being recorded grows: the bar's total and range follow it.
+        struct stat info {};
+        if (::fstat(file, &info) == 0) screen.fileSize = static_cast<std::int64_t>(info.st_size);
         if (request == PlayControl::kStepBack || request == PlayControl::kStepForward)
             PlayControl::Change(screen, PlayControl::kPlaying, PlayControl::kPaused);
         if (m_owner) m_owner->OnPlayPosition(screen.Index());
