@@ -14,6 +14,7 @@
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/MyInfo.h"
 #include "video/Poling.h"
 
 #include <memory>
@@ -38,6 +39,7 @@ void CreateGlobalObjects() {
     }
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
+    theMyInfo.Create();
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
@@ -48,10 +50,12 @@ void DestroyGlobalObjects() {
     theEventAction->Stop();  // also wakes a mail pass of the polling service
     thePoling->Stop();
     theAction->Stop();
+    theMyInfo->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
+    theMyInfo.Destroy();
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
