@@ -32,7 +32,7 @@ void CreateGlobalObjects() {
     theAction.Create();
     theEventAction.Create();
     // For tests: a mail server on another port than 25.
-    if (const auto port = EnvOption::Int("KAVORN_SMTP_PORT", 1, 65535)) {
+    if (const auto port = EnvOption::Int("KAVORN_TEST_SMTP_PORT", 1, 65535)) {
         MailClientOptions options;
         options.smtpPort = static_cast<std::uint16_t>(*port);
         theEventAction->SetMailOptions(options);

@@ -10,7 +10,7 @@ namespace AliveDatagram {
 inline constexpr std::string_view kText = "Notify - Kavorn";
 inline constexpr std::uint16_t kPort = 9001;
 // The environment variable through which tests give both programs another port.
-inline constexpr const char* kPortVariable = "KAVORN_ALIVE_PORT";
+inline constexpr const char* kPortVariable = "KAVORN_TEST_ALIVE_PORT";
 
 // The port to use: kPort unless the environment gives another.
 std::uint16_t Port();

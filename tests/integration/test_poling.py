@@ -46,7 +46,7 @@ class PolingTest(unittest.TestCase):
             f.write(datafiles.encode_file("ncamera", [camera_record(1, "Gate", port, 0)], "1.02"))
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
             f.write(b"[INIT]\r\nVIEW=4\r\nPOLING=1\r\nPOLINGTIME=20\r\nRETRY=0\r\n")
-        s.env["KAVORN_POLING_TICK_MS"] = str(TICK_MS)  # a pass every second
+        s.env["KAVORN_TEST_POLING_TICK_MS"] = str(TICK_MS)  # a pass every second
         s.start()
 
         down = "NodePoling: Servicedown [127.0.0.1]"
@@ -84,7 +84,7 @@ class PolingTest(unittest.TestCase):
                      "SUBJECT=Kavorn\r\nLIMTIMENA=0\r\nLIMCNTENA=0\r\n").encode("cp932"))
 
         with SmtpServer() as smtp:
-            s.env.update({"KAVORN_SMTP_PORT": str(smtp.port), "KAVORN_POLING_TICK_MS": str(TICK_MS)})
+            s.env.update({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS)})
             s.start()
             queue = os.path.join(s.home, "maildata.dat")
 

@@ -69,7 +69,7 @@ class WatchdogTest(WatchdogTestCase):
     def test_station_started_before_the_watchdog_is_watched_too(self):
         dog = self.watchdog()
         station = dog.station
-        station.env["KAVORN_ALIVE_PORT"] = str(dog.port)  # it speaks to this watchdog
+        station.env["KAVORN_TEST_ALIVE_PORT"] = str(dog.port)  # it speaks to this watchdog
         station.start()
         self.assertTrue(dog.wait_for(lambda: dog.station_pid() == station.process.pid, 20))
         dog.start()

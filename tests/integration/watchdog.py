@@ -35,7 +35,7 @@ class Watchdog(Program):
         self.station = station or Station(display=display)
         self.port = port or free_udp_port()
         self.env = dict(self.station.env)
-        self.env.update({"KAVORN_ALIVE_PORT": str(self.port), "KAVORN_WATCHDOG_TICK_MS": str(tick_ms)})
+        self.env.update({"KAVORN_TEST_ALIVE_PORT": str(self.port), "KAVORN_TEST_WATCHDOG_TICK_MS": str(tick_ms)})
         self.binary = os.path.join(os.path.dirname(self.station.binary), "KavornMaster")
 
     def start(self):

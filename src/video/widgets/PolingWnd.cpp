@@ -13,7 +13,7 @@ CPolingWnd::CPolingWnd(CCameraCtlBarCore* bar, QObject* parent) : QObject(parent
     connect(&m_timer, &QTimer::timeout, this, [] {
         if (thePoling.Exists()) thePoling->OnTimer(1);
     });
-    m_timer.start(EnvOption::Int("KAVORN_POLING_TICK_MS", 10, 1000).value_or(1000));
+    m_timer.start(EnvOption::Int("KAVORN_TEST_POLING_TICK_MS", 10, 1000).value_or(1000));
     g_FrameTargets.polingDlg = [](QWidget* parent) {
         CPolingDlg dlg(parent);
         dlg.exec();

@@ -3,8 +3,8 @@
 // tick and the main frame's polling dialog command. The network camera bar starts it
 // as it is made; it lives as long as the bar.
 //
-// For tests, the environment variable KAVORN_POLING_TICK_MS (10 to 1000) shortens
-// the tick.
+// For tests, the environment variable KAVORN_TEST_POLING_TICK_MS (10 to 1000)
+// shortens the tick.
 
 #include <QObject>
 #include <QTimer>

@@ -76,7 +76,7 @@ void DummyDlg::OnInitDialog() {
         });
     }
     m_core.Begin(std::chrono::steady_clock::now());
-    m_timer.start(EnvOption::Int("KAVORN_WATCHDOG_TICK_MS", 10, 1000).value_or(1000));
+    m_timer.start(EnvOption::Int("KAVORN_TEST_WATCHDOG_TICK_MS", 10, 1000).value_or(1000));
     FollowCore();
     if (ProcessSignals::TerminationRequested()) OnExitMainProgram();
 }

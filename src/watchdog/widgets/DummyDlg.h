@@ -4,8 +4,8 @@
 // message boxes the core reports to (one box at a time, never from a worker). Without
 // a tray it runs all the same, and SIGTERM ends it as the menu item does.
 //
-// For tests, the environment variable KAVORN_WATCHDOG_TICK_MS (10 to 1000) shortens
-// the check timer's tick; KAVORN_ALIVE_PORT gives the datagram port.
+// For tests, the environment variable KAVORN_TEST_WATCHDOG_TICK_MS (10 to 1000)
+// shortens the check timer's tick; KAVORN_TEST_ALIVE_PORT gives the datagram port.
 
 #include "app/LogFile.h"
 #include "watchdog/StationProcess.h"
