@@ -75,7 +75,8 @@ class PolingTest(unittest.TestCase):
         with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
             f.write(datafiles.encode_file("ncamera", [record], "1.02"))
         events = datafiles.builtin_events()
-        events[2].update(enabled=1, mailText=datafiles.cp932("%DSC で動体を検知しました。"))
+        # No beep: no sound device is needed.
+        events[2].update(enabled=1, beep=0, mailText=datafiles.cp932("%DSC で動体を検知しました。"))
         with open(os.path.join(s.home, "evdata.dat"), "wb") as f:
             f.write(datafiles.encode_file("evdata", events, "1.00"))
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
