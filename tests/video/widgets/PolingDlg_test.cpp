@@ -124,12 +124,15 @@ TEST_F(PolingDlgTest, NewIntervalRestartsTheCountdown) {
         Fill(dlg, true, "300", "2", "200");  // the same interval: the countdown runs on
         dlg.OnOK();
     });
-    EXPECT_EQ(thePoling->PollCountdown(), 250);
+    // The service's timer may have ticked meanwhile.
+    EXPECT_LE(thePoling->PollCountdown(), 250);
+    EXPECT_GT(thePoling->PollCountdown(), 240);
     RunCommand([&](CPolingDlg& dlg) {
         Fill(dlg, true, "45", "61", "200");  // stored before the retry count fails
         dlg.OnOK();
     });
-    EXPECT_EQ(thePoling->PollCountdown(), 45);
+    EXPECT_LE(thePoling->PollCountdown(), 45);
+    EXPECT_GT(thePoling->PollCountdown(), 35);
     EXPECT_EQ(g_Settings.POLINGTIME, 45);
     EXPECT_EQ(g_Settings.RETRY, 2);
 }
