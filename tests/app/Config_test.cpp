@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include "app/Settings.h"
+#include "app/Share.h"
 #include "platform/Profile.h"
 #include "platform/Secret.h"
 #include "platform/TextCodec.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
@@ -204,4 +207,23 @@ TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     EXPECT_EQ(g_Settings.BNAME, std::string(120, 'a') + Mb("カメラ"));
     EXPECT_EQ(g_Settings.HOMED.size(), 512u);
     EXPECT_EQ(g_Settings.RDFPS, 1);
+}
+
+// A program folder whose name CP932 cannot hold gives default folders that exist, in
+// memory and after a save and a new load.
+TEST_F(ConfigTest, ProgramFolderOutsideTheCodePageGivesFoldersThatExist) {
+    const std::string folder = testenv::MakeTempDir("home") + "/caf\xC3\xA9/kavorn";
+    std::filesystem::create_directories(folder);
+    const std::string home = std::getenv("KAVORN_HOME");
+    ::setenv("KAVORN_HOME", folder.c_str(), 1);
+    Load();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.NOWDIR), folder);
+    EXPECT_EQ(CheckRecordingDir(g_Settings.HOMED, "", "", g_Settings.HOMED, "cam"), kRecDirOk);
+    ASSERT_TRUE(CConfig().Save());
+    ASSERT_TRUE(CConfig().SaveNowDir());
+    Load();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.NOWDIR), folder);
+    ::setenv("KAVORN_HOME", home.c_str(), 1);
 }
