@@ -81,8 +81,17 @@ class ShutdownTest(unittest.TestCase):
         record.update({"recordMode": 1, "homeDir": (blocked + "/rec").encode("cp932")})
         with open(os.path.join(self.home, "ncamera.dat"), "wb") as f:
             f.write(datafiles.encode_file("ncamera", [record], "1.02"))
+        # The event also starts a program: a blank in its folder's name, an absolute path as parameter.
+        tools = os.path.join(self.home, "my tools")
+        os.mkdir(tools)
+        script = os.path.join(tools, "record-args")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$1.part" && mv "$1.part" "$1"\n')
+        os.chmod(script, 0o755)
+        args_out = os.path.join(self.home, "args.out")
         events = datafiles.builtin_events()
-        events[4].update(popupText="録画できません".encode("cp932"), beep=0)
+        events[4].update(popupText="録画できません".encode("cp932"), beep=0,
+                         programLine=(script + " " + args_out + " %DSC").encode("cp932"))
         with open(os.path.join(self.home, "evdata.dat"), "wb") as f:
             f.write(datafiles.encode_file("evdata", events, "1.00"))
         with open(os.path.join(self.home, "Kavorn.ini"), "wb") as f:
@@ -91,6 +100,9 @@ class ShutdownTest(unittest.TestCase):
         window = self.main_window(s)
         popups = lambda: [w for w in self.x.visible_windows(TITLE) if w != window]
         self.assertTrue(s.wait_for(popups, 20), "no popup")
+        self.assertTrue(s.wait_for(lambda: os.path.exists(args_out), 10), "the event's program did not start")
+        with open(args_out, "rb") as f:
+            self.assertEqual(f.read(), (args_out + "\ncam\n").encode())
         # The box takes the focus once it is mapped; the menu keys go to the main window after that.
         s.wait_for(lambda: self.x.xdotool("getwindowfocus") == popups()[:1], 5)
         self.quit_by_menu_and_restart(s, window)
