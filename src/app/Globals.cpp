@@ -13,6 +13,7 @@
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/MyInfo.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ void CreateGlobalObjects() {
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
+    theMyInfo.Create();
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
@@ -38,10 +40,12 @@ void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theEventAction->Stop();
     theAction->Stop();
+    theMyInfo->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
+    theMyInfo.Destroy();
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
