@@ -9,6 +9,7 @@
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 
@@ -70,9 +71,11 @@ void CDravelinApp::InstallUiServices() {
     CQtUserNotices::Install();
     InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
+    InstallSntpFrameTargets();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    RemoveSntpFrameTargets();
     g_FrameTargets.createEventWnd = nullptr;
     InstallPopupService(nullptr);
     CQtUserNotices::Uninstall();
