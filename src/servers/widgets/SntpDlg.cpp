@@ -8,8 +8,8 @@
 #include "ui/QtText.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,17 +41,20 @@ CSntpDlg::CSntpDlg(QWidget* parent, SntpClientOptions testOptions) : QDialog(par
     grid->addWidget(new QLabel(QU8("日"), this), 1, 2);
     layout->addLayout(grid);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QU8("設定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QU8("キャンセル"), QDialogButtonBox::RejectRole);
-    m_test = buttons->addButton(QU8("テスト"), QDialogButtonBox::ActionRole);
-    m_test->setAutoDefault(false);
+    // Buttons 1, 2 and 3 in this order, on screen and for the Tab key.
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QU8("設定"), this);
+    auto* cancel = new QPushButton(QU8("キャンセル"), this);
+    m_test = new QPushButton(QU8("テスト"), this);
     ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSntpDlg::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QPushButton* b : {cancel, m_test}) b->setAutoDefault(false);
+    buttons->addStretch();
+    for (QPushButton* b : {ok, cancel, m_test}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &CSntpDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_test, &QPushButton::clicked, this, &CSntpDlg::OnTest);
     connect(m_sync, &QCheckBox::toggled, this, &CSntpDlg::OnSyncCheck);
-    layout->addWidget(buttons);
 }
 
 CSntpDlg::~CSntpDlg() { m_client.Stop(); }
