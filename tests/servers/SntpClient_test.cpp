@@ -15,15 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Short waits, so that three silent tries take a second instead of 18.
-SntpClientOptions Quick(std::uint16_t port) {
-    SntpClientOptions o;
-    o.port = port;
-    o.receiveTimeout = 250ms;
-    o.pause = 50ms;
-    return o;
-}
-
 class SntpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +48,7 @@ TEST_F(SntpClientTest, SetsTheClockFromChronyd) {
     ASSERT_TRUE(chrony.Ready()) << chrony.Output();
     const int success = CountLogLines("CSntpClient: SetLocalTime success");
 
-    CSntpClient client(0, Quick(chrony.Port()));
+    CSntpClient client(0, sntppeers::QuickClient(chrony.Port()));
     EXPECT_EQ(client.Run(), 0);
     ASSERT_EQ(m_clock.SetWallTimeCalls(), 1);
     // chronyd serves this machine's time.
@@ -88,7 +79,7 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         sntppeers::FakeSntpServer fake(c.behaviour);
         ASSERT_NE(fake.Port(), 0);
         const int dropped = CountLogLines(std::string("CSntpClient(test): ") + c.logged);
-        CSntpClient client(1, Quick(fake.Port()));
+        CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
         EXPECT_EQ(client.Run(), 1);
         EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
         EXPECT_EQ(fake.Requests(), c.requests);
@@ -103,7 +94,7 @@ TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {
     const int sends = CountLogLines("CSntpClient: sendto [127.0.0.1]");
     const int noAnswer = CountLogLines(Mb("CSntpClient(test): SNTPサーバーからの応答がありません"));
 
-    CSntpClient client(1, Quick(fake.Port()));
+    CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Run(), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 3 * 250ms) << "each try waits for its time-out";
@@ -115,7 +106,7 @@ TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {
 
     // The scheduled run logs each failed receive instead, and shows nothing.
     const int receiveErrors = CountLogLines("CSntpClient: recvfrom error [err code = 11]");
-    CSntpClient scheduled(0, Quick(fake.Port()));
+    CSntpClient scheduled(0, sntppeers::QuickClient(fake.Port()));
     EXPECT_EQ(scheduled.Run(), 1);
     EXPECT_EQ(CountLogLines("CSntpClient: recvfrom error [err code = 11]"), receiveErrors + 3);
     EXPECT_TRUE(Boxes().empty());
@@ -140,7 +131,7 @@ TEST_F(SntpClientTest, TheTestReportsHowTheClockSettingWent) {
         SCOPED_TRACE(c.error);
         m_clock.FailSetWallTime(c.error);
         const int logged = CountLogLines(c.logged);
-        CSntpClient client(1, Quick(fake.Port()));
+        CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
         EXPECT_EQ(client.Run(), 0);
         const auto boxes = DefaultUserNotices().TakeMessages();
         ASSERT_EQ(boxes.size(), 1u);
@@ -155,7 +146,7 @@ TEST_F(SntpClientTest, AReceiveStampAfter2036SetsTheClockInTheNextEra) {
     // Seconds 16 of era 1: 2036-02-07 06:28:32 UTC.
     sntppeers::FakeSntpServer fake("good", {"--receive-seconds", "16"});
     ASSERT_NE(fake.Port(), 0);
-    CSntpClient client(0, Quick(fake.Port()));
+    CSntpClient client(0, sntppeers::QuickClient(fake.Port()));
     EXPECT_EQ(client.Run(), 0);
     ASSERT_EQ(m_clock.SetWallTimeCalls(), 1);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(m_clock.LastSetWallTime()), 2085978512);
@@ -164,7 +155,7 @@ TEST_F(SntpClientTest, AReceiveStampAfter2036SetsTheClockInTheNextEra) {
 TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {
     UseServer("");
     const int logged = CountLogLines("CSntpClient(test): gethostbyname error");
-    CSntpClient client(1, Quick(sntppeers::FreeUdpPort()));
+    CSntpClient client(1, sntppeers::QuickClient(sntppeers::FreeUdpPort()));
     EXPECT_EQ(client.Run(), 1);
     EXPECT_EQ(CountLogLines("CSntpClient(test): gethostbyname error"), logged + 1);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): サーバー名が不正です")}));
@@ -174,7 +165,7 @@ TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {
 TEST_F(SntpClientTest, TheScheduleHookRunsOnAThreadThatAStopEndsAtOnce) {
     sntppeers::FakeSntpServer fake("silent");
     ASSERT_NE(fake.Port(), 0);
-    SntpClientOptions slow = Quick(fake.Port());
+    SntpClientOptions slow = sntppeers::QuickClient(fake.Port());
     slow.receiveTimeout = 5000ms;
     CSntpClient client(0, slow);
 

@@ -63,6 +63,14 @@ std::optional<double> Number(const std::string& text, const std::regex& pattern)
 
 }  // namespace
 
+SntpClientOptions QuickClient(std::uint16_t port) {
+    SntpClientOptions o;
+    o.port = port;
+    o.receiveTimeout = std::chrono::milliseconds(250);
+    o.pause = std::chrono::milliseconds(50);
+    return o;
+}
+
 std::uint16_t FreeUdpPort() {
     UdpSocket socket;
     if (!socket.Open() || !socket.Bind(kLoopback, 0)) return 0;

@@ -3,6 +3,7 @@
 // clock, ntpdig and chronyd as clients that only print what they measured, and
 // tools/fake_sntp_server.py for replies that are wrong on purpose.
 
+#include "servers/SntpClient.h"
 #include "support/ChildProcess.h"
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace sntppeers {
+
+// Client options with short waits, so that three silent tries take a second, not 18.
+SntpClientOptions QuickClient(std::uint16_t port);
 
 // A loopback UDP port that was free a moment ago.
 std::uint16_t FreeUdpPort();

@@ -32,14 +32,6 @@ namespace {
 
 const IPv4Address kLoopback = {127, 0, 0, 1};
 
-SntpClientOptions Quick(std::uint16_t port) {
-    SntpClientOptions o;
-    o.port = port;
-    o.receiveTimeout = 300ms;
-    o.pause = 50ms;
-    return o;
-}
-
 std::string Ini() { return testenv::ReadFile(CConfig::SettingsPath()); }
 
 // The program's posted boxes, shown on the event loop, while it lives.
@@ -175,7 +167,7 @@ TEST_F(SntpDlgTest, TheTestRunsOnAWorkerWhileTheWindowStaysUsable) {
     ASSERT_NE(silent.Port(), 0);
     g_Settings.SNTPC = 1;
     g_Settings.SNTPSERVERADR = "127.0.0.1";
-    CSntpDlg dlg(nullptr, Quick(silent.Port()));
+    CSntpDlg dlg(nullptr, sntppeers::QuickClient(silent.Port()));
     dlg.OnInitDialog();
     dlg.show();
     QSignalSpy finished(&dlg, &CSntpDlg::testFinished);
@@ -204,7 +196,7 @@ TEST_F(SntpDlgTest, TheTestRunsOnAWorkerWhileTheWindowStaysUsable) {
 
     // Closing the dialog in the middle of a test ends it at once, without a box.
     m_modals.Clear();
-    auto* closing = new CSntpDlg(nullptr, Quick(silent.Port()));
+    auto* closing = new CSntpDlg(nullptr, sntppeers::QuickClient(silent.Port()));
     closing->OnInitDialog();
     closing->OnTest();
     ASSERT_TRUE(testenv::WaitFor([&] { return silent.Requests() == 4; }));
