@@ -14,6 +14,7 @@
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/MyInfo.h"
 
 #include <memory>
 
@@ -31,6 +32,7 @@ void CreateGlobalObjects() {
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
+    theMyInfo.Create();
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
@@ -40,11 +42,13 @@ void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theEventAction->Stop();
     theAction->Stop();
+    theMyInfo->Stop();
     theSntpServer->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
+    theMyInfo.Destroy();
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();

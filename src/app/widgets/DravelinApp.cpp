@@ -12,6 +12,8 @@
 #include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "video/widgets/MyInfoWnd.h"
+#include "video/widgets/RecListDlg.h"
 
 #include <QApplication>
 #include <QLocalServer>
@@ -61,6 +63,7 @@ bool CDravelinApp::InitInstance() {
 }
 
 int CDravelinApp::ExitInstance() {
+    if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
     RemoveUiServices();
@@ -71,11 +74,15 @@ void CDravelinApp::InstallUiServices() {
     CQtUserNotices::Install();
     InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
+    CMyInfoWnd::InstallTargets();
+    CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
 }
 
 void CDravelinApp::RemoveUiServices() {
     RemoveSntpFrameTargets();
+    CRecListDlg::RemoveTarget();
+    CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
     InstallPopupService(nullptr);
     CQtUserNotices::Uninstall();
