@@ -25,6 +25,11 @@ packages=(
   xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
+  # Qt's own texts (file dialogs, message box buttons, context menus) in Japanese
+  qt6-translations-l10n
+  # a real window manager for the whole-program tests of window stacking, and xprop to
+  # read its window states
+  openbox x11-utils
   # SNTP tests: real clients (ntpdig; Debian's sntp is the same program) and chrony,
   # which the tests start themselves on loopback ports with the clock left alone
   ntpsec-ntpdate sntp chrony

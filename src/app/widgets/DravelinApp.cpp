@@ -5,6 +5,7 @@
 #include "app/LogFile.h"
 #include "app/widgets/AboutDlg.h"
 #include "app/widgets/InitDlg.h"
+#include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
@@ -40,6 +41,7 @@ bool CDravelinApp::InitInstance() {
         case SingleInstanceLock::Result::Failed: return false;
     }
     WatchTermination();
+    InstallQtJapanese(*QCoreApplication::instance());
     InstallUiServices();
 
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileKey));
