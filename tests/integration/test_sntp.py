@@ -23,6 +23,8 @@ TOOLS = os.environ.get("KAVORN_TOOLS_DIR", os.path.join(os.path.dirname(__file__
 PYTHON = os.environ.get("KAVORN_PYTHON", sys.executable)
 CHRONYD = "/usr/sbin/chronyd" if os.path.exists("/usr/sbin/chronyd") else "chronyd"
 CAP_SYS_TIME = 25
+# Two chronyd of parallel tests would share the default command sockets.
+NO_COMMAND_SOCKETS = "cmdport 0\nbindcmdaddress /\n"
 
 
 def free_udp_port():
@@ -45,12 +47,20 @@ def chrony_user():
     return ["-u", "root"] if os.geteuid() == 0 else []
 
 
+def chrony_server_command():
+    """chronyd serves only as root: another user runs it as the root of a user namespace
+    of its own, which has no right over this machine's clock."""
+    if os.geteuid() == 0:
+        return [CHRONYD, "-u", "root"]
+    return ["unshare", "--user", "--map-root-user", CHRONYD, "-u", "root"]
+
+
 def chronyd_offset(port, folder):
     """The offset chronyd -Q measured against the server (it never sets the clock)."""
     conf = os.path.join(folder, "client.conf")
     with open(conf, "w") as f:
-        f.write("server 127.0.0.1 port %d iburst maxsamples 1\npidfile %s/client.pid\ndriftfile %s/client.drift\n"
-                % (port, folder, folder))
+        f.write("server 127.0.0.1 port %d iburst maxsamples 1\n%spidfile %s/client.pid\ndriftfile %s/client.drift\n"
+                % (port, NO_COMMAND_SOCKETS, folder, folder))
     result = subprocess.run([CHRONYD, "-Q", "-f", conf, "-t", "15"] + chrony_user(), capture_output=True, text=True,
                             timeout=40)
     m = re.search(r"wrong by (-?[0-9.]+) seconds", result.stdout + result.stderr)
@@ -99,9 +109,9 @@ class SntpTest(unittest.TestCase):
         port = free_udp_port()
         conf = os.path.join(self.folder, "server.conf")
         with open(conf, "w") as f:
-            f.write("port %d\nbindaddress 127.0.0.1\nlocal stratum 10\nallow 127.0.0.1\ncmdport 0\n"
-                    "pidfile %s/server.pid\ndriftfile %s/server.drift\n" % (port, self.folder, self.folder))
-        process = subprocess.Popen([CHRONYD, "-x", "-d", "-f", conf] + chrony_user(), stdout=subprocess.DEVNULL,
+            f.write("port %d\nbindaddress 127.0.0.1\nlocal stratum 10\nallow 127.0.0.1\n%s"
+                    "pidfile %s/server.pid\ndriftfile %s/server.drift\n" % (port, NO_COMMAND_SOCKETS, self.folder, self.folder))
+        process = subprocess.Popen(chrony_server_command() + ["-x", "-d", "-f", conf], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
 
         def stop():

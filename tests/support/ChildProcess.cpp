@@ -107,6 +107,9 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // Its last lines may still be on their way through the pipe.
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_outputEnded; });
             return m_status;
         }
         if (std::chrono::steady_clock::now() >= end) return std::nullopt;

@@ -28,7 +28,7 @@ public:
     std::vector<std::string> Lines() const;
     std::string Output() const;  // every line, each ended by '\n'
 
-    // The exit status once the program has ended within the time-out.
+    // The exit status once the program has ended within the time-out (with all its output read).
     std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Closes the program's standard input.
     void CloseInput();

@@ -33,9 +33,17 @@ std::vector<std::string> ChronydUser() {
     return {};
 }
 
+// chronyd serves only as root: another user runs it as the root of a user namespace of
+// its own, which has no right over this machine's clock.
+std::vector<std::string> ChronydServerCommand() {
+    if (::geteuid() == 0) return {Chronyd(), "-u", "root"};
+    return {"unshare", "--user", "--map-root-user", Chronyd(), "-u", "root"};
+}
+
+// No command sockets: two chronyd of parallel tests would share the default one.
 std::string WriteConfig(const std::string& lines) {
     const std::string dir = testenv::MakeTempDir("chrony");
-    std::ofstream(dir + "/chrony.conf") << lines << "pidfile " << dir << "/chronyd.pid\n"
+    std::ofstream(dir + "/chrony.conf") << lines << "cmdport 0\nbindcmdaddress /\npidfile " << dir << "/chronyd.pid\n"
                                         << "driftfile " << dir << "/drift\n";
     return dir;
 }
@@ -102,9 +110,10 @@ PeerResult QueryWithChronyd(std::uint16_t port) {
 ChronyServer::ChronyServer() {
     m_port = FreeUdpPort();
     const std::string dir = WriteConfig("port " + std::to_string(m_port) +
-                                        "\nbindaddress 127.0.0.1\nlocal stratum 10\nallow 127.0.0.1\ncmdport 0\n");
-    std::vector<std::string> argv = {Chronyd(), "-x", "-d", "-f", dir + "/chrony.conf"};
-    for (const std::string& a : ChronydUser()) argv.push_back(a);
+                                        "\nbindaddress 127.0.0.1\nlocal stratum 10\nallow 127.0.0.1\n");
+    std::vector<std::string> argv = ChronydServerCommand();
+    for (const char* a : {"-x", "-d", "-f"}) argv.push_back(a);
+    argv.push_back(dir + "/chrony.conf");
     m_process = std::make_unique<ChildProcess>(argv);
     m_ready = m_process->Started() &&
               testenv::WaitFor([&] { return Answers(m_port, std::chrono::milliseconds(200)); }, std::chrono::seconds(10));
