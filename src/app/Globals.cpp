@@ -11,6 +11,7 @@
 #include "events/EventActData.h"
 #include "platform/EnvOption.h"
 #include "platform/GstSoundService.h"
+#include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -27,6 +28,7 @@ void CreateGlobalObjects() {
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
+    theSntpServer.Create();
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
@@ -51,6 +53,7 @@ void DestroyGlobalObjects() {
     thePoling->Stop();
     theAction->Stop();
     theMyInfo->Stop();
+    theSntpServer->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
@@ -61,6 +64,7 @@ void DestroyGlobalObjects() {
     theEventAction.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
+    theSntpServer.Destroy();
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();

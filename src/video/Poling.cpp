@@ -65,6 +65,7 @@ int CPoling::Start() {
     const int hour = Clock::Current().LocalNow().hour;
     m_dayHour = hour;
     m_recLogHour = hour;
+    m_sntp = std::make_unique<CSntpClient>(0, m_sntpOptions);
     m_running = true;
     std::lock_guard lock(m_threadsMutex);
     m_notifyThread = std::thread([this] { NotifyThread(); });
@@ -78,6 +79,7 @@ void CPoling::Stop() {
     std::lock_guard lock(m_threadsMutex);
     for (std::thread* t : {&m_notifyThread, &m_pollThread, &m_mailThread})
         if (t->joinable()) t->join();
+    if (m_sntp) m_sntp->Stop();
 }
 
 void CPoling::OnTimer(int id) {
@@ -218,6 +220,7 @@ void CPoling::TickSntp() {
     const long long period = static_cast<long long>(g_Settings.SNTPWAIT) * 86400;
     if (m_sntpTicks == 0 || m_sntpTicks >= period) {
         if (m_sntpStart) m_sntpStart();
+        else if (m_sntp) m_sntp->StartThread();
         m_sntpTicks = 0;
     }
     ++m_sntpTicks;
@@ -256,9 +259,9 @@ void CPoling::NotifyThread() {
     int turn = kAliveTurns;
     while (m_running.load()) {
         if (++turn >= kAliveTurns) {
-            // To the literal loopback address: a name lookup could give ::1.
-            if (socket.Valid() || socket.Create())
-                socket.SendTo(AliveDatagram::kText.data(), AliveDatagram::kText.size(), kLoopback, m_alivePort);
+            if (socket.Valid() || socket.Open())
+                socket.SendTo(AliveDatagram::kText.data(), AliveDatagram::kText.size(), AliveDatagram::kAddress,
+                              m_alivePort);
             turn = 0;
         }
         if (!m_waker.Sleep(std::chrono::milliseconds(kAliveTurnMs))) break;

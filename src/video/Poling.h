@@ -17,6 +17,7 @@
 #include "platform/Global.h"
 #include "platform/SocketWaker.h"
 #include "platform/Socket.h"
+#include "servers/SntpClient.h"
 #include "video/Http.h"
 
 #include <atomic>
@@ -57,9 +58,11 @@ public:
 
     // The bar whose list is polled and the poll's retry count and time-out, taken once.
     void SetCtlBar(CCameraCtlBarCore* bar, int retry, int timeout);
-    // Starts the alive thread and sets the counters; nothing when running. 0.
+    // Starts the alive thread, makes the SNTP client and sets the counters; nothing
+    // when running. 0.
     int Start();
-    // Ends and joins every thread of the service; later ticks start nothing.
+    // Ends and joins every thread of the service and the SNTP client's; later ticks
+    // start nothing.
     void Stop();
     bool Running() const { return m_running.load(); }
 
@@ -73,9 +76,11 @@ public:
     // The user-interface thread's half of a poll: what the pass found for one camera.
     void ApplyPollResult(int number, const std::string& addressText, int port, bool answered);
 
-    // Starts the SNTP client's thread on the client's schedule (0 when it started);
-    // unset, the schedule runs and nothing is synchronised.
+    // For tests: what the SNTP schedule starts instead of the client's thread, and the
+    // client's options (before Start).
     void SetSntpStart(std::function<int()> start) { m_sntpStart = std::move(start); }
+    void SetSntpOptions(SntpClientOptions options) { m_sntpOptions = options; }
+    CSntpClient* SntpClient() const { return m_sntp.get(); }
 
     // For tests: another prober, mail pass, alive port or HTTP time-outs.
     void SetProber(Prober prober) { m_prober = std::move(prober); }
@@ -121,6 +126,8 @@ private:
     std::thread m_mailThread;
     SocketWaker m_waker;  // wakes the poll's sockets and the alive pauses at Stop
 
+    SntpClientOptions m_sntpOptions = SntpClientOptions::Defaults();
+    std::unique_ptr<CSntpClient> m_sntp;  // the scheduled runs' client (test flag 0)
     std::function<int()> m_sntpStart;
     Prober m_prober;
     std::function<void()> m_mailPass;

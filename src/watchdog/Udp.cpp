@@ -3,6 +3,7 @@
 #include "platform/AliveDatagram.h"
 #include "platform/UdpSocket.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -31,9 +32,9 @@ void CUdp::Listen() {
         m_failure = failure;
     };
     UdpSocket socket;
-    if (!socket.Create()) {
+    if (!socket.Open()) {
         fail(Failure::Socket, socket.LastError());
-    } else if (!socket.Bind(kLoopback, m_port)) {
+    } else if (!socket.Bind(AliveDatagram::kAddress, m_port)) {
         fail(Failure::Bind, socket.LastError());
     } else {
         m_listening = true;
@@ -41,16 +42,18 @@ void CUdp::Listen() {
         for (;;) {
             const UdpSocket::Wait wait = socket.WaitReadable(std::chrono::milliseconds(1000), &m_stop);
             if (wait == UdpSocket::Wait::Woken) break;
-            if (wait == UdpSocket::Wait::TimedOut) continue;
+            if (wait == UdpSocket::Wait::Timeout) continue;
             std::memset(buffer, 0, sizeof buffer);
             IPv4Address from{};
-            const ssize_t n = wait == UdpSocket::Wait::Readable ? socket.RecvFrom(buffer, sizeof buffer, &from, nullptr) : -1;
+            std::uint16_t fromPort = 0;
+            const ssize_t n = wait == UdpSocket::Wait::Readable ? socket.ReceiveFrom(buffer, sizeof buffer, from, fromPort) : -1;
+            if (n < 0 && socket.LastError() == EAGAIN) continue;
             if (n < 0) {
                 fail(Failure::Receive, socket.LastError());
                 break;
             }
             const std::string_view text = AliveDatagram::kText;
-            if (static_cast<std::size_t>(n) == text.size() && from == kLoopback &&
+            if (static_cast<std::size_t>(n) == text.size() && from == AliveDatagram::kAddress &&
                 std::memcmp(buffer, text.data(), text.size()) == 0)
                 m_count.fetch_add(1);
         }

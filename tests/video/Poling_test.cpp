@@ -8,9 +8,11 @@
 #include "cameras/NetworkCamera.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringFormat.h"
+#include "platform/AliveDatagram.h"
 #include "platform/UdpSocket.h"
 #include "support/CameraStores.h"
 #include "support/FakeCamera.h"
+#include "support/SntpPeers.h"
 #include "support/TestEnvironment.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -72,8 +74,8 @@ protected:
         theCameraCtlBarCore.Create();
         thePoling.Create();
         // The alive datagrams go to a socket of the test, never to the real port.
-        ASSERT_TRUE(m_aliveSink.Create());
-        ASSERT_TRUE(m_aliveSink.Bind(kLoopback, 0));
+        ASSERT_TRUE(m_aliveSink.Open());
+        ASSERT_TRUE(m_aliveSink.Bind(AliveDatagram::kAddress, 0));
         thePoling->SetAlivePort(m_aliveSink.LocalPort());
     }
 
@@ -433,6 +435,26 @@ TEST_F(PolingTest, SntpClientOnTheFirstTickThenEverySntpWaitDays) {
     EXPECT_EQ(starts, 1);
     Ticks(1);
     EXPECT_EQ(starts, 2) << "one day of running time later";
+}
+
+TEST_F(PolingTest, ScheduleRunsTheServicesOwnSntpClientAgainstChronyd) {
+    sntppeers::ChronyServer chrony;
+    ASSERT_TRUE(chrony.Ready()) << chrony.Output();
+    FakeClock clock;  // the client sets this clock, never the machine's
+    g_Settings.SNTPC = 1;
+    g_Settings.SNTPWAIT = 1;
+    g_Settings.SNTPSERVERADR = "127.0.0.1";
+    PublishSettings();
+    thePoling->SetSntpOptions(sntppeers::QuickClient(chrony.Port()));
+    StartService();
+    ASSERT_NE(thePoling->SntpClient(), nullptr);
+    Ticks(1);
+    ASSERT_TRUE(WaitFor([&] { return clock.SetWallTimeCalls() == 1; }));
+    ASSERT_TRUE(WaitFor([] { return !thePoling->SntpClient()->InProgress(); }));
+    Ticks(100);
+    EXPECT_EQ(clock.SetWallTimeCalls(), 1) << "the next run is a day away";
+    thePoling->Stop();
+    EXPECT_FALSE(thePoling->SntpClient()->InProgress());
 }
 
 TEST_F(PolingTest, RealProbesOfAStreamingCameraA401AndAClosedPort) {

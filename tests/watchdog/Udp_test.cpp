@@ -1,5 +1,6 @@
 #include "watchdog/Udp.h"
 
+#include "platform/AliveDatagram.h"
 #include "platform/UdpSocket.h"
 #include "support/TestEnvironment.h"
 
@@ -15,15 +16,15 @@ namespace {
 // A free loopback port: bound, read and let go.
 std::uint16_t FreePort() {
     UdpSocket s;
-    EXPECT_TRUE(s.Create() && s.Bind(kLoopback, 0));
+    EXPECT_TRUE(s.Open() && s.Bind(AliveDatagram::kAddress, 0));
     return s.LocalPort();
 }
 
 void SendFrom(const IPv4Address& from, std::uint16_t port, const std::string& payload) {
     UdpSocket s;
-    ASSERT_TRUE(s.Create());
+    ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.Bind(from, 0));
-    ASSERT_EQ(s.SendTo(payload.data(), payload.size(), kLoopback, port), static_cast<ssize_t>(payload.size()));
+    ASSERT_EQ(s.SendTo(payload.data(), payload.size(), AliveDatagram::kAddress, port), static_cast<ssize_t>(payload.size()));
 }
 
 }  // namespace
@@ -37,18 +38,18 @@ TEST(Udp, CountsOnlyTheExactDatagramFromLoopback) {
         std::string payload;
         int counted;
     } cases[] = {
-        {kLoopback, "Notify - Kavorn", 1},
-        {kLoopback, std::string("Notify - Kavorn\0", 16), 0},
-        {kLoopback, "Notify - Kavor", 0},
-        {kLoopback, "notify - kavorn", 0},
-        {kLoopback, "", 0},
-        {kLoopback, std::string(600, 'x'), 0},
+        {AliveDatagram::kAddress, "Notify - Kavorn", 1},
+        {AliveDatagram::kAddress, std::string("Notify - Kavorn\0", 16), 0},
+        {AliveDatagram::kAddress, "Notify - Kavor", 0},
+        {AliveDatagram::kAddress, "notify - kavorn", 0},
+        {AliveDatagram::kAddress, "", 0},
+        {AliveDatagram::kAddress, std::string(600, 'x'), 0},
         {{127, 0, 0, 2}, "Notify - Kavorn", 0},  // another loopback sender
     };
     int expected = 0;
     for (const Case& c : cases) {
         SendFrom(c.from, listener.Port(), c.payload);
-        SendFrom(kLoopback, listener.Port(), "Notify - Kavorn");  // a marker after each case
+        SendFrom(AliveDatagram::kAddress, listener.Port(), "Notify - Kavorn");  // a marker after each case
         expected += c.counted + 1;
         EXPECT_TRUE(WaitFor([&] { return listener.Count() >= expected; }, 2s)) << c.payload;
         std::this_thread::sleep_for(20ms);
@@ -61,7 +62,7 @@ TEST(Udp, CountsOnlyTheExactDatagramFromLoopback) {
 
 TEST(Udp, TakenPortIsToldOnceAndTriedAgain) {
     UdpSocket other;  // another program on the port
-    ASSERT_TRUE(other.Create() && other.Bind(kLoopback, 0));
+    ASSERT_TRUE(other.Open() && other.Bind(AliveDatagram::kAddress, 0));
     CUdp listener(other.LocalPort());
     listener.Start();
     ASSERT_TRUE(WaitFor([&] { return listener.TakeFailure() == IAliveListener::Failure::Bind; }));
@@ -72,7 +73,7 @@ TEST(Udp, TakenPortIsToldOnceAndTriedAgain) {
     other.Close();
     listener.Start();
     ASSERT_TRUE(WaitFor([&] { return listener.Listening(); }));
-    SendFrom(kLoopback, listener.Port(), "Notify - Kavorn");
+    SendFrom(AliveDatagram::kAddress, listener.Port(), "Notify - Kavorn");
     EXPECT_TRUE(WaitFor([&] { return listener.Count() == 1; }));
 }
 
