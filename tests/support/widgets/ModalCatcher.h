@@ -1,6 +1,6 @@
 #pragma once
 // Answers the modal dialogs that a test step opens: records each message box's caption,
-// text and icon, then closes it with OK; a file dialog gets the path set by
+// text and icon, then closes it with OK (or the button set by AnswerBoxes); a file dialog gets the path set by
 // AnswerFileDialogs (cancelled while it is empty).
 
 #include <QApplication>
@@ -26,6 +26,7 @@ public:
     QStringList Texts() const;
     void Clear() { m_boxes.clear(); }
     void AnswerFileDialogs(const QString& path) { m_filePath = path; }
+    void AnswerBoxes(QMessageBox::StandardButton button) { m_boxButton = button; }
     int FileDialogs() const { return m_fileDialogs; }
 
 private:
@@ -34,6 +35,7 @@ private:
     QTimer m_timer;
     std::vector<Box> m_boxes;
     QString m_filePath;
+    QMessageBox::StandardButton m_boxButton = QMessageBox::Ok;
     int m_fileDialogs = 0;
 };
 
