@@ -30,6 +30,8 @@ packages=(
   # a real window manager for the whole-program tests of window stacking, and xprop to
   # read its window states
   openbox x11-utils
+  # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
+  ffmpeg
 )
 
 export DEBIAN_FRONTEND=noninteractive
