@@ -10,6 +10,7 @@
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "video/widgets/MyInfoWnd.h"
@@ -77,9 +78,11 @@ void CDravelinApp::InstallUiServices() {
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
+    InstallSntpFrameTargets();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
