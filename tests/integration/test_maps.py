@@ -214,9 +214,11 @@ class MapsTest(unittest.TestCase):
         files = self.window(TITLE, but=[self.main])
         self.focus(files)
         self.type(plan)
+        time.sleep(0.5)  # the file name completer settles
         self.keys("Return")
-        self.assertTrue(s.wait_for(lambda: not self.x.visible_windows(TITLE)[1:], 10),
+        self.assertTrue(s.wait_for(lambda: self.x.visible_windows(TITLE) == [self.main], 10),
                         "the file dialog stayed: %s" % self.visible_titles())
+        time.sleep(0.5)  # the focus goes back to "▼"
         self.focus(dialog)
         self.keys("Tab", "ctrl+a")
         self.type("1F")
@@ -234,7 +236,9 @@ class MapsTest(unittest.TestCase):
         time.sleep(0.5)
         self.check_screen(kinds)
 
-        head, records = datafiles.decode_file("mapdata", open(os.path.join(self.home, "mapdata.dat"), "rb").read())
+        with open(os.path.join(self.home, "mapdata.dat"), "rb") as f:
+            head, records = datafiles.decode_file("mapdata", f.read())
+        self.assertEqual(head, datafiles.header("mapdata", "1.00"))
         self.assertEqual([(r["mapName"], r["x"], r["y"], r["label"]) for r in records],
                          [(b"1F", 100, 120, b"cam1"), (b"1F", 300, 250, b"cam2")])
         self.assertEqual(records[0]["mapPicture"], plan.encode())
