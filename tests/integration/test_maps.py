@@ -143,9 +143,11 @@ class MapsTest(unittest.TestCase):
         where the camera and playback views are dark."""
         shot = self.screenshot()
         top = self.view_top(shot)
-        for x in range(260, 1000, 20):
+        # Where the tab was found before, then every 30 columns (a tab is wider).
+        for x in [getattr(self, "map_tab", 260)] + list(range(260, 1000, 30)):
             self.click(x, top + 10)
             if min(self.screenshot().pixel(700, top + 300)) > 150:
+                self.map_tab = x
                 return top
         self.fail("the map view did not show")
 
