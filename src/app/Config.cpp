@@ -235,6 +235,14 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
     return ini.SetString(def.section, def.key, value);
 }
 
+// MP is never saved from memory, but a value that the file holds in the clear is
+// rewritten there in the protected form.
+void ProtectClearValue(Profile& ini, const char* section, const char* key) {
+    const std::optional<std::string> stored = ini.Find(section, key);
+    if (!stored || stored->empty() || Secret::IsProtected(*stored)) return;
+    if (const std::optional<std::string> value = Secret::Protect(*stored)) ini.SetString(section, key, *value);
+}
+
 }  // namespace
 
 std::string CConfig::GetAppDir() { return TextCodec::FromFsName(ProgramDir::FsPath()); }
@@ -271,6 +279,7 @@ bool CConfig::Save() {
     Profile ini = Profile::Load(SettingsPath());
     for (const KeyDef& def : kKeys)
         if (def.saved == Saved::Yes) WriteKey(ini, def);
+    ProtectClearValue(ini, kInit, "MP");
     return ini.Save();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Answers the modal dialogs that a test step opens: records each message box's caption,
-// text and icon, then closes it with OK; a file dialog gets the path set by
-// AnswerFileDialogs (cancelled while it is empty).
+// text and icon, then closes it with the next answer queued by Answer, or with OK; a file
+// dialog gets the path set by AnswerFileDialogs (cancelled while it is empty).
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     QStringList Texts() const;
     void Clear() { m_boxes.clear(); }
     void AnswerFileDialogs(const QString& path) { m_filePath = path; }
+    // The button that closes the next message box (in turn, for several).
+    void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
     int FileDialogs() const { return m_fileDialogs; }
 
 private:
@@ -33,6 +36,7 @@ private:
 
     QTimer m_timer;
     std::vector<Box> m_boxes;
+    std::deque<QMessageBox::StandardButton> m_answers;
     QString m_filePath;
     int m_fileDialogs = 0;
 };
