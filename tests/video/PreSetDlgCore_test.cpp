@@ -190,7 +190,8 @@ protected:
     }
 
     void TearDown() override {
-        m_core.reset();
+        m_core.reset();  // before the clock: the preview thread reads it
+        m_clock.reset();
         theCameraCtlBarCore.Destroy();
         g_CamSlot.Destroy();
     }
@@ -270,6 +271,7 @@ protected:
     }
 
     FakePreSetView m_view;
+    std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<CPreSetDlgCore> m_core;
     std::chrono::milliseconds m_storeWait{1000};
 };
@@ -451,7 +453,7 @@ TEST_F(PreSetDlgCoreTest, StoringAPresetSendsItsNameWithTheLoginTheAnswerChooses
 
 TEST_F(PreSetDlgCoreTest, WhileAPresetIsStoredEverythingWaitsAtLeastTheSecond) {
     FakeCamera camera;
-    FakeClock clock;  // the camera answers at once; the second passes only when the test says
+    m_clock = std::make_unique<FakeClock>();  // the camera answers at once; the second passes when the test says
     Open(Camera(camera.Port()));
     DrawArea(10, 10, 60, 60);
     m_view.yesNo = {true};
@@ -467,7 +469,7 @@ TEST_F(PreSetDlgCoreTest, WhileAPresetIsStoredEverythingWaitsAtLeastTheSecond) {
     EXPECT_FALSE(RunSteps([] { return false; }, 300ms));
     EXPECT_TRUE(m_view.busy);
     EXPECT_EQ(RowTexts(), std::vector<std::string>{"1-"});
-    clock.Advance(1000ms);
+    m_clock->Advance(1000ms);
     ASSERT_TRUE(RunSteps([this] { return !m_core->Busy(); }));
     EXPECT_EQ(RowTexts(), std::vector<std::string>{"1+"});
     EXPECT_EQ(Commands(camera).size(), 1u);
