@@ -285,8 +285,13 @@ void CPreSetDlg::ShowPreview() {
     if (!m_core.PreviewRunning()) return;
     const std::shared_ptr<const SnapshotPicture> picture = m_core.Preview();
     if (!picture) return;
-    const QImage image(picture->pixels.data(), picture->width, picture->height, picture->stride, QImage::Format_RGB32);
-    m_preview->setPixmap(QPixmap::fromImage(image.scaled(m_preview->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    // A copy that owns its pixels: the pixmap may keep the image's data, and the picture
+    // goes when the preview thread has the next one.
+    QImage image =
+        QImage(picture->pixels.data(), picture->width, picture->height, picture->stride, QImage::Format_RGB32).copy();
+    if (image.size() != m_preview->size())
+        image = image.scaled(m_preview->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_preview->setPixmap(QPixmap::fromImage(std::move(image)));
 }
 
 // ---- IPreSetDlgView ------------------------------------------------------------------------

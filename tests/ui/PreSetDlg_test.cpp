@@ -190,6 +190,20 @@ TEST_F(PreSetDlgTest, TheAreaPictureCombinesEachAreaWithItsColourOverTheSnapshot
     EXPECT_TRUE(white);
     EXPECT_EQ(at(12, 12), QColor(0, under(12, 12).green(), 0));  // above and left of the text
 
+    // The preview shown owns its pixels: the preview thread frees each picture for the
+    // next one while the label still shows it.
+    for (int i = 0; i < 3; ++i) {
+        const qint64 shownKey = dlg.PreviewPicture()->pixmap().cacheKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.PreviewPicture()->pixmap().cacheKey() != shownKey; }, 5000));
+        const auto current = dlg.Core().Preview();
+        const QImage shownPreview = dlg.PreviewPicture()->pixmap().toImage();
+        const uchar* bits = shownPreview.constBits();
+        EXPECT_FALSE(bits >= current->pixels.data() && bits < current->pixels.data() + current->pixels.size());
+    }
+    const QImage preview = dlg.PreviewPicture()->grab().toImage();  // painted as the window paints it
+    ASSERT_EQ(preview.size(), QSize(320, 240));
+    EXPECT_EQ(QColor(preview.pixel(150, 50)), under(150, 50));  // every snapshot is the camera's first picture
+
     dlg.PressButton(CPreSetDlg::kCancel);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.Core().PreviewRunning());
