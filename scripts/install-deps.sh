@@ -38,6 +38,9 @@ packages=(
   ntpsec-ntpdate sntp chrony
   # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
   ffmpeg
+  # the polling test of the daily mail-count reset: libfaketime steps the station's own
+  # wall clock an hour at a time (the machine's clock is left alone)
+  libfaketime
 )
 
 export DEBIAN_FRONTEND=noninteractive

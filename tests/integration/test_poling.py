@@ -1,20 +1,25 @@
 """The running station's polling service, its tick shortened for the tests: the status
-poll of a camera that stops and starts answering, and the mail pass (every 61 ticks),
-which sends a mail that a motion event queued to a real SMTP server."""
+poll of a camera that stops and starts answering, the mail pass (every 61 ticks), which
+sends a mail that a motion event queued to a real SMTP server, and the reset of the
+event-mail count after 24 hour changes."""
 
+import datetime
 import email
 import email.header
+import glob
 import os
 import time
 import unittest
 
-from fake_camera import FakeCamera
+from fake_camera import FakeCamera, make_jpeg_frames
 from fixtures import datafiles
 from mail_peers import SmtpServer
 from station import Station
 from test_network_cameras import camera_record
 
 TICK_MS = 50
+# libfaketime moves the wall clock of the station alone, never the machine's.
+FAKETIME = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))), "")
 
 
 class PolingTest(unittest.TestCase):
@@ -65,10 +70,11 @@ class PolingTest(unittest.TestCase):
         self.assertEqual(s.log_text().count(up), 1)
         self.assertLess(s.terminate(), 5.0)
 
-    def test_mail_queued_by_motion_reaches_the_server_within_the_mail_pass(self):
+    def motion_mail_station(self, mail_ini="", frames=None):
+        """A camera whose scene moves after 170 still pictures, the motion event queueing a
+        mail to guard@peer.test."""
         s = self.station
-        # 170 still pictures for the detector to learn, then a moving scene.
-        self.camera = FakeCamera(fps=50, still=170).start()
+        self.camera = FakeCamera(fps=50, still=170, frames=frames).start()
         record = camera_record(1, "Gate", self.camera.port, 1)
         record.update({"recordMode": 2, "recordRate": 5, "sensitivity": 1, "preSeconds": 1, "postSeconds": 1,
                        "homeDir": s.home.encode()})
@@ -82,7 +88,11 @@ class PolingTest(unittest.TestCase):
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
             f.write(("[INIT]\r\nVIEW=4\r\nAUTOCONNECT=1\r\nPOLINGTIME=300\r\n"
                      "[MAIL]\r\nSMTPSVR=127.0.0.1\r\nMAILFROM=station@peer.test\r\nMAILTO1=guard@peer.test\r\n"
-                     "SUBJECT=Kavorn\r\nLIMTIMENA=0\r\nLIMCNTENA=0\r\n").encode("cp932"))
+                     "SUBJECT=Kavorn\r\nLIMTIMENA=0\r\n" + mail_ini).encode("cp932"))
+        return s
+
+    def test_mail_queued_by_motion_reaches_the_server_within_the_mail_pass(self):
+        s = self.motion_mail_station("LIMCNTENA=0\r\n")
 
         with SmtpServer() as smtp:
             s.env.update({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS)})
@@ -108,6 +118,53 @@ class PolingTest(unittest.TestCase):
             self.assertTrue(s.wait_for(lambda: not queued(), 10), "the sent mail stays queued")
             self.assertLess(s.terminate(), 5.0)
             self.assertEqual(s.process.returncode, 0)
+
+
+    @unittest.skipUnless(FAKETIME, "needs libfaketime (scripts/install-deps.sh)")
+    def test_mail_count_limit_lifts_after_24_hour_changes(self):
+        # One mail a day at most, and a scene that moves for 0.3 s after every 2 s of
+        # stillness (a motion event every 2.3 s). The station's own wall clock is stepped
+        # an hour at a time.
+        still, *moving = make_jpeg_frames()
+        s = self.motion_mail_station("LIMCNTENA=1\r\nLIMCNT=1\r\n", frames=[still] * 100 + moving * 5)
+        start = datetime.datetime(2026, 5, 10, 8, 30, 0)
+        clock = os.path.join(s.root, "faketime")
+
+        def set_clock(hours):
+            with open(clock + ".new", "w") as f:
+                f.write((start + datetime.timedelta(hours=hours)).strftime("@%Y-%m-%d %H:%M:%S\n"))
+            os.replace(clock + ".new", clock)
+
+        set_clock(0)
+        refused = "EventAction: event mail limit count over [1,1]"
+        with SmtpServer() as smtp:
+            s.env.update({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS),
+                          "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
+                          "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+            s.start()
+            self.assertEqual(len(smtp.wait_messages(1, timeout=60)), 1, "no first mail: " + s.log_text())
+            self.assertTrue(s.wait_for(lambda: refused in self.event_log(), 30), self.event_log())
+
+            # 23 hour changes: later motion events are still refused and nothing more leaves.
+            for hours in range(1, 24):
+                set_clock(hours)
+                time.sleep(4 * TICK_MS / 1000)
+            before = len(self.event_log().splitlines())
+
+            def after_first_motion():
+                """The line that follows the first motion event after the steps."""
+                lines = self.event_log().splitlines()[before:]
+                motions = [i for i, line in enumerate(lines) if "カメラ(Gate)で動体検知しました。" in line]
+                return lines[motions[0] + 1] if motions and motions[0] + 1 < len(lines) else None
+
+            self.assertTrue(s.wait_for(lambda: after_first_motion() is not None, 30), "no later motion event")
+            self.assertIn(refused, after_first_motion(), "the first later motion event queued a mail")
+            self.assertEqual(len(smtp.messages), 1)
+
+            # The 24th: the count starts afresh and the next motion event's mail leaves.
+            set_clock(24)
+            self.assertEqual(len(smtp.wait_messages(2, timeout=60)), 2, self.event_log())
+            self.assertLess(s.terminate(), 5.0)
 
 
 if __name__ == "__main__":
