@@ -14,7 +14,7 @@ import unittest
 from fake_camera import FakeCamera, make_jpeg_frames
 from fixtures import datafiles
 from mail_peers import SmtpServer
-from station import Station
+from station import Station, XServer
 from test_network_cameras import camera_record
 
 TICK_MS = 50
@@ -165,6 +165,91 @@ class PolingTest(unittest.TestCase):
             set_clock(24)
             self.assertEqual(len(smtp.wait_messages(2, timeout=60)), 2, self.event_log())
             self.assertLess(s.terminate(), 5.0)
+
+
+@unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+class PolingDlgTest(unittest.TestCase):
+    """The polling dialog opened from the running station's menu on a virtual display."""
+
+    def setUp(self):
+        self.x = XServer()
+        self.station = Station(display=self.x.display)
+        self.camera = FakeCamera(behaviour="refuse").start()
+
+    def tearDown(self):
+        self.station.close()
+        self.camera.stop()
+        self.x.close()
+
+    def keys(self, window, *names):
+        self.x.xdotool("windowfocus", "--sync", window)
+        for k in names:
+            self.x.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.2)
+
+    def type_text(self, text):
+        self.x.xdotool("type", "--delay", "30", text)
+
+    def boxes(self, main):
+        return [w for w in self.x.visible_windows("Vesk Kavorn") if w != main]
+
+    def close_box(self, main, text):
+        boxes = []
+        self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.boxes(main)) or boxes, 10), "no box: " + text)
+        self.keys(boxes[0], "Return")
+        self.assertTrue(self.station.wait_for(lambda: not self.boxes(main), 10))
+
+    def test_refusals_keep_the_dialog_open_and_the_new_interval_restarts_the_countdown(self):
+        s = self.station
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [camera_record(1, "Gate", self.camera.port, 0)], "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nPOLING=1\r\nPOLINGTIME=3000\r\nRETRY=2\r\nTIMEOUT=200\r\n")
+        s.start()
+        mains = []
+        self.assertTrue(s.wait_for(lambda: mains.extend(
+            w for w in self.x.visible_windows("Vesk Kavorn") if self.x.geometry(w) == (1084, 778)) or mains, 15))
+        main = mains[0]
+
+        # 設定(&S) -> ポーリング設定(&P): the check box has the focus, the interval follows.
+        self.keys(main, "alt+s", "p")
+        dialogs = []
+        self.assertTrue(s.wait_for(lambda: dialogs.extend(self.x.visible_windows("Poling")) or dialogs, 10), "no dialog")
+        dialog = dialogs[0]
+        self.keys(dialog, "Tab", "ctrl+a")
+        self.type_text("0")
+        self.keys(dialog, "Return")
+        self.close_box(main, "interval 0")
+        self.assertTrue(self.x.visible_windows("Poling"), "the dialog stays open")
+
+        # A valid interval with a retry count of 61: the retry box.
+        self.keys(dialog, "ctrl+a")
+        self.type_text("5")
+        self.keys(dialog, "Tab", "ctrl+a")
+        self.type_text("61")
+        self.keys(dialog, "Return")
+        self.close_box(main, "retry 61")
+        self.assertTrue(self.x.visible_windows("Poling"), "the dialog stays open")
+        self.assertNotIn("Servicedown", s.log_text())
+
+        self.keys(dialog, "ctrl+a")
+        self.type_text("3")
+        self.keys(dialog, "Return")
+        ini_path = os.path.join(s.home, "Kavorn.ini")
+
+        def saved():
+            with open(ini_path, "rb") as f:
+                return "POLINGTIME=5\r\n" in f.read().decode("cp932")
+
+        self.assertTrue(s.wait_for(saved, 10), "OK did not save")
+        with open(ini_path, "rb") as f:
+            ini = f.read().decode("cp932")
+        for line in ("POLING=1\r\n", "RETRY=3\r\n", "TIMEOUT=200\r\n"):
+            self.assertIn(line, ini)
+        self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("Poling"), 10), "the dialog stays open")
+        # The countdown started afresh at 5 s (it was at 3000 s): the camera is asked now.
+        self.assertTrue(s.wait_for(lambda: "NodePoling: Servicedown [127.0.0.1]" in s.log_text(), 20), s.log_text())
+        self.assertLess(s.terminate(), 5.0)
 
 
 if __name__ == "__main__":
