@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         std::filesystem::remove(CConfig::SettingsPath());
         testenv::FreshCameraStores();
+        g_CamSlot.Create();  // the last test's StopAll took its command threads for good
         theCameraCtlBarCore.Create();
         CConfig().Load();
         g_bInitDlgShowing = 0;
