@@ -60,18 +60,6 @@ protected:
         QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
     }
 
-    static CNCamera Camera(const std::string& name, std::uint16_t port, int model, int number) {
-        CNCamera c;
-        c.name = name;
-        c.address = "127.0.0.1";
-        c.port = port;
-        c.displayRate = 5;
-        c.recordRate = 1;
-        c.status = 0x10;
-        c.number = number;
-        c.model = model;
-        return c;
-    }
 };
 
 }  // namespace
@@ -187,8 +175,7 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
 
 TEST_F(CgilistDlgTest, DeletingTheFirstModelShiftsTheCamerasToTheNextModelAndTheLastOneNamesNone) {
     FakeCamera camera;
-    theNetworkCamera->SetData({Camera("A", camera.Port(), 0, 1), Camera("Z", camera.Port(), 24, 2)});
-    theNetworkCamera.Create();
+    StoreNetworkCameras({NetworkCamera("A", camera.Port(), 0, 1), NetworkCamera("Z", camera.Port(), 24, 2)});
     WithListDialog([](CCgilistDlg& d) {
         Select(d, 0);
         d.Button(CCgilistDlg::kDelete)->click();  // no question
@@ -220,8 +207,7 @@ TEST_F(CgilistDlgTest, DeletingTheFirstModelShiftsTheCamerasToTheNextModelAndThe
 
 TEST_F(CgilistDlgTest, AModelWithoutCommandPathsRequestsTheRootPathForEveryControl) {
     FakeCamera camera;
-    theNetworkCamera->SetData({Camera("A", camera.Port(), 25, 1)});
-    theNetworkCamera.Create();
+    StoreNetworkCameras({NetworkCamera("A", camera.Port(), 25, 1)});
     WithListDialog([](CCgilistDlg& d) {
         OnModalDialog<CCgiDlg>([](CCgiDlg& m) {
             m.Fields()->Edit(CgiDlgData::kName)->setText(QStringLiteral("X"));

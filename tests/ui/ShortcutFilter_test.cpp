@@ -51,18 +51,6 @@ protected:
     static int View() { return g_Settings.VIEW; }
     static int Camera() { return g_Settings.g_nSelectedCamera; }
 
-    static CNCamera Record(const std::string& name, std::uint16_t port, int model, int number) {
-        CNCamera c;
-        c.name = name;
-        c.address = "127.0.0.1";
-        c.port = port;
-        c.displayRate = 5;
-        c.recordRate = 1;
-        c.status = 0x10;
-        c.number = number;
-        c.model = model;
-        return c;
-    }
 
     // The camera-control requests the camera received: all but its stream requests.
     static int CommandRequests(const FakeCamera& camera) {
@@ -171,8 +159,7 @@ TEST_F(ShortcutFilterTest, F11EntersAndLeavesFullScreenOncePerPressAndNothingAct
 
 TEST_F(ShortcutFilterTest, ShiftAndCtrlArrowsAndShiftSpaceSendTheModelsPathsOnceEach) {
     FakeCamera camera;
-    theNetworkCamera->SetData({Record("Gate", camera.Port(), 2, 1), Record("Yard", camera.Port(), 11, 2)});
-    theNetworkCamera.Create();
+    StoreNetworkCameras({NetworkCamera("Gate", camera.Port(), 2, 1), NetworkCamera("Yard", camera.Port(), 11, 2)});
     Frame();
     CCameraCtlBar& bar = *theCameraCtlBar;
     for (int row : {1, 0}) {
@@ -249,8 +236,7 @@ TEST_F(ShortcutFilterTest, ShiftAndCtrlArrowsAndShiftSpaceSendTheModelsPathsOnce
 }
 
 TEST_F(ShortcutFilterTest, ACameraControlKeyWithoutAConnectedCameraSaysSo) {
-    theNetworkCamera->SetData({Record("Gate", 80, 2, 1)});
-    theNetworkCamera.Create();
+    StoreNetworkCameras({NetworkCamera("Gate", 80, 2, 1)});
     Frame();
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(m_modals.Texts(), QStringList{QU8("選択されたカメラは接続されていません。")});

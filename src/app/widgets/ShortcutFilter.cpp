@@ -86,12 +86,7 @@ void CShortcutFilter::Run(const std::vector<ShortcutAction>& actions) {
             case Kind::ClickScreen:
                 if (CPicStatic* picture = frame->View()->CameraView()->Picture(a.value)) picture->OnLButtonDown();
                 break;
-            case Kind::FullScreen:
-                // Once the key has been delivered: the switch hides and shows the window
-                // that may be delivering it.
-                QMetaObject::invokeMethod(
-                    frame, [frame] { frame->OnCommand(Cmd::ID_VIEW_FULLSCREEN); }, Qt::QueuedConnection);
-                break;
+            case Kind::FullScreen: frame->OnCommand(Cmd::ID_VIEW_FULLSCREEN); break;
             case Kind::PreviousLayout:
                 g_Settings.g_nSelectedCamera = 1;
                 PublishSettings();

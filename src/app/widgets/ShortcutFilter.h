@@ -23,8 +23,7 @@ public:
 
     // Camera camera alone on one screen, unless paging is on.
     static void SelectCamera(int camera);
-    // Carries out the actions of one key, in order; full screen is switched once the key
-    // has been delivered.
+    // Carries out the actions of one key, in order.
     static void Run(const std::vector<ShortcutAction>& actions);
 
 protected:
