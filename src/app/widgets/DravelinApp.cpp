@@ -16,6 +16,7 @@
 #include "ui/CgilistDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
 
@@ -85,6 +86,7 @@ void CDravelinApp::InstallUiServices() {
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
+    CPreSetDlg::InstallTarget();
     CCgilistDlg::InstallTarget();
     CCameraSetListDlg::InstallTarget();
     CShortcutFilter::Install();
@@ -94,6 +96,7 @@ void CDravelinApp::RemoveUiServices() {
     CShortcutFilter::Remove();
     CCameraSetListDlg::RemoveTarget();
     CCgilistDlg::RemoveTarget();
+    CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
