@@ -241,3 +241,37 @@ TEST_F(ShortcutFilterTest, ACameraControlKeyWithoutAConnectedCameraSaysSo) {
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(m_modals.Texts(), QStringList{QU8("選択されたカメラは接続されていません。")});
 }
+
+TEST_F(ShortcutFilterTest, F12ReturnsFromACameraAloneToTheLayoutItCameFrom) {
+    struct Case {
+        const char* what;
+        int layout;    // the layout command before the camera key; 0 for none
+        int prevView;  // set after the camera key when not 0
+        int view;      // VIEW after F12
+        int checked;   // the checked layout command after F12
+    };
+    const Case cases[] = {
+        {"from 4", Cmd::ID_VIEW_4, 0, 4, Cmd::ID_VIEW_4},
+        {"from 6", Cmd::ID_VIEW_6, 0, 6, Cmd::ID_VIEW_6},
+        {"from 13", Cmd::ID_VIEW_13, 0, 13, Cmd::ID_VIEW_13},
+        {"from 16", Cmd::ID_VIEW_16, 0, 16, Cmd::ID_VIEW_16},
+        // A two-screen layout comes back as the variant it was.
+        {"from two screens, variant 2", Cmd::ID_VIEW_2A, 0, 2, Cmd::ID_VIEW_2A},
+        {"from two screens, variant 3", Cmd::ID_VIEW_2B, 0, 2, Cmd::ID_VIEW_2B},
+        {"a previous layout of 1", Cmd::ID_VIEW_9, 1, 1, Cmd::ID_VIEW_1},
+        {"a previous layout that names none", Cmd::ID_VIEW_9, 3, 1, Cmd::ID_VIEW_1},
+    };
+    CMainFrame& f = Frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.OnCommand(c.layout);
+        Key(Qt::Key_F6);
+        ASSERT_EQ(View(), 1);
+        ASSERT_EQ(Camera(), 6);
+        if (c.prevView) g_Settings.g_nPrevView = c.prevView;
+        Key(Qt::Key_F12, Qt::ShiftModifier);
+        EXPECT_EQ(View(), c.view);
+        EXPECT_EQ(Camera(), 1);
+        for (int id : Cmd::kLayoutCommands) EXPECT_EQ(f.IsCommandChecked(id), id == c.checked) << id;
+    }
+}
