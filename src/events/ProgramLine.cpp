@@ -4,17 +4,17 @@
 
 namespace {
 
-constexpr std::size_t kPartLimit = 255;
-
 bool SeparatorFollows(std::string_view line, std::size_t from) {
     return TextCodec::FindChar(line, '/', from) != std::string_view::npos ||
            TextCodec::FindChar(line, '\\', from) != std::string_view::npos;
 }
 
-}  // namespace
+struct SplitPoints {
+    std::size_t pathEnd;
+    std::size_t paramStart;
+};
 
-ProgramLine SplitProgramLine(std::string_view line) {
-    ProgramLine out;
+SplitPoints FindSplit(std::string_view line) {
     std::size_t pathEnd = line.size();
     std::size_t paramStart = line.size();
     auto next = [&](std::size_t i) { return i + (TextCodec::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1); };
@@ -30,10 +30,21 @@ ProgramLine SplitProgramLine(std::string_view line) {
         paramStart = i + 1;
         break;
     }
-    out.path = TextCodec::Truncate(line.substr(0, pathEnd), kPartLimit);
-    if (paramStart < line.size()) out.parameters = TextCodec::Truncate(line.substr(paramStart), kPartLimit);
+    return {pathEnd, paramStart};
+}
+
+}  // namespace
+
+ProgramLine SplitProgramLine(std::string_view line) {
+    const SplitPoints at = FindSplit(line);
+    ProgramLine out;
+    out.path = TextCodec::Truncate(line.substr(0, at.pathEnd), ProgramLine::kPartLimit);
+    if (at.paramStart < line.size())
+        out.parameters = TextCodec::Truncate(line.substr(at.paramStart), ProgramLine::kPartLimit);
     return out;
 }
+
+std::size_t ProgramPathLength(std::string_view line) { return FindSplit(line).pathEnd; }
 
 std::vector<std::string> SplitArguments(std::string_view parameters) {
     std::vector<std::string> out;

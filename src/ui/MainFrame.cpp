@@ -4,6 +4,7 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "app/widgets/HelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -42,9 +43,6 @@ FrameTargets g_FrameTargets;
 namespace {
 
 QPointer<CMainFrame> s_mainFrame;
-
-// The help file in the program folder.
-constexpr const char* kHelpFile = "Kavorn.html";
 
 struct ButtonDef {
     int id;  // 0: separator
@@ -607,7 +605,5 @@ void CMainFrame::OnEventWnd() {
 }
 
 void CMainFrame::OnHelp() {
-    const QString path = QStr(CConfig::GetAppDir()) + QLatin1Char('/') + QLatin1String(kHelpFile);
-    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    if (!OpenHelpFile()) MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
 }

@@ -7,10 +7,12 @@
 #include "app/widgets/InitDlg.h"
 #include "app/widgets/QtUserNotices.h"
 #include "events/widgets/EventDispDlg.h"
+#include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/OptionDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
 
@@ -75,9 +77,13 @@ void CDravelinApp::InstallUiServices() {
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
+    COptionDlg::InstallTarget();
+    CEventListDlg::InstallTarget();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CEventListDlg::RemoveTarget();
+    COptionDlg::RemoveTarget();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
