@@ -45,6 +45,7 @@ CEventListDlg::CEventListDlg(QWidget* parent) : QDialog(parent) {
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setTabKeyNavigation(false);  // Tab goes on to the buttons
     m_list->setShowGrid(true);
     m_list->setIconSize(QSize(96, 19));
     m_list->setMinimumWidth(120 + 190 + 70 + 8);

@@ -204,12 +204,17 @@ void CMailDlg::OnTestMail() {
             if (self) self->OnTestMailDone(result);
         }))
         return;
+    const bool hadFocus = m_test->hasFocus();
     m_test->setEnabled(false);
+    // Where the focus went from the disabled button; it comes back unless the operator moved it.
+    m_focusWhileTesting = hadFocus ? focusWidget() : nullptr;
     setCursor(Qt::BusyCursor);
 }
 
 void CMailDlg::OnTestMailDone(int result) {
     m_test->setEnabled(true);
+    if (m_focusWhileTesting && focusWidget() == m_focusWhileTesting) m_test->setFocus();
+    m_focusWhileTesting = nullptr;
     unsetCursor();
     if (result == 0) MessageBox::Show(this, Mb("テストメールを送信しました。"), QMessageBox::Information);
 }

@@ -73,5 +73,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_test = nullptr;
+    QWidget* m_focusWhileTesting = nullptr;
     CTestMail m_testMail;
 };
