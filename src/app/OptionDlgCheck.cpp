@@ -22,6 +22,39 @@ bool StoreNumber(const std::string& text, int min, int max, int& field) {
     return value.has_value();
 }
 
+// The settings of one camera-default page and the first of its five fields (frame
+// rate, record rate, seconds before, seconds after, sensitivity, in that order).
+struct CameraDefaults {
+    int SettingsBlock::*frameRate;
+    int SettingsBlock::*mode;
+    int SettingsBlock::*recordRate;
+    int SettingsBlock::*preSeconds;
+    int SettingsBlock::*postSeconds;
+    int SettingsBlock::*sensitivity;
+    OptionField firstField;
+    const char* frameRateMessage;
+    const char* recordRateMessage;
+};
+
+OptionField FieldAt(OptionField first, int offset) {
+    return static_cast<OptionField>(static_cast<int>(first) + offset);
+}
+
+std::optional<OptionRefusal> SaveCameraDefaults(const OptionCameraInput& in, const CameraDefaults& d, SettingsBlock& s) {
+    if (!StoreNumber(in.frameRate, 1, kMaxOptionFrameRate, s.*d.frameRate))
+        return Refuse(d.firstField, d.frameRateMessage);
+    if (in.recordRadio >= 0 && in.recordRadio <= 2) s.*d.mode = in.recordRadio;
+    if (!StoreNumber(in.recordRate, 1, kMaxOptionFrameRate, s.*d.recordRate))
+        return Refuse(FieldAt(d.firstField, 1), d.recordRateMessage);
+    if (!StoreNumber(in.preSeconds, 0, 10, s.*d.preSeconds))
+        return Refuse(FieldAt(d.firstField, 2), "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)");
+    if (!StoreNumber(in.postSeconds, 0, 10, s.*d.postSeconds))
+        return Refuse(FieldAt(d.firstField, 3), "動体検知時の保存終了時間が不正です。(0 ～ 10 秒)");
+    if (!StoreNumber(in.sensitivity, 0, 100, s.*d.sensitivity))
+        return Refuse(FieldAt(d.firstField, 4), "感度が不正です。(0 ～ 100 %)");
+    return std::nullopt;
+}
+
 bool HasControlByte(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
@@ -81,32 +114,20 @@ std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name
 }
 
 std::optional<OptionRefusal> SaveOptionNet(const OptionNetInput& in, SettingsBlock& s) {
-    if (!StoreNumber(in.frameRate, 1, kMaxOptionFrameRate, s.FRAMERATE))
-        return Refuse(OptionField::FrameRate, "表示フレームレートが不正です。(1 ～ )");
-    if (in.recordRadio >= 0 && in.recordRadio <= 2) s.RECMODE = in.recordRadio;
-    if (!StoreNumber(in.recordRate, 1, kMaxOptionFrameRate, s.RDFPS))
-        return Refuse(OptionField::RecordRate, "録画フレームレートが不正です。(1 ～ )");
-    if (!StoreNumber(in.preSeconds, 0, 10, s.N_MBSEC))
-        return Refuse(OptionField::PreSeconds, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)");
-    if (!StoreNumber(in.postSeconds, 0, 10, s.N_MASEC))
-        return Refuse(OptionField::PostSeconds, "動体検知時の保存終了時間が不正です。(0 ～ 10 秒)");
-    if (!StoreNumber(in.sensitivity, 0, 100, s.N_MSENSPER))
-        return Refuse(OptionField::Sensitivity, "感度が不正です。(0 ～ 100 %)");
-    return std::nullopt;
+    static const CameraDefaults net = {&SettingsBlock::FRAMERATE, &SettingsBlock::RECMODE, &SettingsBlock::RDFPS,
+                                       &SettingsBlock::N_MBSEC,   &SettingsBlock::N_MASEC, &SettingsBlock::N_MSENSPER,
+                                       OptionField::FrameRate,    "表示フレームレートが不正です。(1 ～ )",
+                                       "録画フレームレートが不正です。(1 ～ )"};
+    return SaveCameraDefaults(in, net, s);
 }
 
 std::optional<OptionRefusal> SaveOptionAna(const OptionAnaInput& in, SettingsBlock& s) {
-    if (!StoreNumber(in.frameRate, 1, kMaxOptionFrameRate, s.AFRAMERATE))
-        return Refuse(OptionField::AnalogFrameRate, "表示フレームレートが不正です。(1 fps以上)");
-    if (in.recordRadio >= 0 && in.recordRadio <= 2) s.ARECMODE = in.recordRadio;
-    if (!StoreNumber(in.recordRate, 1, kMaxOptionFrameRate, s.MFS))
-        return Refuse(OptionField::AnalogRecordRate, "録画フレームレートが不正です。(1 fps以上)");
-    if (!StoreNumber(in.preSeconds, 0, 10, s.MBEFORESEC))
-        return Refuse(OptionField::AnalogPreSeconds, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)");
-    if (!StoreNumber(in.postSeconds, 0, 10, s.MAFTERSEC))
-        return Refuse(OptionField::AnalogPostSeconds, "動体検知時の保存終了時間が不正です。(0 ～ 10 秒)");
-    if (!StoreNumber(in.sensitivity, 0, 100, s.SENS))
-        return Refuse(OptionField::AnalogSensitivity, "感度が不正です。(0 ～ 100 %)");
+    static const CameraDefaults analog = {&SettingsBlock::AFRAMERATE,     &SettingsBlock::ARECMODE,
+                                          &SettingsBlock::MFS,            &SettingsBlock::MBEFORESEC,
+                                          &SettingsBlock::MAFTERSEC,      &SettingsBlock::SENS,
+                                          OptionField::AnalogFrameRate,   "表示フレームレートが不正です。(1 fps以上)",
+                                          "録画フレームレートが不正です。(1 fps以上)"};
+    if (auto refusal = SaveCameraDefaults(in, analog, s)) return refusal;
     s.INTIME = in.dateOnPictures ? 1 : 0;
     if (!StoreNumber(in.quality, 1, 100, s.JPEGQUA))
         return Refuse(OptionField::JpegQuality, "保存画質が不正です。(1 ～ 100 %)");

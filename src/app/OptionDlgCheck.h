@@ -16,6 +16,7 @@ inline constexpr std::size_t kMaxRecordingFolder = 255;
 // Highest frame rate: above it a frame interval of 1000 / rate ms would be 0.
 inline constexpr int kMaxOptionFrameRate = 1000;
 
+// The five camera defaults of pages 0 and 1 stand in the same order on both.
 enum class OptionField {
     SiteName,
     // page 0
@@ -35,14 +36,15 @@ struct OptionRefusal {
 
 // What the controls hold when 設定 is pressed. Texts are CP932 (nullopt when CP932
 // cannot hold what was typed); number fields are as typed.
-struct OptionNetInput {
+// The camera defaults of pages 0 and 1.
+struct OptionCameraInput {
     std::string frameRate, recordRate, preSeconds, postSeconds, sensitivity;
     int recordRadio = -1;  // 0 none, 1 continuous, 2 motion, -1 none selected
 };
+using OptionNetInput = OptionCameraInput;
 
-struct OptionAnaInput {
-    std::string frameRate, recordRate, preSeconds, postSeconds, sensitivity, quality;
-    int recordRadio = -1;
+struct OptionAnaInput : OptionCameraInput {
+    std::string quality;
     bool dateOnPictures = false;
 };
 

@@ -16,7 +16,7 @@ namespace {
 // What the four pages hold when every value passes.
 struct Pages {
     OptionNetInput net{"10", "3", "3", "3", "15", 1};
-    OptionAnaInput ana{"10", "3", "3", "3", "15", "30", 1, true};
+    OptionAnaInput ana{{"10", "3", "3", "3", "15", 1}, "30", true};
     OptionDirInput dir;
     OptionOpInput op{true, true, false, true, false, "3", 2};
 };
