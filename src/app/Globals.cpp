@@ -10,6 +10,7 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
+#include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -24,6 +25,7 @@ void CreateGlobalObjects() {
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
+    theSntpServer.Create();
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
@@ -41,6 +43,7 @@ void DestroyGlobalObjects() {
     theEventAction->Stop();
     theAction->Stop();
     theMyInfo->Stop();
+    theSntpServer->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
@@ -51,6 +54,7 @@ void DestroyGlobalObjects() {
     theEventAction.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
+    theSntpServer.Destroy();
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();

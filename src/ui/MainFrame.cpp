@@ -4,7 +4,7 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "app/Share.h"
-#include "app/widgets/HelpFile.h"
+#include "app/widgets/OpenHelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -23,7 +23,6 @@
 #include "video/widgets/SelectSaveFile.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>

@@ -5,11 +5,13 @@
 #include "app/LogFile.h"
 #include "app/widgets/AboutDlg.h"
 #include "app/widgets/InitDlg.h"
+#include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/OptionDlg.h"
@@ -41,6 +43,7 @@ bool CDravelinApp::InitInstance() {
         case SingleInstanceLock::Result::Failed: return false;
     }
     WatchTermination();
+    InstallQtJapanese(*QCoreApplication::instance());
     InstallUiServices();
 
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileKey));
@@ -77,6 +80,7 @@ void CDravelinApp::InstallUiServices() {
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
+    InstallSntpFrameTargets();
     COptionDlg::InstallTarget();
     CEventListDlg::InstallTarget();
 }
@@ -84,6 +88,7 @@ void CDravelinApp::InstallUiServices() {
 void CDravelinApp::RemoveUiServices() {
     CEventListDlg::RemoveTarget();
     COptionDlg::RemoveTarget();
+    RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;

@@ -1,6 +1,6 @@
 #include "events/widgets/EventActDlg.h"
 
-#include "app/widgets/HelpFile.h"
+#include "app/widgets/OpenHelpFile.h"
 #include "events/EventActData.h"
 #include "ui/DialogControls.h"
 #include "ui/MessageBox.h"
