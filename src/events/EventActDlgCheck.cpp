@@ -1,6 +1,5 @@
 #include "events/EventActDlgCheck.h"
 
-#include "events/ProgramLine.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -16,7 +15,8 @@ bool Fits(const std::optional<std::string>& text) { return text && text->size() 
 
 }  // namespace
 
-EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CEventData& edited) {
+EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CEventData& edited,
+                                     const std::function<bool(const std::string&)>& isProgram) {
     CEventData d = edited;
     d.enabled = in.enabledSelection != 0 ? 1 : 0;
     d.showOnScreen = in.showOnScreen ? 1 : 0;
@@ -26,8 +26,8 @@ EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CE
     d.scope = in.allCameras ? 0 : 1;
     if (!Fits(in.popupText)) return Refuse(EventActField::Popup, "ポップアップメッセージを256文字以内で設定してください。");
     d.popupText = *in.popupText;
-    // The executor cuts the program path at its limit; a longer one would name another file.
-    if (!Fits(in.programLine) || ProgramPathLength(*in.programLine) > ProgramLine::kPartLimit)
+    // The executor cuts the program path at its limit: a longer one would name another file.
+    if (!Fits(in.programLine) || ProgramPathLength(*in.programLine, isProgram) > ProgramLine::kPartLimit)
         return Refuse(EventActField::Program, "外部アプリパスを256文字以内で設定してください。");
     d.programLine = *in.programLine;
     if (!Fits(in.mailText)) return Refuse(EventActField::Mail, "メールメッセージを256文字以内で設定してください。");

@@ -3,8 +3,10 @@
 // list takes an edited record into its working copy of all event settings.
 
 #include "events/EventData.h"
+#include "events/ProgramLine.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +38,10 @@ struct EventActCheckResult {
 };
 
 // Reads the controls into a copy of edited in the order of the dialog; kind is the
-// event being edited (the picture goes with the mail of kind 2 only).
-EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CEventData& edited);
+// event being edited (the picture goes with the mail of kind 2 only). isProgram is how
+// the executor tells a program path (IsStartableProgram).
+EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CEventData& edited,
+                                     const std::function<bool(const std::string&)>& isProgram = IsStartableProgram);
 
 // Copies the fields enabled to beep of edited into the first record of kind in
 // working, or appends a new record of that kind with them.

@@ -4,6 +4,7 @@
 
 #include "events/MailKeywords.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,19 @@ struct ProgramLine {
 // followed anywhere later by a path separator ('/' or '\') belongs to the path, and
 // a blank that ends the line is dropped with no parameters.
 ProgramLine SplitProgramLine(std::string_view line);
-// Bytes of the path that SplitProgramLine finds, before it is cut to its limit.
+
+// As above, but first the longest part of the line that ends at a blank (or the whole
+// line) and names a program to start (isProgram) is the path, so that both a blank in
+// a folder name and an absolute path among the parameters are read as meant.
+ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
+
+// Bytes of the path that the two splits find, before it is cut to its limit.
 std::size_t ProgramPathLength(std::string_view line);
+std::size_t ProgramPathLength(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
+
+// Whether the executor can start a path (CP932): an executable found as Spawn::FindProgram
+// finds it, relative paths below the program folder.
+bool IsStartableProgram(const std::string& path);
 
 // The parameters as arguments: blanks and tabs separate them, double quotes group a
 // part with blanks (the quotes are dropped, "" is an empty argument). Keywords are

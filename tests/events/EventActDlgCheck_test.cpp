@@ -110,6 +110,28 @@ TEST(EventActDlgCheck, AProgramPathIsNeverLongerThanWhatTheExecutorRuns) {
     }
 }
 
+TEST(EventActDlgCheck, TheProgramPathIsTheOneTheExecutorWouldTake) {
+    const std::string program = "/opt/cam tools/notify";
+    const std::string withSlashes = program + " /var/log/" + std::string(256 - program.size() - 10, 'x');
+    ASSERT_EQ(withSlashes.size(), 256u);
+    const std::string longProgram = "/" + std::string(255, 'q');
+    auto isProgram = [&](const std::string& path) { return path == program || path == longProgram; };
+    struct Case {
+        std::string line;
+        bool ok;
+    } cases[] = {
+        {withSlashes, true},   // the program found before the blank; the parameters hold paths
+        {longProgram, false},  // a program of 256 bytes would be cut
+        {"/" + std::string(250, 'q') + " x/y", true},  // no program: the whole line of 255 bytes
+    };
+    for (const Case& c : cases) {
+        EventActInput in = Filled();
+        in.programLine = c.line;
+        EXPECT_EQ(CheckEventActDlg(0, in, CEventData{}, isProgram).ok, c.ok) << c.line.substr(0, 40);
+    }
+    EXPECT_EQ(SplitProgramLine(withSlashes, isProgram).path, program);
+}
+
 TEST(EventActDlgCheck, ControlsMapOntoTheFieldsAndThePictureGoesWithMotionOnly) {
     CEventData before;
     before.kind = 2;

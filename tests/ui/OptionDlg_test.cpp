@@ -25,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <unistd.h>
 
@@ -222,6 +223,16 @@ TEST_F(OptionDlgTest, SettingStoresEveryPageAndWritesTheFile) {
     CConfig().Load();
     EXPECT_EQ(g_Settings.BNAME, site);
     EXPECT_EQ(g_Settings.HOMED, m_home + "/new/folder");
+}
+
+TEST_F(OptionDlgTest, AFolderNameOutsideTheCodePageIsKeptAsItIs) {
+    const std::string folder = m_home + "/caf\xc3\xa9";  // "café": no CP932 form
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    g_Settings.HOMED = TextCodec::FromFsName(folder);
+    m_dlg->OnInitDialog();
+    m_dlg->OnOK();
+    EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
 }
 
 TEST_F(OptionDlgTest, EscDoesNothingAndEnterSets) {

@@ -12,6 +12,8 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
+#include "support/ProgramFolderCheck.h"
+#include "support/TestEnvironment.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    testenv::Prepare();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InstallQtJapanese(application);
