@@ -15,6 +15,7 @@
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/OptionDlg.h"
+#include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
 
@@ -84,6 +85,7 @@ void CDravelinApp::InstallUiServices() {
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
+    CPreSetDlg::InstallTarget();
     COptionDlg::InstallTarget();
     CEventListDlg::InstallTarget();
 }
@@ -91,6 +93,7 @@ void CDravelinApp::InstallUiServices() {
 void CDravelinApp::RemoveUiServices() {
     CEventListDlg::RemoveTarget();
     COptionDlg::RemoveTarget();
+    CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
