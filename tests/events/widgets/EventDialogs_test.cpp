@@ -217,6 +217,25 @@ TEST_F(EventDialogsTest, OtherKindsHaveNoPictureAndClosingChangesNothing) {
     EXPECT_EQ(testenv::ReadFile(DataPath()), before);
 }
 
+TEST_F(EventDialogsTest, DoubleClickingARowEditsThatKind) {
+    QTableWidget& list = *m_list->List();
+    bool sawAttach = true;
+    OnModalDialog<CEventActDlg>([&](CEventActDlg& dlg) {
+        sawAttach = dlg.AttachCheck()->isVisible();
+        dlg.EnabledBox()->setCurrentIndex(0);
+        dlg.OnOK();
+    });
+    // The operator's click on the row, then the double click.
+    const QPoint row = list.visualItemRect(list.item(4, 1)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testenv::FileExists(DataPath()); }, 5000));
+    EXPECT_FALSE(sawAttach);  // the picture goes with motion only: this was another kind
+    EXPECT_EQ(States()[4], QU8("無効"));
+    EXPECT_EQ(Stored()[4].enabled, 0);
+    EXPECT_EQ(Stored()[2], CEventActData::BuiltinEvents()[2]);
+}
+
 TEST_F(EventDialogsTest, EditWithoutASelectedRowAsksForOne) {
     m_list->List()->clearSelection();
     m_list->OnEdit();

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/widgets/QtUserNotices.h"
 #include "platform/TextCodec.h"
+#include "support/ChildProcess.h"
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
@@ -19,10 +20,35 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+bool Accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A real SMTP server (aiosmtpd) on a free loopback port that prints what it receives.
+struct Aiosmtpd {
+    Aiosmtpd() : port(FreePort()), process({"/usr/bin/python3", "-u", "-m", "aiosmtpd", "-n", "-l",
+                                            "127.0.0.1:" + std::to_string(port)}) {}
+    static std::uint16_t FreePort() { return LoopbackListener().Port(); }
+    bool Ready() { return process.Started() && QTest::qWaitFor([this] { return Accepts(port); }, 10000); }
+
+    std::uint16_t port;
+    ChildProcess process;
+};
 
 class MailDlgTest : public ::testing::Test {
 protected:
@@ -165,6 +191,24 @@ TEST_F(MailDlgTest, SettingStoresTheFieldsAndWritesThePasswordProtected) {
     CMailDlg& again = Dialog();
     EXPECT_EQ(again.PictureSizeBox()->currentText(), QStringLiteral("50"));
     EXPECT_EQ(again.PasswordEdit()->text(), QStringLiteral("new-secret"));
+}
+
+TEST_F(MailDlgTest, ASentTestMailSaysSoAndLeavesTheDialogOpen) {
+    Aiosmtpd server;
+    ASSERT_TRUE(server.Ready()) << server.process.Output();
+    MailClientOptions options;
+    options.smtpPort = server.port;
+    CMailDlg& d = Dialog(options);
+    d.PopCheck()->setChecked(false);
+    d.SubjectEdit()->setText(QStringLiteral("station test"));
+    d.TestButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.TestButton()->isEnabled() && !m_modals.Boxes().empty(); }, 10000));
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("テストメールを送信しました。")});
+    EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(server.process.WaitLine([](const std::string& line) { return line == "Subject: station test"; }))
+        << server.process.Output();
+    EXPECT_NE(Ini().find("POPEBL=0\r\n"), std::string::npos);
 }
 
 TEST_F(MailDlgTest, AFailedTestMailKeepsTheSettingsAndTheDialogUsable) {
