@@ -42,8 +42,7 @@ COptionDirDlg::COptionDirDlg(QWidget* parent) : COptionPage(parent) {
 
     auto* mirrors = new QGroupBox(QU8("ミラーディレクトリ"), this);
     const char* const mirrorLabels[3] = {"ミラーディレクトリ1", "ミラーディレクトリ2", "ミラーディレクトリ3"};
-    QPushButton* mirrorBrowse[3] = {};
-    AddFolderRows(this, mirrors, mirrorLabels, m_mirrors, mirrorBrowse);
+    AddFolderRows(this, mirrors, mirrorLabels, m_mirrors, m_mirrorBrowse);
     layout->addWidget(mirrors);
 
     auto* limits = new QGroupBox(QU8("ファイル管理"), this);

@@ -21,6 +21,7 @@ public:
     QLineEdit* HomeEdit(int i) const { return i >= 0 && i < 3 ? m_homes[i] : nullptr; }
     QLineEdit* MirrorEdit(int i) const { return i >= 0 && i < 3 ? m_mirrors[i] : nullptr; }
     QPushButton* HomeBrowse(int i) const { return i >= 0 && i < 3 ? m_homeBrowse[i] : nullptr; }
+    QPushButton* MirrorBrowse(int i) const { return i >= 0 && i < 3 ? m_mirrorBrowse[i] : nullptr; }
     QLineEdit* DiskLimitEdit() const { return m_diskLimit; }
     QLineEdit* DayLimitEdit() const { return m_dayLimit; }
 
@@ -28,6 +29,7 @@ private:
     QLineEdit* m_homes[3] = {};
     QLineEdit* m_mirrors[3] = {};
     QPushButton* m_homeBrowse[3] = {};
+    QPushButton* m_mirrorBrowse[3] = {};
     QLineEdit* m_diskLimit = nullptr;
     QLineEdit* m_dayLimit = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -223,6 +224,27 @@ TEST_F(OptionDlgTest, SettingStoresEveryPageAndWritesTheFile) {
     CConfig().Load();
     EXPECT_EQ(g_Settings.BNAME, site);
     EXPECT_EQ(g_Settings.HOMED, m_home + "/new/folder");
+}
+
+TEST_F(OptionDlgTest, EachBrowseButtonPutsTheChosenFolderIntoItsOwnEdit) {
+    COptionDirDlg& page = *m_dlg->DirPage();
+    QLineEdit* const edits[6] = {page.HomeEdit(0),   page.HomeEdit(1),   page.HomeEdit(2),
+                                 page.MirrorEdit(0), page.MirrorEdit(1), page.MirrorEdit(2)};
+    QPushButton* const buttons[6] = {page.HomeBrowse(0),   page.HomeBrowse(1),   page.HomeBrowse(2),
+                                     page.MirrorBrowse(0), page.MirrorBrowse(1), page.MirrorBrowse(2)};
+    for (int i = 0; i < 6; ++i) {
+        for (QLineEdit* e : edits) e->setText(QStringLiteral("before"));
+        const std::string chosen = testenv::MakeTempDir("browse" + std::to_string(i));
+        m_modals.AnswerFileDialogs(QString::fromStdString(chosen));
+        buttons[i]->click();
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(edits[j]->text(), j == i ? QString::fromStdString(chosen) : QStringLiteral("before")) << i << " " << j;
+    }
+    m_modals.AnswerFileDialogs({});  // cancelled: the edit keeps its text
+    buttons[0]->click();
+    EXPECT_EQ(edits[0]->text(), QStringLiteral("before"));
+    EXPECT_EQ(m_modals.FileDialogs(), 7);
+    EXPECT_FALSE(IniWritten());
 }
 
 TEST_F(OptionDlgTest, AFolderNameOutsideTheCodePageIsKeptAsItIs) {
