@@ -225,11 +225,12 @@ class SettingsDialogsTest(unittest.TestCase):
         self.assertIn("カメラ(Gate)で動体検知しました。", self.event_log(s))
         self.assertLess(s.terminate(), 5.0)
 
-    def test_the_test_mail_shows_the_pop_refusal_and_arrives_once_pop_is_off(self):
+    def test_the_test_mail_refuses_a_line_break_shows_the_pop_refusal_and_arrives_once_pop_is_off(self):
         with SmtpServer() as smtp, Dovecot("station", "right-password") as pop:
+            # A hand-edited subject with a carriage return in it, which would end the header.
             self.write_ini("[INIT]\nVIEW=4\nCTLVIEW=1\nDCPURATE=0\n[MAIL]\nSMTPSVR=127.0.0.1\nPOPEBL=1\n"
                            "POPSVR=127.0.0.1\nUSERID=station\nPSW=wrong-password\nMAILFROM=station@example.test\n"
-                           "MAILTO1=ops@example.test\nSUBJECT=テストメール件名\n")
+                           "MAILTO1=ops@example.test\nSUBJECT=テストメール件名\rX\n")
             s = self.start({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POP_PORT": str(pop.port)})
             main = self.main_window(s)
 
@@ -238,7 +239,22 @@ class SettingsDialogsTest(unittest.TestCase):
             events = self.window(s, "イベントリスト")
             self.keys(events, "Tab", "Tab", "space")
             mail = self.window(s, "メール設定")
-            # The test button is the last stop of the tab chain.
+            # The test button is the last stop of the tab chain. The line break is refused
+            # before anything is stored or sent.
+            before = self.ini_bytes()
+            self.keys(mail, "shift+Tab", "space")
+            self.answer_box(s, main)
+            self.assertEqual(smtp.connections, 0, "SMTP was reached with a line break in the subject")
+            self.assertNotIn("cmp_popdata", self.event_log(s), "POP was reached with a line break in the subject")
+            self.assertEqual(self.ini_bytes(), before, "settings were stored despite the refusal")
+            # The subject has the focus: the stray end goes, and 設定 (Enter) stores it.
+            self.keys(mail, "End", "BackSpace", "BackSpace", "Return")
+            self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("メール設定"), 10), "the dialog stayed open")
+            self.assertIn(("SUBJECT=テストメール件名\r\n").encode("cp932"), self.ini_bytes())
+
+            # Opened again from the event list (its mail button has the focus), then the test button.
+            self.keys(events, "space")
+            mail = self.window(s, "メール設定")
             self.keys(mail, "shift+Tab", "space")
             self.assertTrue(s.wait_for(lambda: "パスワードの認証に失敗しました。" in self.event_log(s), 20),
                             "no POP refusal: %s" % self.event_log(s))
