@@ -9,6 +9,7 @@
 #include "app/widgets/QtUserNotices.h"
 #include "app/widgets/ShortcutFilter.h"
 #include "events/widgets/EventDispDlg.h"
+#include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
 #include "servers/widgets/SntpDlg.h"
@@ -16,6 +17,7 @@
 #include "ui/CgilistDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/OptionDlg.h"
 #include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
@@ -89,11 +91,15 @@ void CDravelinApp::InstallUiServices() {
     CPreSetDlg::InstallTarget();
     CCgilistDlg::InstallTarget();
     CCameraSetListDlg::InstallTarget();
+    COptionDlg::InstallTarget();
+    CEventListDlg::InstallTarget();
     CShortcutFilter::Install();
 }
 
 void CDravelinApp::RemoveUiServices() {
     CShortcutFilter::Remove();
+    CEventListDlg::RemoveTarget();
+    COptionDlg::RemoveTarget();
     CCameraSetListDlg::RemoveTarget();
     CCgilistDlg::RemoveTarget();
     CPreSetDlg::RemoveTarget();
