@@ -192,6 +192,27 @@ TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
 }
 
+TEST_F(ConfigTest, FtpCameraLoginUserDefaultsToTheBuiltInNameCanBeEmptiedAndIsNeverWritten) {
+    struct Case {
+        const char* ini;  // nullptr: no settings file
+        const char* expected;
+    } cases[] = {
+        {nullptr, "byfsyxj"},
+        {"[INIT]\r\nBCODE=1\r\n", "byfsyxj"},
+        {"[INIT]\r\nFTPCAMUSER=upload\r\n", "upload"},
+        {"[INIT]\r\nFTPCAMUSER=\r\n", ""},  // the camera login switched off
+    };
+    for (const Case& c : cases) {
+        ::unlink(CConfig::SettingsPath().c_str());
+        if (c.ini) WriteIni(c.ini);
+        Load();
+        EXPECT_EQ(g_Settings.FTPCAMUSER, c.expected) << (c.ini ? c.ini : "no file");
+    }
+    ::unlink(CConfig::SettingsPath().c_str());
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(Ini().find("FTPCAMUSER="), std::string::npos);
+}
+
 TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     std::string junk = "\x01\x02[INIT\r\n\xFF\xFE=\x80\r\n=\r\n[INIT]\r\nVIEW=9\r\nBNAME=";
     junk += std::string(120, 'a') + Mb("カメラカメラ") + "\r\n";
