@@ -10,6 +10,7 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
+#include "servers/FTPServer.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -26,6 +27,7 @@ void CreateGlobalObjects() {
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
+    theFtpServer.Create();
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
@@ -36,6 +38,7 @@ void CreateGlobalObjects() {
 
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
+    theFtpServer->Stop();
     theEventAction->Stop();
     theAction->Stop();
 
@@ -45,6 +48,7 @@ void DestroyGlobalObjects() {
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
+    theFtpServer.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
     theCameraPreSet.Destroy();

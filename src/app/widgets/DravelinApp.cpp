@@ -9,6 +9,7 @@
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/FTPServer.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 
@@ -60,6 +61,7 @@ bool CDravelinApp::InitInstance() {
 }
 
 int CDravelinApp::ExitInstance() {
+    if (theFtpServer.Exists() && theFtpServer->IsActive()) theFtpServer->Stop();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
     RemoveUiServices();
