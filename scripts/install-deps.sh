@@ -25,6 +25,8 @@ packages=(
   xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
+  # the FTP server against real FTP clients (curl, lftp), with pictures made by ffmpeg
+  curl lftp ffmpeg
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,0 +1,132 @@
+"""The FTP server of the running station: started at start-up by RECFTP, a picture
+uploaded by curl recorded in both folders, and every session ended within the five
+seconds of either exit path (SIGTERM, and the operator's 終了 on a virtual display)
+while clients are connected."""
+
+import ftplib
+import os
+import socket
+import subprocess
+import time
+import unittest
+
+from fixtures import datafiles
+from station import Station, XServer
+
+TITLE = "Vesk Kavorn v2.08"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class FtpStationTest(unittest.TestCase):
+    def setUp(self):
+        self.x = None
+        self.station = None
+
+    def tearDown(self):
+        if self.station:
+            self.station.close()
+        if self.x:
+            self.x.close()
+
+    def prepare(self, display=None):
+        s = Station(display=display)
+        self.station = s
+        self.rec = os.path.join(s.root, "rec")
+        self.mirror = os.path.join(s.root, "mirror")
+        os.makedirs(self.rec)
+        os.makedirs(self.mirror)
+        record = {"headerName": b"", "spareText": b"", "name": b"cam1", "password": b"pw1", "loginRefused": 0,
+                  "homeDir": self.rec.encode(), "mirrorDir": self.mirror.encode(), "downloadRight": 1,
+                  "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
+        with open(os.path.join(s.home, "users.dat"), "wb") as f:
+            f.write(datafiles.encode_file("users", [record], "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nRECFTP=1\r\nCTLVIEW=1\r\n")
+        self.port = free_port()
+        s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % self.port
+        return s
+
+    def wait_listening(self, s):
+        def listening():
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1) as c:
+                    return c.recv(100).startswith(b"220 ")
+            except OSError:
+                return False
+        self.assertTrue(s.wait_for(listening, 20), "the FTP server did not start")
+
+    def clients(self):
+        """An idle logged-in client, and one left waiting for its passive data connection."""
+        idle = ftplib.FTP()
+        idle.connect("127.0.0.1", self.port, timeout=30)
+        idle.login("cam1", "pw1")
+        waiting = ftplib.FTP()
+        waiting.connect("127.0.0.1", self.port, timeout=30)
+        waiting.login("cam1", "pw1")
+        waiting.sendcmd("PASV")
+        self.assertTrue(waiting.sendcmd("STOR later.jpg").startswith("150"))
+        return idle, waiting
+
+    def assert_closed(self, client):
+        client.sock.settimeout(5)
+        self.assertEqual(client.sock.recv(100), b"", "the session was not ended")
+
+    def test_upload_recorded_and_sigterm_ends_every_session(self):
+        s = self.prepare()
+        s.start()
+        self.wait_listening(s)
+        picture = os.path.join(s.root, "pic.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1",
+                        picture], check=True, timeout=60)
+        subprocess.run(["curl", "-sS", "--user", "cam1:pw1", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
+                       check=True, timeout=60)
+        with open(picture, "rb") as f:
+            jpeg = f.read()
+        for folder in (self.rec, self.mirror):
+            names = [n for n in os.listdir(folder) if n.endswith(".mjp")]
+            self.assertEqual(len(names), 1, names)
+            with open(os.path.join(folder, names[0]), "rb") as f:
+                data = f.read()
+            self.assertEqual(data[:15], b" " * 15)
+            self.assertEqual(data[69:81], b"--myboundary")
+            self.assertEqual(data[81:], jpeg)
+
+        idle, waiting = self.clients()
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assert_closed(idle)
+        self.assert_closed(waiting)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_closing_the_window_ends_every_session(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display)
+        s.start()
+        self.wait_listening(s)
+        idle, waiting = self.clients()
+        windows = []
+
+        def shown():
+            windows[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
+            return bool(windows)
+
+        self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
+        self.x.xdotool("windowfocus", "--sync", windows[0])
+        begin = time.monotonic()
+        for key in ("alt+f", "x"):  # ファイル(&F) -> 終了(&X)
+            self.x.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.3)
+        s.process.wait(timeout=10)
+        self.assertLess(time.monotonic() - begin, 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assert_closed(idle)
+        self.assert_closed(waiting)
+
+
+if __name__ == "__main__":
+    unittest.main()
