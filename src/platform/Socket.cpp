@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -189,6 +190,13 @@ int Socket::ConnectError() {
     if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
     if (error != 0) m_lastError = error;
     return error;
+}
+
+bool Socket::SetNoDelay() {
+    const int one = 1;
+    if (::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0) return true;
+    m_lastError = errno;
+    return false;
 }
 
 bool Socket::LocalEndpoint(IPv4Endpoint& out) const {

@@ -61,6 +61,9 @@ public:
     // One send or receive that never waits; -1 with LastError() EAGAIN when it would.
     ssize_t SendNow(const void* data, std::size_t length);
     ssize_t RecvNow(void* buffer, std::size_t length);
+    // Sends small writes at once (no Nagle delay): for line protocols, whose replies
+    // each go out in one send.
+    bool SetNoDelay();
     bool LocalEndpoint(IPv4Endpoint& out) const;
     bool PeerEndpoint(IPv4Endpoint& out) const;
 

@@ -53,6 +53,7 @@ void CFTPConnectThread::Run() {
     m_control.LocalEndpoint(m_local);
     const FtpServerOptions& options = m_server.Options();
     m_control.SetTimeouts(options.replyTimeout, options.replyTimeout);
+    m_control.SetNoDelay();  // a reply right behind another is not held back
     const std::string peer = IPv4Text(m_peer.address);
     m_server.AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
     {
