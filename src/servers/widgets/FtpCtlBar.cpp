@@ -62,7 +62,11 @@ void CFtpCtlBar::OnInitDialog() {
     g_FrameTargets.stopFtpServer = [this] { StopFtpServer(); };
     g_FrameTargets.ftpServerRunning = [] { return theFtpServer->IsActive() != 0; };
     g_FrameTargets.ftpUserListDlg = [this](QWidget* parent) { RunUserListDlg(parent); };
-    if (g_Settings.RECFTP == 1) theFtpServer->Start();
+    // A server that cannot listen leaves the switch off (the file keeps RECFTP for the next start).
+    if (g_Settings.RECFTP == 1 && !theFtpServer->Start()) {
+        g_Settings.RECFTP = 0;
+        PublishSettings();
+    }
     m_timer.start(1000, this);
 }
 

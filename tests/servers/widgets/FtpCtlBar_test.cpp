@@ -18,6 +18,7 @@
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -134,6 +135,23 @@ TEST_F(FtpCtlBarTest, RowsFollowTheLoggedInUsersAndClearOnStop) {
     EXPECT_TRUE(c.PeerClosed());
     bar.OnTimer();
     EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("0"));
+}
+
+TEST_F(FtpCtlBarTest, ServerThatCannotListenAtStartLeavesTheSwitchOff) {
+    ftptest::PortListener taken;
+    FtpServerOptions options = theFtpServer->Options();
+    FtpServerOptions busy = options;
+    busy.port = taken.port;
+    theFtpServer->SetOptions(busy);
+    g_Settings.RECFTP = 1;
+    m_frame = std::make_unique<CMainFrame>();
+    theFtpServer->SetOptions(options);
+    EXPECT_EQ(theFtpServer->IsActive(), 0);
+    EXPECT_EQ(g_Settings.RECFTP, 0);
+    EXPECT_EQ(m_frame->ButtonAction(Cmd::ID_FTP_SWITCH)->text(), QU8("FTP OFF"));
+    m_frame->OnCommand(Cmd::ID_FTP_SWITCH);  // now the port is free: it listens
+    EXPECT_EQ(theFtpServer->IsActive(), 1);
+    EXPECT_EQ(m_frame->ButtonAction(Cmd::ID_FTP_SWITCH)->text(), QU8("FTP ON"));
 }
 
 TEST_F(FtpCtlBarTest, DestroyingTheBarStopsTheServerAndItsClients) {
