@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 using ftptest::Session;
 using namespace std::chrono_literals;
@@ -305,4 +307,42 @@ TEST(FtpControl, FailedReplyClosesTheConnection) {
     EXPECT_TRUE(s.control.Closed());
     EXPECT_EQ(s.host.trace.back(), "[7] Could not send reply, disconnected.");
     EXPECT_EQ(s.Say("USER b"), "");
+}
+
+TEST(FtpControl, ListingLinesShowTheTimeUpTo356DaysAndTheYearAfter) {
+    ftptest::HomeTree t;
+    FakeClock clock(LocalTime::Make(2026, 1, 15, 10, 20, 30));  // both dates in one season
+    std::filesystem::create_directory(t.home + "/dated");
+    const std::time_t now = Clock::Current().EpochNow();
+    struct Case {
+        const char* name;
+        std::time_t written;
+        const char* line;
+    } cases[] = {
+        {"d356.txt", now - 356 * 86400, "-rwx------ 1 user group              3 Jan 24 10:20 d356.txt\r\n"},
+        {"d357.txt", now - 357 * 86400, "-rwx------ 1 user group              3 Jan 23 2025 d357.txt\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = t.home + "/dated/" + c.name;
+        testenv::WriteFile(path, "abc");
+        const timespec times[2] = {{c.written, 0}, {c.written, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    Session s;
+    s.LogIn(t.home);
+    for (const Case& c : cases) {
+        s.Say("PASV");
+        s.connection.lastData->connected = true;
+        s.Say(std::string("LIST dated/") + c.name);
+        EXPECT_EQ(s.connection.transfers.back(), std::string("LIST ") + c.line);
+        s.control.FinishTransfer("226 Transfer complete");
+        s.control.Tick();
+    }
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    s.Say("LIST dated/*");
+    const std::string listing = s.connection.transfers.back();
+    EXPECT_NE(listing.find(cases[0].line), std::string::npos) << listing;
+    EXPECT_NE(listing.find(cases[1].line), std::string::npos) << listing;
+    EXPECT_EQ(listing.size(), 5 + std::strlen(cases[0].line) + std::strlen(cases[1].line));
 }

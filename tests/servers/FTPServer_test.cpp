@@ -275,6 +275,22 @@ TEST_F(FtpServerTest, PassiveDataConnectionTakesOnlyTheClientsAddress) {
     EXPECT_EQ(listing.find("link_out"), std::string::npos) << listing;  // a link out of home is not shown
 }
 
+TEST_F(FtpServerTest, DataConnectionClosedOutsideATransferGetsNoReply) {
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_GE(data, 0);
+    ::close(data);
+    EXPECT_EQ(c.Reply(300ms), "");
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+    // The passive connection went with the close: the next transfer needs a new PASV,
+    // without one it goes to the client's own port, where nothing listens.
+    EXPECT_EQ(c.Command("LIST").substr(0, 3), "150");
+    EXPECT_EQ(c.Reply().substr(0, 3), "425");
+}
+
 TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
     FakeClock clock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     users[0].headerName = "Header-Name-That-Is-Long";
