@@ -1,6 +1,7 @@
 #include "servers/FtpDataTransfer.h"
 
 #include "app/LogFile.h"
+#include "app/Share.h"
 #include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -151,7 +152,8 @@ void FtpDataTransfer::StoreFile(const std::string& accountName) {
         return;
     }
     m_begun = Clock::Current().LocalNow();
-    const std::string& spoolDir = m_account.homeDir.empty() ? m_account.mirrorDir : m_account.homeDir;
+    // A large upload waits on the disk it goes to: the home folder, else the mirror.
+    const std::string& spoolDir = PathExists(m_account.homeDir, 1) ? m_account.homeDir : m_account.mirrorDir;
     m_spool = std::make_unique<UploadSpool>(m_owner.Host().Options().spoolMemory, TextCodec::ToFsName(spoolDir));
     m_dropped = false;
     m_work = Work::Store;
