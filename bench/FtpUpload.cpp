@@ -12,10 +12,10 @@
 #include "app/LogFile.h"
 #include "servers/FTPServer.h"
 #include "video/CamSlotTable.h"
+#include "servers/RawFtpClient.h"
 #include "video/JpegCodec.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,11 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,60 +101,19 @@ std::vector<std::uint8_t> Picture(int quality) {
     std::_Exit(0);
 }
 
-class Control {
-public:
-    explicit Control(std::uint16_t port) : m_fd(Connect(port)) {}
-    ~Control() { ::close(m_fd); }
-    static int Connect(std::uint16_t port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-    std::string Reply() {
-        for (;;) {
-            const std::size_t eol = m_buffer.find("\r\n");
-            if (eol != std::string::npos) {
-                std::string line = m_buffer.substr(0, eol);
-                m_buffer.erase(0, eol + 2);
-                return line;
-            }
-            char block[512];
-            const ssize_t n = ::recv(m_fd, block, sizeof block, 0);
-            if (n <= 0) return {};
-            m_buffer.append(block, static_cast<std::size_t>(n));
-        }
-    }
-    std::string Command(const std::string& line) {
-        const std::string bytes = line + "\r\n";
-        ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        return Reply();
-    }
-
-private:
-    int m_fd;
-    std::string m_buffer;
-};
-
 struct Result {
     int uploads = 0, failures = 0;
     std::vector<double> latencyMs;
 };
 
 void Client(int index, std::uint16_t port, const Options& o, const std::vector<std::uint8_t>& jpeg, Result& result) {
-    Control control(port);
+    ftptest::RawFtpClient control(port);
     control.Reply();
-    control.Command("USER " + Account(index));
-    if (control.Command("PASS pw").rfind("230", 0) != 0) {
+    if (!control.LogIn(Account(index), "pw")) {
         ++result.failures;
         return;
     }
+    const std::string picture(jpeg.begin(), jpeg.end());
     const auto period = std::chrono::microseconds(1000000 / o.rate);
     // The clients start spread over one period, as cameras would.
     auto next = Steady::now() + period * index / o.clients;
@@ -165,30 +121,16 @@ void Client(int index, std::uint16_t port, const Options& o, const std::vector<s
     while (next < end) {
         std::this_thread::sleep_until(next);
         next += period;
-        const std::string pasv = control.Command("PASV");
-        int n[6] = {};
-        const std::size_t open = pasv.find('(');
-        if (open == std::string::npos ||
-            std::sscanf(pasv.c_str() + open, "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) {
-            ++result.failures;
-            continue;
-        }
-        const int data = Control::Connect(static_cast<std::uint16_t>(n[4] * 256 + n[5]));
+        const std::uint16_t dataPort = control.Pasv();
+        const int data = dataPort ? ftptest::ConnectTo(dataPort) : -1;
         if (data < 0 || control.Command("STOR picture.jpg").rfind("150", 0) != 0) {
             ++result.failures;
             if (data >= 0) ::close(data);
             continue;
         }
-        std::size_t at = 0;
-        while (at < jpeg.size()) {
-            const ssize_t sent = ::send(data, jpeg.data() + at, jpeg.size() - at, MSG_NOSIGNAL);
-            if (sent <= 0) break;
-            at += static_cast<std::size_t>(sent);
-        }
-        ::close(data);
+        ftptest::SendAllAndClose(data, picture);
         const auto closed = Steady::now();
-        const std::string reply = control.Reply();
-        if (reply.rfind("226", 0) != 0) {
+        if (control.Reply().rfind("226", 0) != 0) {
             ++result.failures;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "platform/Socket.h"
 
+#include "platform/SocketAddress.h"
 #include "platform/SocketWaker.h"
 
 #include <arpa/inet.h>
@@ -24,25 +25,6 @@ bool ParseIPv4(const char* text, IPv4Address& out) {
 std::string IPv4Text(const IPv4Address& a) {
     return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
-
-namespace {
-
-sockaddr_in ToSockaddr(const IPv4Address& address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
-    return sa;
-}
-
-IPv4Endpoint FromSockaddr(const sockaddr_in& sa) {
-    IPv4Endpoint e;
-    std::memcpy(e.address.data(), &sa.sin_addr.s_addr, 4);
-    e.port = ntohs(sa.sin_port);
-    return e;
-}
-
-}  // namespace
 
 Socket::Socket(Socket&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),

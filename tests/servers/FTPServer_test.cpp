@@ -67,7 +67,8 @@ protected:
         Account("cam1", "pw", tree.home, mirror);
     }
     void TearDown() override {
-        server.reset();
+        server.reset();  // before the clock its sessions read
+        m_clock.reset();
         for (int i = 0; i < CCamSlotTable::kSlots; ++i) {
             (*g_CamSlot)[i].SetState(kSlotFree);
             (*g_CamSlot)[i].Fill(SlotFill{});
@@ -95,6 +96,11 @@ protected:
         return *server;
     }
     std::uint16_t Port() { return Server().Port(); }
+    // A clock of the test's own that outlives the server's sessions.
+    FakeClock& UseClock(const LocalTime& start) {
+        m_clock = std::make_unique<FakeClock>(start);
+        return *m_clock;
+    }
 
     // One passive STOR of the bytes; the final reply.
     std::string PassiveStore(RawFtpClient& c, const std::string& bytes, const char* name = "up.jpg") {
@@ -118,6 +124,7 @@ protected:
     std::vector<CUser> users;
     FtpServerOptions options;
     CountingView view;
+    std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<CFTPServer> server;
 };
 
@@ -189,7 +196,7 @@ TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
 }
 
 TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
-    FakeClock clock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
     RawFtpClient idle(s.Port());
     ASSERT_EQ(idle.Reply(), "220 Welcome to Sightwarden FTP Server");
@@ -292,7 +299,7 @@ TEST_F(FtpServerTest, DataConnectionClosedOutsideATransferGetsNoReply) {
 }
 
 TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
-    FakeClock clock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     users[0].headerName = "Header-Name-That-Is-Long";
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
@@ -329,7 +336,7 @@ TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
 }
 
 TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFileWhole) {
-    FakeClock clock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     options.spoolMemory = 1000;  // the larger uploads go through a temporary file
     Account("nodirs", "pw", "", "");
     Account("badhome", "pw", tree.root + "/missing", "");
@@ -389,7 +396,7 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
 }
 
 TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
-    FakeClock clock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
     c.Reply();
