@@ -241,8 +241,8 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
     }
     m_currentDir = "/";
     m_state = kIdle;
+    SetListed(m_userName);  // listed by the time the client learns of its login
     SendResponse("230 User successfully logged in.");
-    SetListed(m_userName);
 }
 
 void CFTPControlSocket::OnPort(const std::string& arg) {
