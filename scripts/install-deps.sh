@@ -33,8 +33,10 @@ packages=(
   # SNTP tests: real clients (ntpdig; Debian's sntp is the same program) and chrony,
   # which the tests start themselves on loopback ports with the clock left alone
   ntpsec-ntpdate sntp chrony
-  # the FTP server against real FTP clients (curl, lftp), with pictures made by ffmpeg
-  curl lftp ffmpeg
+  # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
+  ffmpeg
+  # the FTP server against real FTP clients (curl, lftp); its pictures come from ffmpeg above
+  curl lftp
 )
 
 export DEBIAN_FRONTEND=noninteractive
