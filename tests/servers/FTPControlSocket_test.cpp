@@ -71,6 +71,8 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     camera.name = "Door";
     camera.homeDir = t.home;
     s.host.cameras = {camera};
+    const std::string used = "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1";
+    const int logged = ftptest::LogCount(used);
     Expect(s, {
                {"USER BYFSYXJ", "331 Password required for BYFSYXJ"},
                {"PASS nocamera", "530 Not logged in, user or password incorrect!"},
@@ -79,6 +81,7 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
                {"SIZE inner.txt", "213 5"},
                {"STOR x.jpg", "550 Permission denied."},  // download only
            });
+    EXPECT_EQ(ftptest::LogCount(used), logged + 1);  // each use of the camera login is logged
     // With the setting emptied there is no camera login.
     Session off;
     off.host.cameras = {camera};

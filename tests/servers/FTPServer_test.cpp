@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using ftptest::LogCount;
 using ftptest::RawFtpClient;
 
 namespace {
@@ -40,13 +41,6 @@ std::string Picture(std::size_t size, int seed = 1) {
     std::string p = "\xFF\xD8";
     for (std::size_t i = 0; p.size() + 2 < size; ++i) p += static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
     return p + "\xFF\xD9";
-}
-
-int LogCount(const std::string& text) {
-    const std::string log = testenv::ReadFile(theLog->FilePath(Clock::Current().LocalNow()));
-    int n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
 }
 
 class FtpServerTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using Outcome = FtpPath::Resolved::Outcome;
 
 TEST(FtpPath, ResolvesUnderTheHomeAndNeverLeavesIt) {
@@ -50,6 +52,21 @@ TEST(FtpPath, ResolvesUnderTheHomeAndNeverLeavesIt) {
         }
         if (c.outcome == Outcome::Outside) {
             EXPECT_EQ(r.fsPath, "") << c.path;
+        }
+    }
+    // Case twins where one is a link out: a lookup in another case never reaches it.
+    std::filesystem::create_directory(t.home + "/Share");
+    std::filesystem::create_directory_symlink(t.outside, t.home + "/share");
+    struct Twin {
+        const char* path;
+        Outcome outcome;
+    } twins[] = {{"Share", Outcome::Found}, {"SHARE", Outcome::Found}, {"share", Outcome::Outside},
+                 {"SHARE/../share/secret.txt", Outcome::Outside}, {"sHaRe/secret.txt", Outcome::Missing}};
+    for (const Twin& c : twins) {
+        const FtpPath::Resolved r = FtpPath::Resolve(t.home, "/", c.path);
+        EXPECT_EQ(r.outcome, c.outcome) << c.path;
+        if (c.outcome != Outcome::Outside) {
+            EXPECT_EQ(r.fsPath.compare(0, home.size() + 6, home + "/Share"), 0) << c.path << " " << r.fsPath;
         }
     }
     EXPECT_EQ(FtpPath::Resolve(t.home, "/", "new/deeper").fsPath, home + "/new/deeper");

@@ -3,7 +3,9 @@
 // twins, and doubles of the session's host and connection that record what the
 // control connection does, so that commands can be driven without sockets.
 
+#include "app/LogFile.h"
 #include "cameras/Camera.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "servers/FTPControlSocket.h"
 #include "servers/FTPUserManager.h"
@@ -17,6 +19,14 @@
 #include <vector>
 
 namespace ftptest {
+
+// How often text stands in today's application log.
+inline int LogCount(const std::string& text) {
+    const std::string log = testenv::ReadFile(theLog->FilePath(Clock::Current().LocalNow()));
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
 
 // home/Cam1/ (with inner.txt), home/file.txt, home/Twin/ and home/twin/ (case twins),
 // home/link_in -> Cam1, home/link_out -> a folder beside home (secret.txt), and
