@@ -1,7 +1,8 @@
 """The FTP server of the running station: started at start-up by RECFTP, a picture
 uploaded by curl recorded in both folders, and every session ended within the five
 seconds of either exit path (SIGTERM, and the operator's 終了 on a virtual display)
-while clients are connected."""
+while clients are connected, and an account added in 登録 -> FTPユーザ that logs in
+without a restart."""
 
 import ftplib
 import os
@@ -33,7 +34,7 @@ class FtpStationTest(unittest.TestCase):
         if self.x:
             self.x.close()
 
-    def prepare(self, display=None):
+    def prepare(self, display=None, ini=b""):
         s = Station(display=display)
         self.station = s
         self.rec = os.path.join(s.root, "rec")
@@ -46,10 +47,37 @@ class FtpStationTest(unittest.TestCase):
         with open(os.path.join(s.home, "users.dat"), "wb") as f:
             f.write(datafiles.encode_file("users", [record], "1.00"))
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
-            f.write(b"[INIT]\r\nRECFTP=1\r\nCTLVIEW=1\r\n")
+            f.write(b"[INIT]\r\nRECFTP=1\r\nCTLVIEW=1\r\n" + ini)
         self.port = free_port()
         s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % self.port
         return s
+
+    def main_window(self, s):
+        windows = []
+
+        def shown():
+            windows[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
+            return bool(windows)
+
+        self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
+        return windows[0]
+
+    def dialog(self, s, title, but=()):
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.x.visible_windows(title) if w not in but]
+            return bool(found)
+
+        self.assertTrue(s.wait_for(shown, 15), "no window %r" % title)
+        self.x.xdotool("windowfocus", "--sync", found[0])
+        time.sleep(0.3)
+        return found[0]
+
+    def keys(self, *keys):
+        for key in keys:
+            self.x.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.15)
 
     def wait_listening(self, s):
         def listening():
@@ -109,14 +137,7 @@ class FtpStationTest(unittest.TestCase):
         s.start()
         self.wait_listening(s)
         idle, waiting = self.clients()
-        windows = []
-
-        def shown():
-            windows[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(windows)
-
-        self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
-        self.x.xdotool("windowfocus", "--sync", windows[0])
+        self.x.xdotool("windowfocus", "--sync", self.main_window(s))
         begin = time.monotonic()
         for key in ("alt+f", "x"):  # ファイル(&F) -> 終了(&X)
             self.x.xdotool("key", "--clearmodifiers", key)
@@ -126,6 +147,59 @@ class FtpStationTest(unittest.TestCase):
         self.assertEqual(s.process.returncode, 0)
         self.assert_closed(idle)
         self.assert_closed(waiting)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_account_added_in_the_dialog_logs_in_at_once(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display, b"HOMED=%s\r\nMIRRORD=%s\r\n" % (b"/nowhere", b"/nowhere"))
+        s.start()
+        self.wait_listening(s)
+        self.x.xdotool("windowfocus", "--sync", self.main_window(s))
+        self.keys("alt+e", "f")  # 登録(&E) -> FTPユーザ(&F)
+        listing = self.dialog(s, "FTP ユーザ一覧")
+        # The list, the four fields shown, then 追加.
+        self.keys("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        self.dialog(s, "FTP ユーザ", but=[listing])
+        self.x.xdotool("type", "--delay", "20", "cam9")
+        self.keys("Tab")
+        self.x.xdotool("type", "--delay", "20", "pw9")
+        # The home and mirror fields start with the settings' folders: replaced.
+        self.keys("Tab", "ctrl+a")
+        self.x.xdotool("type", "--delay", "20", self.rec)
+        self.keys("Tab", "ctrl+a", "BackSpace", "Return")
+
+        path = os.path.join(s.home, "users.dat")
+
+        def saved():
+            try:
+                with open(path, "rb") as f:
+                    return len(datafiles.decode_file("users", f.read())[1]) == 2
+            except (OSError, ValueError):
+                return False
+
+        self.assertTrue(s.wait_for(saved, 10), "the account was not saved")
+        with open(path, "rb") as f:
+            added = datafiles.decode_file("users", f.read())[1][1]
+        self.assertEqual((added["name"], added["homeDir"], added["mirrorDir"]), (b"cam9", self.rec.encode(), b""))
+        self.assertEqual((added["downloadRight"], added["uploadRight"], added["deleteRight"]), (1, 1, 0))
+        self.assertTrue(added["password"].startswith(b"{KVP1}"), added["password"])
+        self.keys("Escape")  # 終了 of the list
+
+        # The server knows the account without a restart.
+        picture = os.path.join(s.root, "pic.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1",
+                        picture], check=True, timeout=60)
+        subprocess.run(["curl", "-sS", "--user", "cam9:pw9", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
+                       check=True, timeout=60)
+        names = [n for n in os.listdir(self.rec) if n.endswith(".mjp")]
+        self.assertEqual(len(names), 1, names)
+        self.assertTrue(names[0].startswith("cam9_"), names)
+        with open(picture, "rb") as f:
+            jpeg = f.read()
+        with open(os.path.join(self.rec, names[0]), "rb") as f:
+            self.assertEqual(f.read()[81:], jpeg)
+        self.assertEqual(os.listdir(self.mirror), [])
+        self.assertLess(s.terminate(), 5.0)
 
 
 if __name__ == "__main__":
