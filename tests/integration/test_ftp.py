@@ -1,8 +1,8 @@
 """The FTP server of the running station: started at start-up by RECFTP, a picture
 uploaded by curl recorded in both folders, and every session ended within the five
 seconds of either exit path (SIGTERM, and the operator's 終了 on a virtual display)
-while clients are connected, and an account added in 登録 -> FTPユーザ that logs in
-without a restart."""
+while clients are connected, an account added in 登録 -> FTPユーザ that logs in
+without a restart, and the toolbar's FTP switch."""
 
 import ftplib
 import os
@@ -13,6 +13,7 @@ import unittest
 
 from fixtures import datafiles
 from station import Station, XServer
+from test_maps import Picture
 
 TITLE = "Vesk Kavorn v2.08"
 
@@ -34,7 +35,7 @@ class FtpStationTest(unittest.TestCase):
         if self.x:
             self.x.close()
 
-    def prepare(self, display=None, ini=b""):
+    def prepare(self, display=None, ini=b"", recftp=1):
         s = Station(display=display)
         self.station = s
         self.rec = os.path.join(s.root, "rec")
@@ -47,7 +48,7 @@ class FtpStationTest(unittest.TestCase):
         with open(os.path.join(s.home, "users.dat"), "wb") as f:
             f.write(datafiles.encode_file("users", [record], "1.00"))
         with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
-            f.write(b"[INIT]\r\nRECFTP=1\r\nCTLVIEW=1\r\n" + ini)
+            f.write(b"[INIT]\r\nRECFTP=%d\r\nCTLVIEW=1\r\n" % recftp + ini)
         self.port = free_port()
         s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % self.port
         return s
@@ -79,14 +80,26 @@ class FtpStationTest(unittest.TestCase):
             self.x.xdotool("key", "--clearmodifiers", key)
             time.sleep(0.15)
 
+    def switch_position(self):
+        """The middle of the FTP switch's icon, the only green one in the toolbar."""
+        shot = Picture(subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x80", "-i", self.x.display + "+0,0",
+             "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+        green = [(x, y) for y in range(20, shot.height) for x in range(shot.width)
+                 if shot.pixel(x, y)[1] > 120 and max(shot.pixel(x, y)[0], shot.pixel(x, y)[2]) < 100]
+        self.assertTrue(green, "no FTP switch in the toolbar")
+        return sum(x for x, _ in green) // len(green), sum(y for _, y in green) // len(green)
+
+    def listening(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1) as c:
+                return c.recv(100).startswith(b"220 ")
+        except OSError:
+            return False
+
     def wait_listening(self, s):
-        def listening():
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1) as c:
-                    return c.recv(100).startswith(b"220 ")
-            except OSError:
-                return False
-        self.assertTrue(s.wait_for(listening, 20), "the FTP server did not start")
+        self.assertTrue(s.wait_for(self.listening, 20), "the FTP server did not start")
 
     def clients(self):
         """An idle logged-in client, and one left waiting for its passive data connection."""
@@ -103,6 +116,7 @@ class FtpStationTest(unittest.TestCase):
     def assert_closed(self, client):
         client.sock.settimeout(5)
         self.assertEqual(client.sock.recv(100), b"", "the session was not ended")
+        client.close()
 
     def test_upload_recorded_and_sigterm_ends_every_session(self):
         s = self.prepare()
@@ -199,6 +213,33 @@ class FtpStationTest(unittest.TestCase):
         with open(os.path.join(self.rec, names[0]), "rb") as f:
             self.assertEqual(f.read()[81:], jpeg)
         self.assertEqual(os.listdir(self.mirror), [])
+        self.assertLess(s.terminate(), 5.0)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_the_toolbar_switch_starts_and_stops_the_server(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display, recftp=0)
+        s.start()
+        main = self.main_window(s)
+        time.sleep(1)
+        self.assertFalse(self.listening(), "RECFTP=0 started the server")
+        x, y = self.switch_position()
+        ini_path = os.path.join(s.home, "Kavorn.ini")
+
+        def saved(line):
+            with open(ini_path, "rb") as f:
+                return line in f.read()
+
+        self.x.click(main, x, y)  # FTP OFF -> FTP ON
+        self.wait_listening(s)
+        self.assertTrue(s.wait_for(lambda: saved(b"RECFTP=1\r\n"), 10), "the switch was not saved")
+        client = ftplib.FTP()
+        client.connect("127.0.0.1", self.port, timeout=30)
+        client.login("cam1", "pw1")
+        self.x.click(main, x, y)  # FTP ON -> FTP OFF: the client goes with the server
+        self.assert_closed(client)
+        self.assertFalse(self.listening())
+        self.assertTrue(s.wait_for(lambda: saved(b"RECFTP=0\r\n"), 10), "the switch was not saved")
         self.assertLess(s.terminate(), 5.0)
 
 
