@@ -7,11 +7,14 @@
 #include "app/widgets/InitDlg.h"
 #include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
+#include "app/widgets/ShortcutFilter.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
 #include "servers/FTPServer.h"
 #include "servers/widgets/SntpDlg.h"
+#include "ui/CameraSetListDlg.h"
+#include "ui/CgilistDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/PreSetDlg.h"
@@ -86,9 +89,15 @@ void CDravelinApp::InstallUiServices() {
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
     CPreSetDlg::InstallTarget();
+    CCgilistDlg::InstallTarget();
+    CCameraSetListDlg::InstallTarget();
+    CShortcutFilter::Install();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CShortcutFilter::Remove();
+    CCameraSetListDlg::RemoveTarget();
+    CCgilistDlg::RemoveTarget();
     CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
