@@ -41,6 +41,8 @@ packages=(
   # the polling test of the daily mail-count reset: libfaketime steps the station's own
   # wall clock an hour at a time (the machine's clock is left alone)
   libfaketime
+  # the FTP server against real FTP clients (curl, lftp); its pictures come from ffmpeg above
+  curl lftp
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -11,6 +11,7 @@
 #include "events/EventActData.h"
 #include "platform/EnvOption.h"
 #include "platform/GstSoundService.h"
+#include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
@@ -32,6 +33,7 @@ void CreateGlobalObjects() {
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
+    theFtpServer.Create();
     theEventAction.Create();
     // For tests: a mail server on another port than 25.
     if (const auto port = EnvOption::Int("KAVORN_TEST_SMTP_PORT", 1, 65535)) {
@@ -49,6 +51,7 @@ void CreateGlobalObjects() {
 
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
+    theFtpServer->Stop();
     theEventAction->Stop();  // also wakes a mail pass of the polling service
     thePoling->Stop();
     theAction->Stop();
@@ -62,6 +65,7 @@ void DestroyGlobalObjects() {
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
+    theFtpServer.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
     theSntpServer.Destroy();

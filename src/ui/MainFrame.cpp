@@ -2,9 +2,9 @@
 
 #include "app/AppNames.h"
 #include "app/Config.h"
-#include "app/HelpFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "app/widgets/OpenHelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -613,7 +613,5 @@ void CMainFrame::OnEventWnd() {
 }
 
 void CMainFrame::OnHelp() {
-    const std::string path = FindHelpFile();
-    if (path.empty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    if (!OpenHelpFile()) MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
 }
