@@ -1,9 +1,12 @@
 // Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
-// tile of the 16-screen layout (display), and encoding a frame at quality 30.
+// tile of the 16-screen layout (display), the tile's picture reduced from a full-size
+// decode, the whole-frame motion comparison, and encoding a frame at quality 30.
 
 #include "app/Settings.h"
 #include "video/Div.h"
 #include "video/JpegCodec.h"
+#include "video/MotionDetect.h"
+#include "video/PictureFromBitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,40 @@ void DrawJpeg(benchmark::State& state) {
     state.counters["decoded_width"] = screen.Picture()->width;
 }
 BENCHMARK(DrawJpeg)->Args({640, 480})->Args({200, 150});
+
+// The tile's picture from a frame that motion detection decoded at full size (the
+// shared decode), for the same areas.
+void PictureFromFullDecode(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
+    const ScreenSize area{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    int width = 0;
+    for (auto _ : state) {
+        const auto picture = PictureFromBitmap(bmp, area, 0);
+        if (!picture) state.SkipWithError("no picture");
+        width = picture->width;
+        benchmark::DoNotOptimize(picture->pixels.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["picture_width"] = width;
+}
+BENCHMARK(PictureFromFullDecode)->Args({640, 480})->Args({200, 150});
+
+// One whole-frame comparison of two decoded frames (a camera's motion step).
+void MotionCheck(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const BitmapImage a = CDiv::JpegToBmp(frame.data(), frame.size());
+    BitmapImage b = a;
+    for (int r = 100; r < 200; ++r)
+        for (int x = 0; x < 300 * 3; ++x) b.Row(r)[x] = static_cast<std::uint8_t>(b.Row(r)[x] + 40);
+    CMotionDetect detector;
+    for (auto _ : state) {
+        int average = 0, black = 0, ready = 0;
+        benchmark::DoNotOptimize(detector.Check(a.Data(), a.FileSize(), b.Data(), b.FileSize(), &average, &black, &ready));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MotionCheck);
 
 void BmpToJpegQuality30(benchmark::State& state) {
     g_Settings.JPEGQUA = 30;

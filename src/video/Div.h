@@ -56,6 +56,13 @@ public:
     static bool DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset,
                          int zone, int measure, int ready, int moving, int everReady, int flip, std::uint32_t time);
 
+    // The same for a frame already decoded at full size (decoded is JpegToBmp of the same
+    // bytes): the picture is reduced from it, by the factor a scaled decode would use,
+    // instead of being decoded again. false when decoded is none.
+    static bool DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded,
+                            ScreenState& screen, const PresetZones* preset, int zone, int measure, int ready,
+                            int moving, int everReady, int flip, std::uint32_t time);
+
     // Decodes the frame again for the screen's second target, to cover its area, and
     // asks for a repaint. Nothing when the area is empty. true when shown.
     static bool DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip);
@@ -99,8 +106,9 @@ public:
     // ringIndex last: entries ringIndex + 1 ... ringIndex modulo n + 1 when n > 0, only
     // the entry at ringIndex when n is 0 (entries 0 and 1 are then freed). Every frame
     // goes into the file of the hour it was decoded in, and every entry written is freed.
-    // A frame that cannot be encoded counts as a failed write. 0 done, 1 no directory,
-    // 2 outside the slot's schedule.
+    // An entry without its bitmap is decoded from its JPEG bytes first. A frame that
+    // cannot be encoded counts as a failed write. 0 done, 1 no directory, 2 outside the
+    // slot's schedule.
     static int SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName,
                           int ringIndex, int n, FrameRing& ring, int flip, CAMSLOT& slot);
 };
