@@ -1,12 +1,12 @@
 // Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
-// tile of the 16-screen layout (display), the tile's picture reduced from a full-size
-// decode, the whole-frame motion comparison, and encoding a frame at quality 30.
+// tile of the 16-screen layout (display), both from one decode (a frame that motion
+// detection and the tile want), the whole-frame motion comparison, and encoding a frame
+// at quality 30.
 
 #include "app/Settings.h"
 #include "video/Div.h"
 #include "video/JpegCodec.h"
 #include "video/MotionDetect.h"
-#include "video/PictureFromBitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,23 +73,24 @@ void DrawJpeg(benchmark::State& state) {
 }
 BENCHMARK(DrawJpeg)->Args({640, 480})->Args({200, 150});
 
-// The tile's picture from a frame that motion detection decoded at full size (the
-// shared decode), for the same areas.
-void PictureFromFullDecode(benchmark::State& state) {
+// One full-size decode for motion detection that also makes the tile's picture (the
+// shared decode of a frame that both want), for the same areas as DrawJpeg.
+void SharedDecode(benchmark::State& state) {
     const auto& frame = CameraFrame();
-    const BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
-    const ScreenSize area{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    ScreenState screen(ScreenState::Kind::Live, 0);
+    screen.SetPictureArea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     int width = 0;
     for (auto _ : state) {
-        const auto picture = PictureFromBitmap(bmp, area, 0);
-        if (!picture) state.SkipWithError("no picture");
+        std::shared_ptr<ScreenPicture> picture;
+        const BitmapImage bmp = CDiv::JpegToBmpWithPicture(frame.data(), frame.size(), screen, 0, picture);
+        if (!bmp || !picture) state.SkipWithError("decode failed");
         width = picture->width;
-        benchmark::DoNotOptimize(picture->pixels.get());
+        benchmark::DoNotOptimize(bmp.Data());
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["picture_width"] = width;
 }
-BENCHMARK(PictureFromFullDecode)->Args({640, 480})->Args({200, 150});
+BENCHMARK(SharedDecode)->Args({640, 480})->Args({200, 150});
 
 // One whole-frame comparison of two decoded frames (a camera's motion step).
 void MotionCheck(benchmark::State& state) {

@@ -138,7 +138,11 @@ void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::siz
     const bool motionPaced = !(m_ready == 1 && t2 < due);
     const bool motionStep = motionPaced && cfg.recordMode == 2;
     BitmapImage decoded;
-    if (draw && motionStep) decoded = Decode(slot, jpeg, length);
+    std::shared_ptr<ScreenPicture> picture;
+    if (draw && motionStep) {
+        decoded = CDiv::JpegToBmpWithPicture(jpeg, length, *screen, cfg.flip, picture);
+        if (!decoded) NoteRefusal(slot);
+    }
 
     if (displayDue) {
         ++m_shown;
@@ -146,8 +150,8 @@ void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::siz
         if (draw) {
             const PresetZones* zones = m_presetFound ? &m_zones : nullptr;
             if (motionStep)
-                CDiv::DrawDecoded(jpeg, length, decoded, *screen, zones, m_zone, m_measure, m_ready, m_moving,
-                                  m_everReady, cfg.flip, CDiv::kNoTime);
+                CDiv::DrawDecoded(jpeg, length, decoded, std::move(picture), *screen, zones, m_zone, m_measure,
+                                  m_ready, m_moving, m_everReady, cfg.flip, CDiv::kNoTime);
             else if (!CDiv::DrawJpeg(jpeg, length, *screen, zones, m_zone, m_measure, m_ready, m_moving, m_everReady,
                                      cfg.flip, CDiv::kNoTime))
                 NoteRefusal(slot);
@@ -290,13 +294,21 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
         if (written == 0) SetLiveState(slot, kLiveMotion);
     } else {
         const int refIndex = m_ringIndex > 0 ? m_ringIndex - 1 : lastEntry;
-        const RingFrame& refEntry = m_ring[static_cast<std::size_t>(refIndex)];
-        // The reference is normally the previous frame, still decoded; an older one
-        // (left by a write outside the schedule) is decoded again.
-        const BitmapImage reference =
-            refEntry.bitmap ? refEntry.bitmap : refEntry.jpeg.empty() ? BitmapImage() : CDiv::JpegToBmp(refEntry.jpeg.data(), refEntry.jpeg.size());
-        if (reference) {
-            const int result = Compare(current, reference, false);
+        bool compared = false;
+        int result = 0;
+        {
+            const RingFrame& refEntry = m_ring[static_cast<std::size_t>(refIndex)];
+            // The reference is normally the previous frame, still decoded; an older one
+            // (left by a write outside the schedule) is decoded again.
+            const BitmapImage reference = refEntry.bitmap       ? refEntry.bitmap
+                                          : refEntry.jpeg.empty() ? BitmapImage()
+                                                                  : CDiv::JpegToBmp(refEntry.jpeg.data(), refEntry.jpeg.size());
+            if (reference) {
+                result = Compare(current, reference, false);
+                compared = true;
+            }
+        }
+        if (compared) {
             if (result > cfg.sensitivity && m_ready == 1) {
                 m_kept = current;
                 // The event takes the frame as received; the ring entry goes with the write.

@@ -9,7 +9,7 @@
 #include "video/CamSlot.h"
 #include "video/CameraEvents.h"
 #include "video/JpegCodec.h"
-#include "video/PictureFromBitmap.h"
+#include "video/PictureReducer.h"
 #include "video/PixelPool.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
@@ -56,20 +56,38 @@ private:
     ScreenPicture& m_picture;
 };
 
+// Rows into a bitmap file image; with a reducer, each row also goes into a screen
+// picture while it is fresh.
 class BitmapSink final : public JpegCodec::DecodeSink {
 public:
-    explicit BitmapSink(BitmapImage& image) : m_image(image) {}
+    explicit BitmapSink(BitmapImage& image, PictureReducer* reducer = nullptr, ScreenSize cover = {}, int flip = 0)
+        : m_image(image), m_reducer(reducer), m_cover(cover), m_flip(flip) {}
 
     std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
         m_image = BitmapImage::CreateForOverwrite(info.width, info.height);
         if (!m_image) return nullptr;
+        if (m_reducer && !m_reducer->Start(info.width, info.height, m_cover, m_flip)) m_reducer = nullptr;
         stride = m_image.RowStride();
         return m_image.Row(0);
+    }
+    void RowDecoded(const std::uint8_t* row) noexcept override {
+        if (m_reducer) m_reducer->AddRow(row);
     }
 
 private:
     BitmapImage& m_image;
+    PictureReducer* m_reducer;
+    ScreenSize m_cover;
+    int m_flip;
 };
+
+BitmapImage DecodeBitmap(const std::uint8_t* data, std::size_t length, BitmapSink& sink, BitmapImage& image) {
+    JpegCodec::DecodeOptions options;
+    options.format = JpegCodec::PixelFormat::Bgr24;
+    options.bottomUp = true;
+    if (!JpegCodec::Decode(data, length, options, sink)) return {};
+    return std::move(image);
+}
 
 // BGRX, top-down, turned when flip is 1, covering the area (full size for 0 x 0).
 std::shared_ptr<ScreenPicture> DecodePicture(const std::uint8_t* data, std::size_t length, ScreenSize cover, int flip) {
@@ -160,14 +178,23 @@ namespace {
 struct FrameSource {
     const std::uint8_t* data;
     std::size_t length;
-    const BitmapImage* decoded;  // nullptr: decode the bytes
+    const BitmapImage* decoded = nullptr;        // nullptr: decode the bytes
+    std::shared_ptr<ScreenPicture> made = {};    // made with the decode, used once when it suits
 
-    std::shared_ptr<ScreenPicture> Picture(ScreenSize cover, int flip) const {
+    std::shared_ptr<ScreenPicture> Picture(ScreenSize cover, int flip) {
+        if (made) {
+            std::shared_ptr<ScreenPicture> picture = std::move(made);
+            const int w = picture->imageWidth, h = picture->imageHeight;
+            const int d = JpegCodec::CoverScale(w, h, cover.width, cover.height);
+            if (picture->flip == (flip == 1 ? 1 : 0) && picture->width == (w + d - 1) / d &&
+                picture->height == (h + d - 1) / d)
+                return picture;
+        }
         return decoded ? PictureFromBitmap(*decoded, cover, flip) : DecodePicture(data, length, cover, flip);
     }
 };
 
-bool ShowSecond(const FrameSource& source, ScreenState& screen, int flip) {
+bool ShowSecond(FrameSource& source, ScreenState& screen, int flip) {
     const ScreenSize area = screen.SecondArea();
     if (area.width <= 0 || area.height <= 0) return false;
     auto picture = source.Picture(area, flip);
@@ -176,7 +203,7 @@ bool ShowSecond(const FrameSource& source, ScreenState& screen, int flip) {
     return true;
 }
 
-bool ShowFrame(const FrameSource& source, ScreenState& screen, const PresetZones* preset, int zone, int measure,
+bool ShowFrame(FrameSource source, ScreenState& screen, const PresetZones* preset, int zone, int measure,
                int ready, int moving, int everReady, int flip, std::uint32_t time) {
     if (g_Settings.g_bPageChanging.load(std::memory_order_acquire)) return false;
     const ScreenSize area = screen.PictureArea();
@@ -229,15 +256,17 @@ bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& s
     return ShowFrame({data, length, nullptr}, screen, preset, zone, measure, ready, moving, everReady, flip, time);
 }
 
-bool CDiv::DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded, ScreenState& screen,
-                       const PresetZones* preset, int zone, int measure, int ready, int moving, int everReady, int flip,
-                       std::uint32_t time) {
+bool CDiv::DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded,
+                       std::shared_ptr<ScreenPicture> picture, ScreenState& screen, const PresetZones* preset, int zone,
+                       int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
     if (!decoded) return false;
-    return ShowFrame({data, length, &decoded}, screen, preset, zone, measure, ready, moving, everReady, flip, time);
+    return ShowFrame({data, length, &decoded, std::move(picture)}, screen, preset, zone, measure, ready, moving,
+                     everReady, flip, time);
 }
 
 bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip) {
-    if (!ShowSecond({data, length, nullptr}, screen, flip)) return false;
+    FrameSource source{data, length};
+    if (!ShowSecond(source, screen, flip)) return false;
     screen.RequestRepaint();
     return true;
 }
@@ -245,11 +274,20 @@ bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState
 BitmapImage CDiv::JpegToBmp(const std::uint8_t* data, std::size_t length) {
     BitmapImage image;
     BitmapSink sink(image);
-    JpegCodec::DecodeOptions options;
-    options.format = JpegCodec::PixelFormat::Bgr24;
-    options.bottomUp = true;
-    if (!JpegCodec::Decode(data, length, options, sink)) return {};
-    return image;
+    return DecodeBitmap(data, length, sink, image);
+}
+
+BitmapImage CDiv::JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen, int flip,
+                                       std::shared_ptr<ScreenPicture>& picture) {
+    picture.reset();
+    const ScreenSize area = screen.PictureArea();
+    PictureReducer reducer;
+    const bool drawable = area.width >= kMinArea && area.height >= kMinArea;
+    BitmapImage image;
+    BitmapSink sink(image, drawable ? &reducer : nullptr, area, flip);
+    BitmapImage bitmap = DecodeBitmap(data, length, sink, image);
+    if (bitmap && drawable) picture = reducer.Finish();
+    return bitmap;
 }
 
 int CDiv::BmpToJpeg(const std::uint8_t* bitmap, std::size_t size, std::vector<std::uint8_t>& jpeg) {
@@ -332,7 +370,9 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
     const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
                                   {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
     bool failed = false;
-    std::vector<std::uint8_t> jpeg;
+    // Kept for the thread's next write: a fresh buffer of this size each time would be
+    // fresh pages each time.
+    thread_local std::vector<std::uint8_t> jpeg;
     const auto writeEntry = [&](std::size_t j) {
         if (j >= ring.size() || !ring[j].HoldsFrame()) return;
         RingFrame& frame = ring[j];

@@ -56,12 +56,13 @@ public:
     static bool DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset,
                          int zone, int measure, int ready, int moving, int everReady, int flip, std::uint32_t time);
 
-    // The same for a frame already decoded at full size (decoded is JpegToBmp of the same
-    // bytes): the picture is reduced from it, by the factor a scaled decode would use,
-    // instead of being decoded again. false when decoded is none.
+    // The same for a frame already decoded at full size (decoded and picture from
+    // JpegToBmpWithPicture of the same bytes): the picture made with the decode is shown
+    // when it still suits the area, else one reduced from decoded (by the factor a scaled
+    // decode would use); nothing is decoded again. false when decoded is none.
     static bool DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded,
-                            ScreenState& screen, const PresetZones* preset, int zone, int measure, int ready,
-                            int moving, int everReady, int flip, std::uint32_t time);
+                            std::shared_ptr<ScreenPicture> picture, ScreenState& screen, const PresetZones* preset,
+                            int zone, int measure, int ready, int moving, int everReady, int flip, std::uint32_t time);
 
     // Decodes the frame again for the screen's second target, to cover its area, and
     // asks for a repaint. Nothing when the area is empty. true when shown.
@@ -69,6 +70,11 @@ public:
 
     // The frame at full size as a bitmap file image; none when it does not decode.
     static BitmapImage JpegToBmp(const std::uint8_t* data, std::size_t length);
+    // The same, making on the way the screen's picture for DrawDecoded (for its picture
+    // area, turned when flip is 1); picture stays nullptr when the area is below 10
+    // pixels either way or the frame does not decode.
+    static BitmapImage JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen,
+                                            int flip, std::shared_ptr<ScreenPicture>& picture);
 
     // Encodes a bitmap file image of size bytes with quality JPEGQUA (outside 0..100:
     // 100) into jpeg. 0 when encoded; 1 when the bitmap is not a whole 24-bit bottom-up

@@ -209,6 +209,7 @@ bool RunDecode(DecodeJob& job) {
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) return Fail(job, "CDiv: Jpeg read scanlines error");
         if (cmyk) CmykToColour(cmykRow[0], row, job.info.width, bytesPerPixel, inverted);
         if (options.rotate180) MirrorRow(row, job.info.width, bytesPerPixel);
+        job.sink->RowDecoded(row);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -77,6 +77,9 @@ public:
     // of stride bytes (at least width x bytes per pixel each), or nullptr when none can
     // be had. Must not throw.
     virtual std::uint8_t* Allocate(const DecodeInfo& info, std::size_t& stride) noexcept = 0;
+    // Each row once it is in the buffer, in the order decoded (the picture's top row
+    // first), as written there.
+    virtual void RowDecoded(const std::uint8_t* /*row*/) noexcept {}
 };
 
 // Decodes size bytes of JPEG data. Greyscale, RGB, YCbCr, CMYK and YCCK pictures all
