@@ -21,6 +21,9 @@
 # its recordings are checked against what it received (outside the measurement), and a
 # run with a frame missing says so. Divide CPU seconds by SECONDS for the share of one
 # core; the load average is printed at the start of each round.
+# With BASELINE set to the kavorn_pipeline_bench of an earlier build, each round also
+# runs it in continuous mode ("baseline", after "continuous"), to tell a change from
+# the machine's load.
 set -euo pipefail
 
 build=${1:?build directory}
@@ -108,11 +111,16 @@ motion_run() {  # run name, configuration name
 }
 
 runs=(continuous motion detect detect-big bursts motion-pics)
+baseline=${BASELINE:-}
 results="$work/results"
 : > "$results"
 for round in $(seq 1 "$rounds"); do
   echo "== round $round, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   station continuous "$moving" --mode 1
+  if [ -n "$baseline" ]; then
+    /usr/bin/time -v "$baseline" --ports "$moving" --fps "$fps" --seconds "$seconds" --mode 1 > "$work/baseline.txt" 2>&1 ||
+      echo "(the baseline run failed)"
+  fi
   motion_run motion motion-moving
   station detect "$moving" --mode 2
   station detect-big "$moving" --mode 2 --tile 470x250
@@ -120,6 +128,7 @@ for round in $(seq 1 "$rounds"); do
   motion_run motion-pics motion-bursts
   line="$round"
   for r in "${runs[@]}"; do line="$line $(cpu_of "$work/$r.txt") $(mem_of "$work/$r.txt")"; done
+  [ -z "$baseline" ] || line="$line $(cpu_of "$work/baseline.txt") $(mem_of "$work/baseline.txt")"
   echo "$line" >> "$results"
 done
 
@@ -135,6 +144,7 @@ awk -v names="${runs[*]}" '
     for (k = 1; k <= 6; k++) { cpu[k, n] = $(2 * k); mem[k, n] = $(2 * k + 1) }
     r1[n] = cpu[1, n] / cpu[2, n]; r2[n] = cpu[3, n] / cpu[2, n]; r3[n] = cpu[4, n] / cpu[2, n]
     r4[n] = cpu[5, n] / cpu[6, n]
+    if (NF > 13) { base[n] = $14; rb[n] = base[n] / cpu[2, n] }
   }
   END {
     printf "%-6s", "round"
@@ -151,4 +161,8 @@ awk -v names="${runs[*]}" '
       printf " %10.2f/%5d", median(c, n), median(m, n)
     }
     printf " | %.2f %.2f %.2f %.2f\n", median(r1, n), median(r2, n), median(r3, n), median(r4, n)
+    if (1 in base) {
+      for (i = 1; i <= n; i++) printf "round %d: baseline continuous %.2f s, baseline/motion %.2f\n", i, base[i], rb[i]
+      printf "median: baseline continuous %.2f s, baseline/motion %.2f\n", median(base, n), median(rb, n)
+    }
   }' "$results"
