@@ -7,6 +7,7 @@ import struct
 import subprocess
 import unittest
 
+import test_network_cameras
 from fake_camera import FakeCamera, make_jpeg_frames, _ppm
 from fixtures import datafiles
 from station import Station
@@ -15,13 +16,10 @@ FRAME_HEADER = b"\n--myboundary\nContent-type: image/jpeg\n\n--mytimestamp\r"
 
 
 def camera_record(number, name, port, screen, **fields):
-    schedule = {field: [0] * 10 for field in datafiles.SCHEDULE_FIELDS}
-    record = {name_: 0 for name_, kind, _ in datafiles.LAYOUTS["ncamera"] if kind == "i"}
-    record.update({
-        "name": name.encode("cp932"), "address": b"127.0.0.1", "number": number, "port": port, "displayRate": 25,
-        "status": 0x10, "notify": 1, "user": b"", "password": b"", "homeDir": b"", "mirrorDir": b"",
-        "reserved2": 1, "reserved3": 1, "model": 0, "screen": screen, "recordRate": 25, "recordMode": 2,
-        "preSeconds": 1, "postSeconds": 1, "sensitivity": 5, "schedule": schedule})
+    """A camera recorded on motion at 25 frames a second, 1 s before and after."""
+    record = test_network_cameras.camera_record(number, name, port, screen)
+    record.update({"displayRate": 25, "recordRate": 25, "recordMode": 2, "preSeconds": 1, "postSeconds": 1,
+                   "sensitivity": 5})
     record.update(fields)
     return record
 

@@ -17,6 +17,7 @@
 #include "support/TestEnvironment.h"
 #include "EventRecorder.h"
 #include "JpegFixtures.h"
+#include "SinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +72,8 @@ struct SinkOnAClock : ::testing::Test {
     long long elapsed = 0;  // ms since the connection
 
     void SetUp() override {
-        g_Settings.VIEW = 4;
-        g_Settings.SCROLLVIEW = 0;
-        g_Settings.EVFLAG = 1;
-        g_Settings.RECLOG = 1;
-        g_Settings.JPEGQUA = 70;
-        PublishSettings();
-        g_Settings.g_nSelectedCamera = 1;
+        UseSinkTestScreens();
         g_Settings.g_bPresetDlgOpen = 0;
-        for (auto& s : g_ViewSlot) s.Reset();
-        g_ViewSlot[0].SetPictureArea(320, 240);
-        g_ViewSlot[0].freeMark = ScreenState::kInUse;
     }
     void TearDown() override {
         if (sink) sink->OnEnd(slot);
@@ -133,16 +125,23 @@ struct SinkOnAClock : ::testing::Test {
         }
         return drawn;
     }
+    // A camera whose zone 0 (the whole picture) moves to preset, compared at 10 frames a
+    // second with sensitivity 10, its detector ready after 13 s of a still scene.
+    void StartWithReadyZone(int preset) {
+        UseWholePictureZone("cam1", preset);
+        Start([](CamSlotConfig& c) {
+            c.recordMode = 2;
+            c.recordRate = 10;
+            c.sensitivity = 10;
+        });
+        FeedUntil(A(), 100, 13000);
+    }
     std::vector<mjp::Frame> Recorded() const {
         const mjp::File all = mjp::ParseFolder(home);
         EXPECT_EQ(all.error, "");
         return all.frames;
     }
-    int Motions() const {
-        int n = 0;
-        for (int k : events.Kinds()) n += k == kEventMotion;
-        return n;
-    }
+    int Motions() const { return CountMotions(events); }
 };
 
 }  // namespace
@@ -259,22 +258,7 @@ TEST_F(SinkOnAClock, TheSharedDecodeTriggersAndRecordsAsSeparateDecodes) {
 // run time; detection pauses for run time + 6 s after each. The fifth hit in a row
 // resets the zone detector instead of moving, which then needs 128 comparisons again.
 TEST_F(SinkOnAClock, TheFifthMoveInARowResetsTheZoneDetector) {
-    theCameraPreSet.Create();
-    CPreSet preset;
-    preset.name = "cam1";
-    preset.defined[0] = preset.move[0] = 1;
-    preset.right[0] = 319;
-    preset.bottom[0] = 239;
-    preset.preset[0] = 3;
-    preset.runTime = 1;
-    preset.sound = 1;
-    theCameraPreSet->SetData({preset});
-    Start([](CamSlotConfig& c) {
-        c.recordMode = 2;
-        c.recordRate = 10;
-        c.sensitivity = 10;
-    });
-    FeedUntil(A(), 100, 13000);
+    StartWithReadyZone(3);
     const std::vector<std::string> move = {"Set?Func=PresetCnt&Kind=3", "Set?Func=PresetCnt&Kind=0"};
     std::vector<std::string> want;
     for (int hit = 1; hit <= 5; ++hit) {
@@ -308,22 +292,7 @@ TEST_F(SinkOnAClock, TheFifthMoveInARowResetsTheZoneDetector) {
 // detection still pauses for run time + 6 s, no frame is drawn, and the return is not
 // sent either; afterwards hits move the camera again.
 TEST_F(SinkOnAClock, APresetDialogHoldsTheMovesButNotThePause) {
-    theCameraPreSet.Create();
-    CPreSet preset;
-    preset.name = "cam1";
-    preset.defined[0] = preset.move[0] = 1;
-    preset.right[0] = 319;
-    preset.bottom[0] = 239;
-    preset.preset[0] = 2;
-    preset.runTime = 1;
-    preset.sound = 1;
-    theCameraPreSet->SetData({preset});
-    Start([](CamSlotConfig& c) {
-        c.recordMode = 2;
-        c.recordRate = 10;
-        c.sensitivity = 10;
-    });
-    FeedUntil(A(), 100, 13000);
+    StartWithReadyZone(2);
     g_Settings.g_bPresetDlgOpen = 1;
     bool anyDrawn = Feed(B());  // a hit
     EXPECT_TRUE(presets.empty());

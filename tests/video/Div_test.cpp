@@ -63,31 +63,18 @@ int MaxDiffTo(const BitmapImage& bmp, const Image& ref) {
 std::uint32_t Get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-// The frame with another size declared in its start-of-frame marker.
-Bytes WithDeclaredSize(Bytes jpeg, int width, int height) {
+// The frame with another size declared in its start-of-frame marker (0xC2 for a
+// progressive one).
+Bytes WithDeclaredSize(Bytes jpeg, int width, int height, std::uint8_t frameMarker = 0xC0) {
     for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == frameMarker) {
             jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
             jpeg[i + 6] = static_cast<std::uint8_t>(height);
             jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
             jpeg[i + 8] = static_cast<std::uint8_t>(width);
             return jpeg;
         }
-    ADD_FAILURE() << "no SOF0 marker";
-    return jpeg;
-}
-
-// The progressive picture with another size declared in its start-of-frame marker.
-Bytes WithDeclaredSof2Size(Bytes jpeg, int width, int height) {
-    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-            return jpeg;
-        }
-    ADD_FAILURE() << "no SOF2 marker";
+    ADD_FAILURE() << "no start-of-frame marker";
     return jpeg;
 }
 
@@ -290,7 +277,7 @@ TEST_F(DivTest, CraftedFramesAreRefusedAtTheLimits) {
         {"progressive of 100 scans", WithScans(progressive, 100), JpegCodec::Refusal::None},
         {"progressive of 101 scans", WithScans(progressive, 101), JpegCodec::Refusal::TooManyScans},
         {"progressive of 6000 scans", WithScans(progressive, 6000), JpegCodec::Refusal::TooManyScans},
-        {"8192 x 8192 progressive of 6000 scans", WithScans(WithDeclaredSof2Size(progressive, 8192, 8192), 6000),
+        {"8192 x 8192 progressive of 6000 scans", WithScans(WithDeclaredSize(progressive, 8192, 8192, 0xC2), 6000),
          JpegCodec::Refusal::TooLarge},
         {"4096 x 2048", WithDeclaredSize(Frame(), 4096, 2048), JpegCodec::Refusal::None},
         {"4096 x 2049", WithDeclaredSize(Frame(), 4096, 2049), JpegCodec::Refusal::TooLarge},
