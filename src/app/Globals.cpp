@@ -10,9 +10,11 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
+#include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/MyInfo.h"
 
 #include <memory>
 
@@ -23,12 +25,14 @@ void CreateGlobalObjects() {
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
+    theSntpServer.Create();
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
+    theMyInfo.Create();
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
@@ -38,15 +42,19 @@ void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theEventAction->Stop();
     theAction->Stop();
+    theMyInfo->Stop();
+    theSntpServer->Stop();
 
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
+    theMyInfo.Destroy();
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
+    theSntpServer.Destroy();
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();

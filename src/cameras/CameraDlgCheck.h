@@ -17,7 +17,7 @@ struct SettingsBlock;
 struct CameraDlgInput {
     // Texts in CP932; nullopt when CP932 cannot hold what was typed.
     std::optional<std::string> name, user, password, homeDir, mirrorDir;
-    std::string address;  // dotted text of the address control
+    std::string address;  // dotted text of the address control, empty fields left empty
     // Number fields as typed.
     std::string port, displayRate, recordRate, preSeconds, postSeconds, sensitivity;
     int modelSelection = -1;  // -1 when no model is selected
@@ -31,7 +31,7 @@ struct CameraDlgInput {
 
 // The control that a refusal points at.
 enum class CameraDlgField {
-    None, Name, Port, DisplayRate, RecordRate, PreSeconds, PostSeconds, Sensitivity, User, Password, HomeDir, MirrorDir
+    None, Address, Name, Port, DisplayRate, RecordRate, PreSeconds, PostSeconds, Sensitivity, User, Password, HomeDir, MirrorDir
 };
 
 struct CameraDlgCheckResult {
@@ -47,6 +47,8 @@ struct CameraDlgCheckResult {
 
 // The class library's text for a number field that holds no integer.
 std::string NotAnIntegerText();
+// The refusal of an address with an empty field.
+std::string AddressText();
 
 // Runs the checks. fields are the dialog's fields before OK (what the caller gave);
 // roots gives HOMED.. and MIRRORD..; ask shows a question with OK and Cancel and

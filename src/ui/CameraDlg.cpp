@@ -266,6 +266,7 @@ void CCameraDlg::OnBrowseMirror() { Browse(m_mirror); }
 
 QWidget* CCameraDlg::ControlOf(CameraDlgField field) const {
     switch (field) {
+        case CameraDlgField::Address: return m_address->FirstEmptyField() ? m_address->FirstEmptyField() : m_address->Field(0);
         case CameraDlgField::Name: return m_name;
         case CameraDlgField::Port: return m_port;
         case CameraDlgField::DisplayRate: return m_displayRate;
@@ -313,7 +314,7 @@ void CCameraDlg::OnOK() {
     if (!result.ok) {
         if (result.libraryMessage) {
             QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppName), QStr(result.message), QMessageBox::Ok, this);
-            box.exec();
+            MessageBox::Run(box);
         } else if (!result.message.empty()) {
             MessageBox::Error(this, result.message);
         }

@@ -1,8 +1,10 @@
-// Test main for the widget tests: an offscreen application and the global objects that
-// the windows use: the logs, the camera stores, the connection table that the camera
-// grid resets, the network camera bar's core and the event settings the left bar loads.
+// Test main for the widget tests: an offscreen application with Qt's Japanese texts, as
+// the program has them, and the global objects that the windows use: the logs, the
+// camera stores, the connection table that the camera grid resets, the network camera
+// bar's core and the event settings the left bar loads.
 
 #include "app/LogFile.h"
+#include "app/widgets/QtTranslation.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/CameraMapData.h"
 #include "cameras/CameraPreSet.h"
@@ -10,6 +12,8 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
+#include "support/ProgramFolderCheck.h"
+#include "support/TestEnvironment.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 
@@ -17,8 +21,10 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    testenv::Prepare();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    InstallQtJapanese(application);
     ::testing::InitGoogleTest(&argc, argv);
     theLog.Create(CLogFile::Kind::Application);
     theEventLog.Create(CLogFile::Kind::Event);
