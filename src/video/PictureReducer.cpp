@@ -71,26 +71,37 @@ void Accumulate(const std::uint8_t* __restrict row, std::uint16_t* __restrict su
     for (; i < bytes; ++i) sum[i] = static_cast<std::uint16_t>(sum[i] + row[i]);
 }
 
-// For the 1/2 case: at byte i the average of byte i of both rows and of the byte 3 on
-// (the same channel of the next pixel), as averages of averages, for i < count; so every
-// second pixel's three bytes hold the average of its 2 x 2 block (rounded up by at most
-// one, which the screen does not show). One row alone (the last of an odd height) is
-// given twice.
-void PairAverages(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict average,
-                  std::size_t count) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
-        const auto at = [](const std::uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-        const __m128i here = _mm_avg_epu8(at(a + i), at(b + i));
-        const __m128i next = _mm_avg_epu8(at(a + i + 3), at(b + i + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(average + i), _mm_avg_epu8(here, next));
-    }
-#endif
+// For the 1/2 case: the picture pixels of a row pair from first on, each the average
+// of its 2 x 2 block as an average of averages (rounded up by at most one, which the
+// screen does not show), byte i of a block row with byte i + 3 (the same channel of the
+// block's second pixel). Pixel k's block starts at byte 6k of both rows.
+std::uint32_t PairPixel(const std::uint8_t* a, const std::uint8_t* b) {
     const auto avg = [](unsigned x, unsigned y) { return (x + y + 1) / 2; };
-    for (; i < count; ++i)
-        average[i] = static_cast<std::uint8_t>(avg(avg(a[i], b[i]), avg(a[i + 3], b[i + 3])));
+    const auto channel = [&](int c) { return avg(avg(a[c], b[c]), avg(a[c + 3], b[c + 3])); };
+    return Bgrx(channel(0), channel(1), channel(2));
 }
+
+#if defined(__SSE2__)
+// The same averages for the bytes from a and b on: valid at bytes 0-2, 6-8 and 12-14
+// (pixels 0, 1, 2); reads 19 bytes of each row.
+__m128i PairAverages(const std::uint8_t* a, const std::uint8_t* b) {
+    const auto at = [](const std::uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    return _mm_avg_epu8(_mm_avg_epu8(at(a), at(b)), _mm_avg_epu8(at(a + 3), at(b + 3)));
+}
+
+// Four picture pixels from 27 bytes of both rows, as four words.
+__m128i FourPairPixels(const std::uint8_t* a, const std::uint8_t* b) {
+    const __m128i lo = PairAverages(a, b);          // pixels 0, 1, 2
+    const __m128i hi = PairAverages(a + 8, b + 8);  // pixel 3 at bytes 10-12
+    const auto lane = [](int k) {
+        return _mm_set_epi32(k == 3 ? 0xFFFFFF : 0, k == 2 ? 0xFFFFFF : 0, k == 1 ? 0xFFFFFF : 0, k == 0 ? 0xFFFFFF : 0);
+    };
+    const __m128i words = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(lo, lane(0)), _mm_and_si128(_mm_srli_si128(lo, 2), lane(1))),
+        _mm_or_si128(_mm_and_si128(_mm_srli_si128(lo, 4), lane(2)), _mm_and_si128(_mm_slli_si128(hi, 2), lane(3))));
+    return _mm_or_si128(words, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
 
 }  // namespace
 
@@ -114,7 +125,6 @@ bool PictureReducer::Start(int width, int height, ScreenSize cover, int flip) {
         picture->pixels = PixelPool::Acquire(static_cast<std::size_t>(picture->width) * picture->height);
         const std::size_t bytes = static_cast<std::size_t>(width) * 3;
         if (m_scale > 2) m_sums.resize(bytes);
-        if (m_scale == 2) m_averages.resize(bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -149,10 +159,18 @@ void PictureReducer::AddRow(const std::uint8_t* bgr) {
 void PictureReducer::EmitHalf(const std::uint8_t* a, const std::uint8_t* b) {
     const Target t = TargetRow(*m_picture, m_blockRow++, m_flip);
     const int pairs = m_width / 2;  // whole 2-pixel blocks
-    if (pairs > 0) {
-        PairAverages(a, b, m_averages.data(), static_cast<std::size_t>(pairs) * 6 - 3);
-        ToWords(m_averages.data(), pairs, 6, t);
+    int k = 0;
+#if defined(__SSE2__)
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * 3;
+    for (; static_cast<std::size_t>(k) * 6 + 27 <= bytes && k + 4 <= pairs; k += 4) {
+        const __m128i words = FourPairPixels(a + k * 6, b + k * 6);
+        if (t.step > 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t.first + k), words);
+        else  // turned: the four words in the other order, ending at pixel k
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t.first - k - 3), _mm_shuffle_epi32(words, _MM_SHUFFLE(0, 1, 2, 3)));
     }
+#endif
+    for (; k < pairs; ++k) t.first[t.step * k] = PairPixel(a + k * 6, b + k * 6);
     if (m_width % 2 != 0) {  // the last block is one pixel wide
         const std::size_t i = static_cast<std::size_t>(m_width - 1) * 3;
         t.first[t.step * pairs] = Bgrx((a[i] + b[i] + 1u) / 2, (a[i + 1] + b[i + 1] + 1u) / 2, (a[i + 2] + b[i + 2] + 1u) / 2);

@@ -37,7 +37,6 @@ private:
     int m_rowsAdded = 0, m_rowsInBlock = 0, m_blockRow = 0;
     const std::uint8_t* m_pendingRow = nullptr;  // 1/2: the first row of a pair
     std::vector<std::uint16_t> m_sums;      // 1/4 and 1/8: the block row's byte sums
-    std::vector<std::uint8_t> m_averages;   // 1/2: scratch
 };
 
 // The picture of a bitmap file image, through a PictureReducer; nullptr when the bitmap
