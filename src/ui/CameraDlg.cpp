@@ -3,6 +3,7 @@
 #include "app/AppNames.h"
 #include "app/Settings.h"
 #include "app/widgets/BrowseForFolder.h"
+#include "ui/DialogControls.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
@@ -24,18 +25,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QLineEdit* NumberEdit(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
-    return edit;
-}
-
-std::string Typed(const QLineEdit* edit) { return edit->text().toStdString(); }
-
-}  // namespace
-
 CCameraDlg::CCameraDlg(const std::vector<CCgi>& models, QWidget* parent) : QDialog(parent), m_models(models) {
     setWindowTitle(QStringLiteral("Network Camera"));
     auto* layout = new QVBoxLayout(this);
@@ -49,10 +38,10 @@ CCameraDlg::CCameraDlg(const std::vector<CCgi>& models, QWidget* parent) : QDial
     m_user = new QLineEdit(camera);
     m_password = new QLineEdit(camera);
     m_password->setEchoMode(QLineEdit::Password);
-    m_port = NumberEdit(camera);
+    m_port = NewNumberEdit(camera);
     m_model = new QComboBox(camera);
     m_screen = new QComboBox(camera);
-    m_displayRate = NumberEdit(camera);
+    m_displayRate = NewNumberEdit(camera);
     m_flipCheck = new QCheckBox(QU8("表示画像を上下反転する"), camera);
     int r = 0;
     cg->addWidget(new QLabel(QU8("名称"), camera), r, 0);
@@ -89,10 +78,10 @@ CCameraDlg::CCameraDlg(const std::vector<CCgi>& models, QWidget* parent) : QDial
         });
     }
     rg->addLayout(radioRow, 0, 0, 1, 4);
-    m_recordRate = NumberEdit(recording);
-    m_pre = NumberEdit(recording);
-    m_post = NumberEdit(recording);
-    m_sensitivity = NumberEdit(recording);
+    m_recordRate = NewNumberEdit(recording);
+    m_pre = NewNumberEdit(recording);
+    m_post = NewNumberEdit(recording);
+    m_sensitivity = NewNumberEdit(recording);
     rg->addWidget(new QLabel(QU8("録画フレームレート"), recording), 1, 0);
     rg->addWidget(m_recordRate, 1, 1);
     rg->addWidget(new QLabel(QU8("感度 (%)"), recording), 1, 2);
@@ -318,10 +307,7 @@ void CCameraDlg::OnOK() {
         } else if (!result.message.empty()) {
             MessageBox::Error(this, result.message);
         }
-        if (QWidget* control = ControlOf(result.field)) {
-            control->setFocus();
-            if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-        }
+        FocusRefused(ControlOf(result.field));
         return;
     }
     m_data = result.data;

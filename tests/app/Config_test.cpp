@@ -220,6 +220,27 @@ TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
 }
 
+TEST_F(ConfigTest, FtpCameraLoginUserDefaultsToTheBuiltInNameCanBeEmptiedAndIsNeverWritten) {
+    struct Case {
+        const char* ini;  // nullptr: no settings file
+        const char* expected;
+    } cases[] = {
+        {nullptr, "byfsyxj"},
+        {"[INIT]\r\nBCODE=1\r\n", "byfsyxj"},
+        {"[INIT]\r\nFTPCAMUSER=upload\r\n", "upload"},
+        {"[INIT]\r\nFTPCAMUSER=\r\n", ""},  // the camera login switched off
+    };
+    for (const Case& c : cases) {
+        ::unlink(CConfig::SettingsPath().c_str());
+        if (c.ini) WriteIni(c.ini);
+        Load();
+        EXPECT_EQ(g_Settings.FTPCAMUSER, c.expected) << (c.ini ? c.ini : "no file");
+    }
+    ::unlink(CConfig::SettingsPath().c_str());
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(Ini().find("FTPCAMUSER="), std::string::npos);
+}
+
 TEST_F(ConfigTest, ACameraPasswordSettingInTheClearIsProtectedByTheNextSave) {
     const std::string stored = *Secret::Protect("campass");
     for (const std::string& mp : {std::string("plain"), stored, std::string()}) {
@@ -247,14 +268,14 @@ TEST_F(ConfigTest, ACameraPasswordSettingInTheClearIsProtectedByTheNextSave) {
 
 TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     std::string junk = "\x01\x02[INIT\r\n\xFF\xFE=\x80\r\n=\r\n[INIT]\r\nVIEW=9\r\nBNAME=";
-    junk += std::string(120, 'a') + Mb("カメラカメラ") + "\r\n";
+    junk += std::string(121, 'a') + Mb("カメラカメラ") + "\r\n";
     junk += "HOMED=" + std::string(600, 'h') + "\r\n";
     junk += std::string("\0\0\0garbage", 10);
     WriteIni(junk);
     Load();
     EXPECT_EQ(g_Settings.VIEW, 9);
-    EXPECT_EQ(g_Settings.BNAME.size(), 126u);  // 120 + three double-byte characters fit 127 bytes only as 126
-    EXPECT_EQ(g_Settings.BNAME, std::string(120, 'a') + Mb("カメラ"));
+    // The site name's 128 bytes, less the half of a character.
+    EXPECT_EQ(g_Settings.BNAME, std::string(121, 'a') + Mb("カメラ"));
     EXPECT_EQ(g_Settings.HOMED.size(), 512u);
     EXPECT_EQ(g_Settings.RDFPS, 1);
 }

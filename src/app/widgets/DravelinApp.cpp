@@ -7,12 +7,18 @@
 #include "app/widgets/InitDlg.h"
 #include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
+#include "app/widgets/ShortcutFilter.h"
 #include "events/widgets/EventDispDlg.h"
+#include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/FTPServer.h"
 #include "servers/widgets/SntpDlg.h"
+#include "ui/CameraSetListDlg.h"
+#include "ui/CgilistDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/OptionDlg.h"
 #include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
@@ -69,6 +75,7 @@ bool CDravelinApp::InitInstance() {
 
 int CDravelinApp::ExitInstance() {
     if (m_pMainWnd) disconnect(m_pMainWnd, &QObject::destroyed, this, nullptr);
+    if (theFtpServer.Exists() && theFtpServer->IsActive()) theFtpServer->Stop();
     if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
@@ -84,9 +91,19 @@ void CDravelinApp::InstallUiServices() {
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
     CPreSetDlg::InstallTarget();
+    CCgilistDlg::InstallTarget();
+    CCameraSetListDlg::InstallTarget();
+    COptionDlg::InstallTarget();
+    CEventListDlg::InstallTarget();
+    CShortcutFilter::Install();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CShortcutFilter::Remove();
+    CEventListDlg::RemoveTarget();
+    COptionDlg::RemoveTarget();
+    CCameraSetListDlg::RemoveTarget();
+    CCgilistDlg::RemoveTarget();
     CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
