@@ -114,13 +114,14 @@ CameraDlgCheckResult CheckCameraDlg(const CameraDlgInput& in, const CameraDlgDat
     d.password = *in.password;
     if (d.displayRate < 1 || d.displayRate > 65535)
         return Refuse(CameraDlgField::DisplayRate, Mb("表示フレームレートが不正です。（1～65535）"));
-    if (d.recordRate < 1) return Refuse(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
+    if (d.recordRate < 1 || d.recordRate > CameraDlgData::kMaxRecordRate)
+        return Refuse(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
 
     if (in.recordRadio >= 0 && in.recordRadio <= 2) d.recordMode = in.recordRadio;
 
-    if (d.preSeconds < 0 || d.preSeconds > 10)
+    if (d.preSeconds < 0 || d.preSeconds > CameraDlgData::kMaxEventSeconds)
         return Refuse(CameraDlgField::PreSeconds, Mb("動体検知時の保存開始時間が不正です。(0 ～ 10 秒)"));
-    if (d.postSeconds < 0 || d.postSeconds > 10)
+    if (d.postSeconds < 0 || d.postSeconds > CameraDlgData::kMaxEventSeconds)
         return Refuse(CameraDlgField::PostSeconds, Mb("動体検知時の保存終了時間が不正です。(0 ～ 10 秒)"));
     if (d.sensitivity < 1 || d.sensitivity > 100)
         return Refuse(CameraDlgField::Sensitivity, Mb("感度が不正です。(1 ～ 100 %)"));
