@@ -3,7 +3,7 @@
 // counts its alive datagrams and, at every 60th tick of its check timer, restarts a
 // main program that sent none in that window; the operator's exit command ends both.
 //
-// Nothing here blocks: the Part's waits (the 5 s pause after restarting the listener,
+// Nothing here blocks: the check's waits (the 5 s pause after restarting the listener,
 // the 5 s the main program gets to end after SIGTERM, the 3 s pause before the new
 // start, the 10 s for the new one to come up) are phases that Step() advances. Ticks
 // that come during a phase are not counted, as the blocking waits delayed them.
