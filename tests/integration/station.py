@@ -8,6 +8,9 @@ import subprocess
 import tempfile
 import time
 
+MAIN_WINDOW_TITLE = "Vesk Kavorn v2.08"
+MAIN_WINDOW_SIZE = (1084, 778)
+
 
 class Program:
     """A started program: ended by SIGTERM as the watchdog ends it, or killed at the end."""
@@ -132,6 +135,17 @@ class XServer:
                              capture_output=True, text=True, timeout=20).stdout
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def wait_main_window(self, station, timeout=15.0):
+        """The station's visible 1084 x 778 main window once the start-up picture has given
+        way to it, or None when it did not appear within the time."""
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.visible_windows(MAIN_WINDOW_TITLE) if self.geometry(w) == MAIN_WINDOW_SIZE]
+            return bool(found)
+
+        return found[0] if station.wait_for(shown, timeout) else None
 
     def start_window_manager(self):
         """Runs openbox on this display until close(); False when it is not installed."""

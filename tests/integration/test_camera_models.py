@@ -68,15 +68,10 @@ class CameraModelsTest(unittest.TestCase):
 
     def main_window(self, s):
         """The visible 1084 x 778 window, once the start-up picture has given way to it."""
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(s.wait_for(shown, 15), "the main window did not appear")
+        window = self.x.wait_main_window(s, 15)
+        self.assertIsNotNone(window, "the main window did not appear")
         time.sleep(0.5)
-        return found[0]
+        return window
 
     def wait_gone(self, s, name):
         self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("^%s$" % name), 10), "%r still shown" % name)

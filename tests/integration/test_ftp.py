@@ -54,14 +54,9 @@ class FtpStationTest(unittest.TestCase):
         return s
 
     def main_window(self, s):
-        windows = []
-
-        def shown():
-            windows[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(windows)
-
-        self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
-        return windows[0]
+        window = self.x.wait_main_window(s, 20)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def dialog(self, s, title, but=()):
         found = []

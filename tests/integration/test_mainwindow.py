@@ -32,14 +32,9 @@ class MainWindowTest(unittest.TestCase):
 
     def main_window(self, s, timeout=15.0):
         """The visible 1084 x 778 window, once the start-up picture has given way to it."""
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(s.wait_for(shown, timeout), "the main window did not appear")
-        return found[0]
+        window = self.x.wait_main_window(s, timeout)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def keys(self, window, *keys):
         self.x.xdotool("windowfocus", "--sync", window)

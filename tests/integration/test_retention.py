@@ -35,14 +35,9 @@ class RetentionTest(unittest.TestCase):
         self.x.close()
 
     def main_window(self, timeout=15.0):
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(self.station.wait_for(shown, timeout), "the main window did not appear")
-        return found[0]
+        window = self.x.wait_main_window(self.station, timeout)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def test_old_recordings_and_logs_go_todays_stay_and_the_list_opens(self):
         s = self.station

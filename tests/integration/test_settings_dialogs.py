@@ -69,14 +69,9 @@ class SettingsDialogsTest(unittest.TestCase):
     # The windows.
 
     def main_window(self, s):
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(s.wait_for(shown, 15), "the main window did not appear")
-        return found[0]
+        window = self.x.wait_main_window(s, 15)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def window(self, s, name, timeout=10):
         found = []

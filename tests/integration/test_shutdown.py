@@ -35,14 +35,9 @@ class ShutdownTest(unittest.TestCase):
         return s
 
     def main_window(self, s, timeout=15.0):
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(s.wait_for(shown, timeout), "the main window did not appear")
-        return found[0]
+        window = self.x.wait_main_window(s, timeout)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def keys(self, window, *keys):
         self.x.xdotool("windowfocus", "--sync", window)

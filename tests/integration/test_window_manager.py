@@ -34,14 +34,9 @@ class WindowManagerTest(unittest.TestCase):
         self.x.close()
 
     def main_window(self):
-        found = []
-
-        def shown():
-            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
-            return bool(found)
-
-        self.assertTrue(self.station.wait_for(shown, 15), "the main window did not appear")
-        return found[0]
+        window = self.x.wait_main_window(self.station, 15)
+        self.assertIsNotNone(window, "the main window did not appear")
+        return window
 
     def other_windows(self, title, but):
         """The visible windows of a title other than the ones given."""
