@@ -11,6 +11,7 @@
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
 #include "video/Action.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 
@@ -32,13 +33,16 @@ void CreateGlobalObjects() {
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
+    theAnaCamCtlBarCore.Create();
 }
 
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
+    theAnaCamCtlBarCore->StopAll();
     theEventAction->Stop();
     theAction->Stop();
 
+    theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();

@@ -1,6 +1,6 @@
 #pragma once
-// A fixture for tests of the running main window with network cameras: fresh settings
-// and camera stores, the network camera bar's core, and a main frame made on first use.
+// A fixture for tests of the running main window with cameras: fresh settings and
+// camera stores, the camera bars' cores, and a main frame made on first use.
 // Whatever it connected is stopped at the end.
 
 #include "app/Config.h"
@@ -8,6 +8,7 @@
 #include "support/CameraStores.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/MainFrame.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/ScreenState.h"
@@ -24,6 +25,7 @@ protected:
         std::filesystem::remove(CConfig::SettingsPath());
         testenv::FreshCameraStores();
         theCameraCtlBarCore.Create();
+        theAnaCamCtlBarCore.Create();
         CConfig().Load();
         g_bInitDlgShowing = 0;
     }

@@ -1,6 +1,6 @@
 // Test main for the widget tests: an offscreen application and the global objects that
 // the windows use: the logs, the camera stores, the connection table that the camera
-// grid resets, the network camera bar's core and the event settings the left bar loads.
+// grid resets, the camera bars' cores and the event settings the left bar loads.
 
 #include "app/LogFile.h"
 #include "cameras/AnalogCamera.h"
@@ -10,6 +10,7 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
     g_CamSlot.Create();
     theEventActData.Create();
     theCameraCtlBarCore.Create();
+    theAnaCamCtlBarCore.Create();
     int result = RUN_ALL_TESTS();
+    theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     theEventActData.Destroy();
     g_CamSlot.Destroy();
