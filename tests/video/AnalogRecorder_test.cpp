@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +257,17 @@ TEST_F(AnalogRecorderTest, UnwritableHomeRaisesFourOnceThenThree) {
     EXPECT_EQ(events.Kinds(), (std::vector<int>{kEventRecordingError, kEventRecordingRestored}));
     EXPECT_EQ(slot.recordingError, 0);
     EXPECT_EQ(CountLogLines(line), before + 1);
+}
+
+// A full disk (the hour's file a link to /dev/full): the short write is a failed one,
+// event 4 comes once, and the home mark keeps a later open failure unlogged.
+TEST_F(AnalogRecorderTest, AFullDiskRaisesFour) {
+    ASSERT_EQ(::symlink("/dev/full", (home + "/Cam1_20260309_13.mjp").c_str()), 0);
+    Make(1, 5, 0, 0, 20, home);
+    for (int i = 0; i < 2; ++i) Tick(50, 200);
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(events.Kinds(), std::vector<int>{kEventRecordingError});
+    EXPECT_NE(g_dwSaveErrorLogged & kSaveErrorHome, 0u);
 }
 
 // Outside the schedule nothing is grabbed (the ring stays as it is) and the tile shows

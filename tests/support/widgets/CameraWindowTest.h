@@ -32,6 +32,9 @@ protected:
     void TearDown() override {
         m_frame.reset();
         g_CamSlot->StopAll();
+        // The analog bar's destroy step stops its readers and leaves their slots.
+        for (int i = 0; i < CCamSlotTable::kSlots; ++i)
+            if ((*g_CamSlot)[i].analog.load() == 1) g_CamSlot->FreeAnalog(i);
         for (ScreenState& s : g_ViewSlot) s.Reset();
     }
 
