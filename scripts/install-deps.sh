@@ -28,10 +28,26 @@ packages=(
   xdotool
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
+  # Qt's own texts (file dialogs, message box buttons, context menus) in Japanese
+  qt6-translations-l10n
+  # a real window manager for the whole-program tests of window stacking, and xprop to
+  # read its window states
+  openbox x11-utils
+  # SNTP tests: real clients (ntpdig; Debian's sntp is the same program) and chrony,
+  # which the tests start themselves on loopback ports with the clock left alone
+  ntpsec-ntpdate sntp chrony
 )
 
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+# The chrony package would start chronyd, which sets this machine's clock: without a
+# policy of the machine's own, none is allowed to start it during the install.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n[ "$1" = chrony ] && exit 101\nexit 0\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
 
 # The tests start their own dovecot; the system's, which the package enables, would
@@ -41,4 +57,12 @@ if [ -d /run/systemd/system ]; then
 elif [ -x /etc/init.d/dovecot ]; then
   $SUDO /etc/init.d/dovecot stop >/dev/null 2>&1 || true
   $SUDO update-rc.d dovecot disable >/dev/null 2>&1 || true
+fi
+
+# The tests start their own chronyd, which never sets the clock; the system's would.
+if [ -d /run/systemd/system ]; then
+  $SUDO systemctl disable --now chrony.service chronyd.service >/dev/null 2>&1 || true
+elif [ -x /etc/init.d/chrony ]; then
+  $SUDO /etc/init.d/chrony stop >/dev/null 2>&1 || true
+  $SUDO update-rc.d chrony disable >/dev/null 2>&1 || true
 fi

@@ -7,7 +7,9 @@
 #include "platform/StringFormat.h"
 #include "platform/Secret.h"
 #include "platform/TextCodec.h"
+#include "servers/SntpDlgCheck.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -17,7 +19,8 @@ constexpr const char* kMail = "MAIL";
 
 enum class Fixup {
     None,
-    ZeroToOne,       // RDFPS, SNTPWAIT, PSPEED, PSPEEDL
+    ZeroToOne,       // RDFPS, PSPEED, PSPEEDL
+    SntpDays,        // SNTPWAIT: 0 -> 1, and kept within the SNTP dialog's 1 to 60 days
     ZeroTo100,       // JPEGQUA, MPIXEL
     ZeroTo60,        // WDOGTIME
     ZeroTo11,        // PSPEEDH
@@ -126,7 +129,7 @@ const KeyDef kKeys[] = {
     INT_KEY(SNTPC, kInit, 0, 0, Fixup::None, Saved::Yes),
     INT_KEY(SNTPS, kInit, 0, 0, Fixup::None, Saved::Yes),
     TEXT_KEY(SNTPSERVERADR, kInit, "", "", TextDefault::TimeServer, kMid, Fixup::EmptyToServer, Saved::Yes),
-    INT_KEY(SNTPWAIT, kInit, 1, 0, Fixup::ZeroToOne, Saved::Yes),
+    INT_KEY(SNTPWAIT, kInit, 1, 0, Fixup::SntpDays, Saved::Yes),
     INT_KEY(EVFLAG, kInit, 1, 0, Fixup::None, Saved::Yes),
     INT_KEY(FSSAVE, kInit, 1, 0, Fixup::None, Saved::Yes),
     INT_KEY(FSFPS, kInit, 3, 0, Fixup::None, Saved::Yes),
@@ -155,6 +158,7 @@ constexpr size_t kProtectedReadBuffer = 4096;
 int FixInt(Fixup fixup, int value) {
     switch (fixup) {
         case Fixup::ZeroToOne: return value == 0 ? 1 : value;
+        case Fixup::SntpDays: return std::clamp(value, kSntpWaitMin, kSntpWaitMax);
         case Fixup::ZeroTo100: return value == 0 ? 100 : value;
         case Fixup::ZeroTo60: return value == 0 ? 60 : value;
         case Fixup::ZeroTo11: return value == 0 ? 11 : value;

@@ -10,10 +10,12 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
+#include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/MyInfo.h"
 
 #include <memory>
 
@@ -24,12 +26,14 @@ void CreateGlobalObjects() {
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
+    theSntpServer.Create();
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
+    theMyInfo.Create();
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
@@ -41,16 +45,20 @@ void DestroyGlobalObjects() {
     theAnaCamCtlBarCore->StopAll();
     theEventAction->Stop();
     theAction->Stop();
+    theMyInfo->Stop();
+    theSntpServer->Stop();
 
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();
+    theMyInfo.Destroy();
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
+    theSntpServer.Destroy();
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();

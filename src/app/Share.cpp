@@ -42,7 +42,10 @@ std::string WithoutTrailingSlashes(std::string s) {
     return s;
 }
 
-// True when dir is root or lies below it, comparing whole path components.
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
 bool IsUnderRoot(const std::string& rootIn, const std::string& dirIn) {
     std::string root = WithoutTrailingSlashes(rootIn);
     std::string dir = WithoutTrailingSlashes(dirIn);
@@ -50,10 +53,6 @@ bool IsUnderRoot(const std::string& rootIn, const std::string& dirIn) {
     if (dir.size() < root.size() || dir.compare(0, root.size(), root) != 0) return false;
     return dir.size() == root.size() || dir[root.size()] == '/';
 }
-
-const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-}  // namespace
 
 int CheckRecordingDir(const std::string& root1, const std::string& root2, const std::string& root3, const std::string& dir,
                       const std::string& cameraName) {

@@ -21,6 +21,10 @@ int PathExists(const std::string& path, int dirFlag);
 // created now, 0 otherwise (callers ignore it).
 int CreateDirectoryPath(const std::string& path);
 
+// True when dir is root or lies below it, comparing whole path components (trailing
+// '/' left out).
+bool IsUnderRoot(const std::string& root, const std::string& dir);
+
 // Results of CheckRecordingDir.
 enum RecordingDirCheck { kRecDirOk = 0, kRecDirTooLong = 1, kRecDirNotUnderRoot = 2, kRecDirNotWritable = 5 };
 

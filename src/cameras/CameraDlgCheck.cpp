@@ -4,6 +4,7 @@
 #include "app/Share.h"
 #include "cameras/CameraName.h"
 #include "platform/DialogNumbers.h"
+#include "platform/Socket.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
@@ -68,6 +69,8 @@ std::optional<DialogRefusal> CheckDirectory(const std::optional<std::string>& di
 
 std::string NotAnIntegerText() { return Mb("整数を入力してください。"); }
 
+std::string AddressText() { return Mb("IPアドレスが不正です。"); }
+
 std::optional<DialogRefusal> ExchangeNumbers(std::initializer_list<DialogNumberField> numbers) {
     for (const DialogNumberField& n : numbers) {
         const std::optional<int> value = ParseDialogInt(n.text);
@@ -110,6 +113,11 @@ std::optional<DialogRefusal> CheckRecordingDirectories(const std::optional<std::
 CameraDlgCheckResult CheckCameraDlg(const CameraDlgInput& in, const CameraDlgData& fields, const SettingsBlock& roots,
                                     const std::function<bool(const std::string&)>& ask) {
     CameraDlgData d = fields;
+
+    // The address control's exchange comes first in the order of the fields: four
+    // numbers, none of its fields left empty.
+    IPv4Address address{};
+    if (!ParseIPv4(in.address.c_str(), address)) return Refused(CameraDlgField::Address, AddressText());
 
     // The exchange of the number fields, in the order of the fields.
     if (auto refused = ExchangeNumbers({

@@ -18,7 +18,7 @@ struct SettingsBlock;
 struct CameraDlgInput {
     // Texts in CP932; nullopt when CP932 cannot hold what was typed.
     std::optional<std::string> name, user, password, homeDir, mirrorDir;
-    std::string address;  // dotted text of the address control
+    std::string address;  // dotted text of the address control, empty fields left empty
     // Number fields as typed.
     std::string port, displayRate, recordRate, preSeconds, postSeconds, sensitivity;
     int modelSelection = -1;  // -1 when no model is selected
@@ -32,7 +32,7 @@ struct CameraDlgInput {
 
 // The control that a refusal points at.
 enum class CameraDlgField {
-    None, Name, Port, DisplayRate, RecordRate, PreSeconds, PostSeconds, Sensitivity, User, Password, HomeDir, MirrorDir
+    None, Address, Name, Port, DisplayRate, RecordRate, PreSeconds, PostSeconds, Sensitivity, User, Password, HomeDir, MirrorDir
 };
 
 struct CameraDlgCheckResult {
@@ -48,6 +48,8 @@ struct CameraDlgCheckResult {
 
 // The class library's text for a number field that holds no integer.
 std::string NotAnIntegerText();
+// The refusal of an address with an empty field.
+std::string AddressText();
 
 // Steps that the network and the analog camera dialog's checks share. A refusal names
 // the control and its message; an empty message when the operator cancelled a question.

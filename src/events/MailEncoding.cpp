@@ -43,7 +43,40 @@ std::uint16_t KanaCode(unsigned char kana, int next, bool& consumed) {
     return code;
 }
 
-// The Shift-JIS to JIS arithmetic for one double-byte character.
+// Whether JIS X 0208 has a character at row and cell (1..94 each).
+bool IsJisX0208Cell(unsigned row, unsigned cell) {
+    struct Span {
+        unsigned row, first, last;
+    };
+    static constexpr Span kRows1To8[] = {
+        {1, 1, 94},  {2, 1, 14},  {2, 26, 33}, {2, 42, 48}, {2, 60, 74}, {2, 82, 89}, {2, 94, 94}, {3, 16, 25},
+        {3, 33, 58}, {3, 65, 90}, {4, 1, 83},  {5, 1, 86},  {6, 1, 24},  {6, 33, 56}, {7, 1, 33},  {7, 49, 81},
+        {8, 1, 32},
+    };
+    if (cell < 1 || cell > 94) return false;
+    if (row >= 16 && row <= 83) return row != 47 || cell <= 51;
+    if (row == 84) return cell <= 6;
+    for (const Span& s : kRows1To8)
+        if (s.row == row && cell >= s.first && cell <= s.last) return true;
+    return false;
+}
+
+// CP932's extension characters (NEC row 13, the IBM rows) that JIS X 0208 also has.
+std::uint16_t ExtensionCode(unsigned char s1, unsigned char s2) {
+    static constexpr struct {
+        std::uint16_t cp932, jis;
+    } kSame[] = {
+        {0x8790, 0x2262}, {0x8791, 0x2261}, {0x8792, 0x2269}, {0x8795, 0x2265}, {0x8796, 0x225D}, {0x8797, 0x225C},
+        {0x879A, 0x2268}, {0x879B, 0x2241}, {0x879C, 0x2240}, {0xEEF9, 0x224C}, {0xFA54, 0x224C}, {0xFA5B, 0x2268},
+    };
+    const auto code = static_cast<std::uint16_t>(s1 << 8 | s2);
+    for (const auto& same : kSame)
+        if (same.cp932 == code) return same.jis;
+    return kGeta;
+}
+
+// The JIS X 0208 code of one double-byte character: the Shift-JIS arithmetic where it
+// lands on a character of JIS X 0208, else the same character's code, else the geta mark.
 std::uint16_t PairCode(unsigned char s1, unsigned char s2) {
     const unsigned t = (2u * s1) % 256u;
     unsigned first, second;
@@ -56,7 +89,8 @@ std::uint16_t PairCode(unsigned char s1, unsigned char s2) {
     }
     first %= 256u;
     second %= 256u;
-    if (first < 0x21 || first > 0x7E || second < 0x21 || second > 0x7E) return kGeta;
+    if (first < 0x21 || first > 0x7E || second < 0x21 || second > 0x7E || !IsJisX0208Cell(first - 0x20, second - 0x20))
+        return ExtensionCode(s1, s2);
     return static_cast<std::uint16_t>(first << 8 | second);
 }
 
@@ -121,7 +155,10 @@ std::string SjisToJis(std::string_view text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const int next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : -1;
         if (c < 0x80) {
-            ascii(static_cast<char>(c));
+            // No control byte but the line ends and the tab: an ESC would switch the
+            // reader's character set.
+            const bool control = (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+            ascii(control ? '?' : static_cast<char>(c));
         } else if (IsHalfWidthKana(c)) {
             bool consumed = false;
             jis(KanaCode(c, next, consumed));

@@ -17,6 +17,7 @@ std::string EncodeBase64Lines(const std::uint8_t* data, std::size_t length);
 // CP932 text as ISO-2022-JP: ASCII as it is, double-byte characters as JIS X 0208
 // between ESC $ B and ESC ( B, ending in ASCII mode. Half-width katakana become their
 // full-width forms (with a following voicing mark joined where JIS X 0208 has the
-// joined character); a character JIS X 0208 lacks becomes the geta mark, and a lone
-// lead byte or a byte that starts no character becomes '?'.
+// joined character); a character JIS X 0208 lacks becomes the geta mark; a control
+// byte other than TAB, CR and LF, a lone lead byte or a byte that starts no character
+// becomes '?'.
 std::string SjisToJis(std::string_view text);

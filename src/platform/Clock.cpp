@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <time.h>
 
 namespace {
@@ -54,10 +55,10 @@ Clock& Clock::Current() {
 
 void Clock::Inject(Clock* clock) { g_current.store(clock, std::memory_order_release); }
 
-bool SystemClock::SetWallTime(WallPoint when) {
+int SystemClock::SetWallTime(WallPoint when) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / 1000000000);
     ts.tv_nsec = static_cast<long>(ns % 1000000000);
-    return clock_settime(CLOCK_REALTIME, &ts) == 0;
+    return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
 }

@@ -30,8 +30,8 @@ public:
     virtual ~Clock() = default;
     virtual WallPoint WallNow() const = 0;
     virtual SteadyPoint SteadyNow() const = 0;
-    // Sets the machine's clock; false when not allowed or failed.
-    virtual bool SetWallTime(WallPoint when) = 0;
+    // Sets the machine's clock: 0 when set, else the error (EPERM when not allowed).
+    virtual int SetWallTime(WallPoint when) = 0;
 
     LocalTime LocalNow() const;
     std::time_t EpochNow() const { return std::chrono::system_clock::to_time_t(WallNow()); }
@@ -45,5 +45,5 @@ class SystemClock final : public Clock {
 public:
     WallPoint WallNow() const override { return std::chrono::system_clock::now(); }
     SteadyPoint SteadyNow() const override { return std::chrono::steady_clock::now(); }
-    bool SetWallTime(WallPoint when) override;
+    int SetWallTime(WallPoint when) override;
 };

@@ -12,6 +12,10 @@ std::string FsPath() {
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         return dir;
     }
+    return ExecutableDir();
+}
+
+std::string ExecutableDir() {
     char buffer[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return ".";

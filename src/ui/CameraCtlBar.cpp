@@ -212,5 +212,8 @@ void CCameraCtlBar::SetSelectedLiveScreen(int screen) { BarMainWindow::SelectLiv
 void CCameraCtlBar::ClickScreen(int screen) { BarMainWindow::ClickScreen(screen); }
 
 void CCameraCtlBar::StartSntpServer() {
-    if (g_FrameTargets.startSntpServer) g_FrameTargets.startSntpServer();
+    if (!g_FrameTargets.startSntpServer || g_FrameTargets.startSntpServer()) return;
+    // The switch shows that the server does not run.
+    g_Settings.SNTPS = 0;
+    PublishSettings();
 }

@@ -89,6 +89,7 @@ void CCameraDlg::OnInitDialog() {
 
 QWidget* CCameraDlg::ControlOf(CameraDlgField field) const {
     switch (field) {
+        case CameraDlgField::Address: return m_address->FirstEmptyField() ? m_address->FirstEmptyField() : m_address->Field(0);
         case CameraDlgField::Name: return m_name;
         case CameraDlgField::Port: return m_port;
         case CameraDlgField::DisplayRate: return m_displayRate;

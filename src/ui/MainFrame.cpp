@@ -2,6 +2,7 @@
 
 #include "app/AppNames.h"
 #include "app/Config.h"
+#include "app/HelpFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
 #include "platform/AtomicFile.h"
@@ -22,7 +23,6 @@
 #include "video/widgets/SelectSaveFile.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -42,9 +42,6 @@ FrameTargets g_FrameTargets;
 namespace {
 
 QPointer<CMainFrame> s_mainFrame;
-
-// The help file in the program folder.
-constexpr const char* kHelpFile = "Kavorn.html";
 
 struct ButtonDef {
     int id;  // 0: separator
@@ -607,7 +604,7 @@ void CMainFrame::OnEventWnd() {
 }
 
 void CMainFrame::OnHelp() {
-    const QString path = QStr(CConfig::GetAppDir()) + QLatin1Char('/') + QLatin1String(kHelpFile);
-    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const std::string path = FindHelpFile();
+    if (path.empty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
         MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
 }

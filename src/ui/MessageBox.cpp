@@ -5,10 +5,17 @@
 
 namespace MessageBox {
 
+QMessageBox::StandardButton Run(QMessageBox& box) {
+    // Above every window, a top-most event window included, so that the operator sees
+    // what the box waits for.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text, QMessageBox::Icon icon,
                                  QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, QString::fromUtf8(kAppTitle), QStr(cp932Text), buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return Run(box);
 }
 
 QMessageBox::Icon IconOf(NoticeIcon icon) {

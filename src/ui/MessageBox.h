@@ -1,5 +1,6 @@
 #pragma once
-// The program's message boxes, all captioned with the window title.
+// The program's message boxes, all captioned with the window title and kept above
+// every other window while they are open.
 
 #include "app/UserNotices.h"
 
@@ -12,6 +13,9 @@ namespace MessageBox {
 QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text,
                                  QMessageBox::Icon icon = QMessageBox::Information,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Runs a box made elsewhere (with a caption of its own) above every window, as Show does.
+QMessageBox::StandardButton Run(QMessageBox& box);
 
 inline void Error(QWidget* parent, const std::string& cp932Text) { Show(parent, cp932Text, QMessageBox::Critical); }
 

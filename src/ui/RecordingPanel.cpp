@@ -211,7 +211,7 @@ QWidget* CRecordingPanel::ControlOf(CameraDlgField field) const {
 void ShowRefusal(QDialog* dialog, const DialogRefusal& refusal, QWidget* control) {
     if (refusal.libraryMessage) {
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppName), QStr(refusal.message), QMessageBox::Ok, dialog);
-        box.exec();
+        MessageBox::Run(box);
     } else if (!refusal.message.empty()) {
         MessageBox::Error(dialog, refusal.message);
     }

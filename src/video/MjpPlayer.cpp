@@ -87,7 +87,8 @@ private:
 // scan data are stepped over by their lengths (an APP1 segment may hold a whole
 // thumbnail JPEG); in the scan data FF D9 ends it, and a marker between the scans of a
 // progressive picture is stepped over again. Bytes that break the marker syntax make
-// it fall back to ending at the next FF D9.
+// it fall back to ending at the next FF D9. The reader checks what it says against the
+// frame headers, since segment lengths can lie.
 class JpegEnd {
 public:
     // true when b is the last byte of the picture.
@@ -149,6 +150,23 @@ private:
     bool m_scan = false;
     std::uint8_t m_previous = 0xD8;
 };
+
+// The start of every frame header: the bytes that end the picture in front of it.
+constexpr std::string_view kFrameHeaderStart = "\n--myboundary\n";
+
+bool EndsWithFrameHeaderStart(const std::vector<std::uint8_t>& buffer, std::size_t copied) {
+    return copied >= kFrameHeaderStart.size() + 2 &&
+           std::memcmp(buffer.data() + copied - kFrameHeaderStart.size(), kFrameHeaderStart.data(),
+                       kFrameHeaderStart.size()) == 0;
+}
+
+// Whether a picture that ends at offset by its segments really ends there: the file
+// ends, or a frame header begins. A read that fails here is left to the next read.
+bool FrameEndsAt(int file, std::int64_t offset) {
+    std::uint8_t next[kFrameHeaderStart.size()];
+    const ssize_t n = ReadAt(file, offset, next, sizeof next);
+    return n <= 0 || std::memcmp(next, kFrameHeaderStart.data(), static_cast<std::size_t>(n)) == 0;
+}
 
 // Whether the FF D8 at offset follows a part header: the file header ends in
 // "--myboundary", a frame header in "Content-type: image/jpeg\r\r". Picture start bytes
@@ -234,6 +252,11 @@ std::int64_t CMjpPlayer::ReadFrame(int file, const std::string& path, std::vecto
             return -1;
         }
         if (n == 0) {
+            // The last frame of the file, whose segments did not show its end.
+            if (inPicture && copied >= 4 && buffer[copied - 2] == 0xFF && buffer[copied - 1] == 0xD9) {
+                length = copied;
+                return frameStart + static_cast<std::int64_t>(length);
+            }
             length = 0;
             return 0;
         }
@@ -253,8 +276,14 @@ std::int64_t CMjpPlayer::ReadFrame(int file, const std::string& path, std::vecto
                 continue;
             }
             buffer[copied++] = b;
-            if (end.Feed(b)) {
-                length = copied;
+            // The picture ends where its segments say, when a frame header or the end
+            // of the file follows; else, however its segments look, where the next
+            // frame header begins.
+            std::size_t ends = 0;
+            if (end.Feed(b) && FrameEndsAt(file, frameStart + static_cast<std::int64_t>(copied))) ends = copied;
+            else if (b == '\n' && EndsWithFrameHeaderStart(buffer, copied)) ends = copied - kFrameHeaderStart.size();
+            if (ends > 0) {
+                length = ends;
                 const std::int64_t frameEnd = frameStart + static_cast<std::int64_t>(length);
                 ::lseek(file, static_cast<off_t>(frameEnd), SEEK_SET);
                 return frameEnd;
@@ -277,8 +306,8 @@ std::int64_t CMjpPlayer::SeekPrevFrame(int file, std::int64_t bytePosition) {
     std::int64_t result = start < kHeaderReach + 1 ? 0 : start - kHeaderReach;
     // Not back as far as the picture before it, however short that is: from just behind
     // that picture's start bytes the next read finds this frame, and the next step back
-    // finds that picture.
-    const std::int64_t before = LastPictureStart(file, result, start, false);
+    // finds that picture. Its start bytes may also begin one byte before the reach.
+    const std::int64_t before = LastPictureStart(file, result > 0 ? result - 1 : 0, start, false);
     if (before == -2) return p;
     if (before >= 0) result = before + 2;
     return result;
@@ -411,6 +440,9 @@ int CMjpPlayer::PlayLoop(ScreenState& screen) {
         CDiv::DrawJpeg(buffer.data(), length, screen, nullptr, 0, 0, 0, 0, 0, option & 1,
                        static_cast<std::uint32_t>(time & 0xFFFFFFFF));
         screen.bytePosition = frameEnd;
+        // A file still being recorded grows: the bar's total and range follow it.
+        struct stat info {};
+        if (::fstat(file, &info) == 0) screen.fileSize = static_cast<std::int64_t>(info.st_size);
         if (request == PlayControl::kStepBack || request == PlayControl::kStepForward)
             PlayControl::Change(screen, PlayControl::kPlaying, PlayControl::kPaused);
         if (m_owner) m_owner->OnPlayPosition(screen.Index());

@@ -41,7 +41,10 @@ public:
     // longest picture taken. Part lines before the picture update option (bit 0: turned)
     // and seconds (within the hour); both keep their values when the frame has none.
     // A JPEG is taken whole: segments before its scan data are stepped over by their
-    // lengths, so an embedded thumbnail does not end it. Returns the frame's end offset
+    // lengths, so an embedded thumbnail does not end it; an end the segments give counts
+    // only where a frame header or the end of the file follows, and whatever the segment
+    // lengths say, the picture ends where the next frame header begins (the end of the
+    // file ends a last picture that ends in FF D9). Returns the frame's end offset
     // and leaves the file position there; 0 (and length 0) at the end of the file; -1
     // after a message box for a picture longer than the buffer or a failed read.
     static std::int64_t ReadFrame(int file, const std::string& path, std::vector<std::uint8_t>& buffer,

@@ -205,3 +205,16 @@ TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     EXPECT_EQ(g_Settings.HOMED.size(), 512u);
     EXPECT_EQ(g_Settings.RDFPS, 1);
 }
+
+TEST_F(ConfigTest, TheSntpIntervalIsKeptWithinTheDialogsRange) {
+    const struct {
+        const char* text;
+        int days;
+    } cases[] = {{"0", 1}, {"1", 1}, {"60", 60}, {"61", 60}, {"-3", 1}, {"2147483647", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteIni(std::string("[INIT]\r\nSNTPWAIT=") + c.text + "\r\n");
+        Load();
+        EXPECT_EQ(g_Settings.SNTPWAIT, c.days);
+    }
+}

@@ -64,7 +64,12 @@ TEST_F(CameraDlgCheckTest, TheFirstFailingCheckGivesItsMessageAndPointsAtItsFiel
         F field;
         bool library;
     } cases[] = {
-        // The number exchange comes before every other check, in field order.
+        // The exchange of the address and the numbers comes before every other check, in
+        // field order.
+        {"address field empty, port no number", [](CameraDlgInput& i) { i.address = "192.168..10"; i.port = "x"; },
+         "IPアドレスが不正です。", F::Address, false},
+        {"address all empty", [](CameraDlgInput& i) { i.address = "..."; }, "IPアドレスが不正です。", F::Address, false},
+        {"address first field empty", [](CameraDlgInput& i) { i.address = ".0.0.1"; }, "IPアドレスが不正です。", F::Address, false},
         {"port no number, name empty", [](CameraDlgInput& i) { i.port = "8o"; i.name = ""; }, "整数を入力してください。", F::Port, true},
         {"display rate empty", [](CameraDlgInput& i) { i.displayRate = ""; }, "整数を入力してください。", F::DisplayRate, true},
         {"record rate no number before a bad sensitivity",

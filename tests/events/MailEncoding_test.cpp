@@ -108,6 +108,11 @@ TEST(SjisToJis, BrokenBytesBecomeQuestionMarks) {
     EXPECT_EQ(SjisToJis("\x82 A"), "? A");
     EXPECT_EQ(SjisToJis(std::string("\x80\xA0\xFD\xFF", 4)), "????");
     EXPECT_EQ(SjisToJis(Mb("検") + "\x82"), "\x1B$B8!\x1B(B?");
-    // A double-byte character JIS X 0208 lacks (a user-defined one) becomes the geta mark.
+    // A double-byte character JIS X 0208 lacks (a user-defined one, NEC's circled one)
+    // becomes the geta mark; NEC's copy of one it has becomes that one.
     EXPECT_EQ(SjisToJis("\xF0\x40"), "\x1B$B\x22\x2E\x1B(B");
+    EXPECT_EQ(SjisToJis("\x87\x40"), "\x1B$B\x22\x2E\x1B(B");
+    EXPECT_EQ(SjisToJis("\x87\x90"), "\x1B$B\x22\x62\x1B(B");
+    // Control bytes other than the line ends and the tab, an ESC above all.
+    EXPECT_EQ(SjisToJis("a\x1B$B\x0E\x0F\x7F\t\r\n"), "a?$B???\t\r\n");
 }

@@ -124,10 +124,40 @@ class XServer:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
 
+    def start_window_manager(self):
+        """Runs openbox on this display until close(); False when it is not installed."""
+        if not shutil.which("openbox"):
+            return False
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.display),
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self.xprop("-root"):
+            time.sleep(0.05)
+        return True
+
+    def xprop(self, *args):
+        return subprocess.run(["xprop", *args], env=dict(os.environ, DISPLAY=self.display),
+                              capture_output=True, text=True, timeout=20).stdout
+
+    def net_wm_state(self, window):
+        """The window manager's state atoms of a window (_NET_WM_STATE_ABOVE, ...)."""
+        line = self.xprop("-id", window, "_NET_WM_STATE")
+        return [atom.strip() for atom in line.partition("=")[2].split(",") if atom.strip()]
+
+    def stacking(self):
+        """The managed windows from bottom to top, as decimal ids like xdotool's."""
+        line = self.xprop("-root", "_NET_CLIENT_LIST_STACKING")
+        return [str(int(word.strip(","), 16)) for word in line.split() if word.startswith("0x")]
+
+    def click(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        manager = getattr(self, "window_manager", None)
+        for process in ([manager] if manager else []) + [self.process]:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()

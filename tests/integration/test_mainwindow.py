@@ -1,6 +1,8 @@
 """The main window of the running station on a virtual display, driven by keys."""
 
 import os
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -81,6 +83,32 @@ class MainWindowTest(unittest.TestCase):
         self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "the second Ctrl+S did not save")
         self.assertIn("VIEW=9\r\n", self.ini())
         self.assertNotIn("VIEW=4\r\n", self.ini())
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_help_opens_the_help_file_beside_the_program_when_the_program_folder_lacks_it(self):
+        # A stand-in for the desktop's opener, which Qt starts for a local file.
+        root = tempfile.mkdtemp(prefix="kavorn-it-tools-")
+        self.addCleanup(shutil.rmtree, root, True)
+        tools = os.path.join(root, "bin")
+        os.makedirs(tools)
+        opened = os.path.join(root, "opened")
+        with open(os.path.join(tools, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % opened)
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        s = Station(display=self.x.display)
+        self.home = s.home
+        self.stations.append(s)
+        s.env["PATH"] = tools + os.pathsep + s.env.get("PATH", "")
+        s.start()
+        window = self.main_window(s)
+        self.assertFalse(os.path.exists(os.path.join(s.home, "Kavorn.html")))
+
+        self.keys(window, "alt+h", "Return")  # ヘルプ(&H) -> ヘルプ(&H)
+        self.assertTrue(s.wait_for(lambda: os.path.exists(opened), 10), "the help file was not opened")
+        beside = os.path.join(os.path.dirname(os.path.realpath(s.binary)), "Kavorn.html")
+        with open(opened) as f:
+            self.assertEqual(f.read().split(), ["file://" + beside])
+        self.assertEqual(len(self.x.visible_windows(TITLE)), 1, "no message box")
         self.assertLess(s.terminate(), 5.0)
 
 

@@ -281,6 +281,75 @@ class SmtpMail(MailTest):
         self.assertEqual(result["messages"], ["SMTPサーバー通信中に受信エラーが発生しました。"])
 
 
+def cp932_pairs():
+    """Every double-byte character of CP932, as its two bytes."""
+    pairs = []
+    for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+        for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
+            pair = bytes([lead, trail])
+            try:
+                pair.decode("cp932")
+            except UnicodeDecodeError:
+                continue
+            pairs.append(pair)
+    return pairs
+
+
+# CP932's own forms of six JIS X 0208 characters.
+CP932_FORMS = {"～": "〜", "∥": "‖", "－": "−", "￠": "¢", "￡": "£", "￢": "¬"}
+
+
+def iso2022_jp(pair):
+    """What a CP932 character must become in an ISO-2022-JP body: its JIS X 0208
+    character, the same character where a CP932 extension repeats one, else the geta mark."""
+    try:
+        return pair.decode("shift_jis").encode("iso2022_jp")
+    except UnicodeError:
+        pass
+    text = pair.decode("cp932")
+    try:
+        return CP932_FORMS.get(text, text).encode("iso2022_jp")
+    except UnicodeError:
+        return "〓".encode("iso2022_jp")
+
+
+class MailCharset(MailTest):
+    """Mail bodies against Python's own ISO-2022-JP codec."""
+
+    def body_lines(self, message):
+        return self.parse(message).get_payload(decode=True).split(b"\n")
+
+    def test_every_cp932_character_becomes_its_jis_x0208_code_or_the_geta_mark(self):
+        pairs = cp932_pairs()
+        self.assertEqual(len(pairs), 9604)
+        self.write_settings()
+        chunks = [pairs[at:at + 2000] for at in range(0, len(pairs), 2000)]
+        with SmtpServer() as smtp:
+            for chunk in chunks:
+                body = b"".join(p.hex().encode() + b":" + p + b"\r\n" for p in chunk)
+                self.assertEqual(self.probe("send", "--body", body.hex(), port=smtp.port)["rc"], 0)
+            messages = smtp.wait_messages(len(chunks))
+        wrong = []
+        for chunk, message in zip(chunks, messages):
+            lines = self.body_lines(message)
+            for pair, line in zip(chunk, lines):
+                expected = pair.hex().encode() + b":" + iso2022_jp(pair)
+                if line != expected:
+                    wrong.append((pair.hex(), line[5:], expected[5:]))
+        self.assertEqual(wrong[:20], [], "%d of %d characters differ" % (len(wrong), len(pairs)))
+
+    def test_control_bytes_in_camera_names_and_mail_texts_become_question_marks(self):
+        self.write_settings()
+        self.write_motion_event(text="a\x1b$Bb\x0e\x0f\x07\x7f\tc\r\n%DSC", attach=0)
+        self.probe("event", "2", "--name", ("門\x1b(Jカメラ").encode("cp932").hex())
+        with SmtpServer() as smtp:
+            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+            [message] = smtp.wait_messages(1)
+        raw = self.parse(message).get_payload(decode=True)
+        self.assertEqual(raw.count(b"\x1b"), 4, raw)  # only the station's own switches
+        self.assertEqual(self.parse(message).get_content(), "a?$Bb????\tc\n門?(Jカメラ\n")
+
+
 class PopBeforeSmtp(MailTest):
     USER, PASSWORD = "kavorn", "Pa55;word"
 

@@ -110,11 +110,28 @@ Clock::SteadyPoint FakeClock::SteadyNow() const {
     return m_steady;
 }
 
-bool FakeClock::SetWallTime(WallPoint when) {
+int FakeClock::SetWallTime(WallPoint when) {
     std::lock_guard lock(m_mutex);
-    m_wall = when;
     ++m_setCalls;
-    return true;
+    m_lastSet = when;
+    if (m_setError != 0) return m_setError;
+    m_wall = when;
+    return 0;
+}
+
+int FakeClock::SetWallTimeCalls() const {
+    std::lock_guard lock(m_mutex);
+    return m_setCalls;
+}
+
+Clock::WallPoint FakeClock::LastSetWallTime() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastSet;
+}
+
+void FakeClock::FailSetWallTime(int error) {
+    std::lock_guard lock(m_mutex);
+    m_setError = error;
 }
 
 void FakeClock::SetLocal(int year, int month, int day, int hour, int minute, int second) {

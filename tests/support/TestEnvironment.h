@@ -48,16 +48,22 @@ public:
 
     WallPoint WallNow() const override;
     SteadyPoint SteadyNow() const override;
-    bool SetWallTime(WallPoint when) override;
+    // Records the time asked for and moves the wall clock there, unless a failure is set.
+    int SetWallTime(WallPoint when) override;
 
     void SetLocal(int year, int month, int day, int hour, int minute, int second);
     void Advance(std::chrono::milliseconds step);  // both clocks
 
-    int SetWallTimeCalls() const { return m_setCalls; }
+    int SetWallTimeCalls() const;
+    WallPoint LastSetWallTime() const;
+    // Later calls of SetWallTime fail with this error (0: they succeed again).
+    void FailSetWallTime(int error);
 
 private:
     mutable std::mutex m_mutex;
     WallPoint m_wall;
     SteadyPoint m_steady;
+    WallPoint m_lastSet{};
     int m_setCalls = 0;
+    int m_setError = 0;
 };

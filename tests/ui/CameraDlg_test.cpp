@@ -117,6 +117,9 @@ TEST_F(CameraDlgTest, OkShowsTheFirstFailingMessageAndStaysOpen) {
     } cases[] = {
         {"port text before an empty name", [](CCameraDlg& d) { d.PortEdit()->setText("eighty"); d.NameEdit()->clear(); },
          "整数を入力してください。", QMessageBox::Warning, "Dravelin", [](CCameraDlg& d) { return d.PortEdit(); }},
+        {"an empty address field before an empty name",
+         [](CCameraDlg& d) { d.AddressEdit()->Field(2)->clear(); d.NameEdit()->clear(); }, "IPアドレスが不正です。",
+         QMessageBox::Critical, "Vesk Kavorn v2.08", [](CCameraDlg& d) { return d.AddressEdit()->Field(2); }},
         {"empty name", [](CCameraDlg& d) { d.NameEdit()->clear(); }, "名称を入力してください。", QMessageBox::Critical,
          "Vesk Kavorn v2.08", [](CCameraDlg& d) { return d.NameEdit(); }},
         {"a name CP932 cannot hold", [](CCameraDlg& d) { d.NameEdit()->setText(QU8("カメラ\u00e9\u20ac\U0001F600")); },
@@ -139,6 +142,7 @@ TEST_F(CameraDlgTest, OkShowsTheFirstFailingMessageAndStaysOpen) {
         EXPECT_EQ(box.text, QU8(c.message)) << c.what;
         EXPECT_EQ(box.icon, c.icon) << c.what;
         EXPECT_EQ(box.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_TRUE(box.onTop) << c.what << ": never behind a top-most window";
         EXPECT_EQ(m_dlg->result(), 0) << c.what;
         EXPECT_TRUE(m_dlg->isVisible()) << c.what;
         if (QWidget* focus = c.focus(*m_dlg)) {
@@ -154,7 +158,6 @@ TEST_F(CameraDlgTest, APassedOkStoresTheControlsValues) {
     d.show();
     d.NameEdit()->setText(QU8("玄関"));
     d.AddressEdit()->setText(QStringLiteral("10.1.2.3"));
-    d.AddressEdit()->Field(3)->clear();  // an empty field of the address counts as 0
     d.UserEdit()->setText(QStringLiteral("admin"));
     d.PasswordEdit()->setText(QStringLiteral("pw"));
     d.PortEdit()->setText(QStringLiteral("8080"));
@@ -170,7 +173,7 @@ TEST_F(CameraDlgTest, APassedOkStoresTheControlsValues) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const CameraDlgData& r = d.m_data;
     EXPECT_EQ(r.name, Mb("玄関"));
-    EXPECT_EQ(r.address, "10.1.2.0");
+    EXPECT_EQ(r.address, "10.1.2.3");
     EXPECT_EQ(r.user, "admin");
     EXPECT_EQ(r.password, "pw");
     EXPECT_EQ(r.port, 8080);

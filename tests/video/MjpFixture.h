@@ -135,6 +135,23 @@ inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail) {
     return out;
 }
 
+// The JPEG with the length word of its first segment (cjpeg's APP0) set to length, as
+// cameras send them now and then; the bytes stay as they were.
+inline Bytes WithFirstSegmentLength(Bytes jpeg, std::uint16_t length) {
+    jpeg[4] = static_cast<std::uint8_t>(length >> 8);
+    jpeg[5] = static_cast<std::uint8_t>(length);
+    return jpeg;
+}
+
+// A picture of exactly size bytes that is no JPEG: FF D8, zero bytes, then FF D9 when
+// size leaves room for it.
+inline Bytes BarePicture(std::size_t size) {
+    Bytes out{0xFF, 0xD8};
+    out.resize(size >= 4 ? size - 2 : size, 0x00);
+    if (size >= 4) out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // The JPEG made exactly size bytes long by comment segments after its FF D8.
 inline Bytes PaddedTo(const Bytes& jpeg, std::size_t size) {
     Bytes out(jpeg.begin(), jpeg.begin() + 2);

@@ -145,6 +145,33 @@ std::vector<FileCase> FileCases() {
              return r;
          },
          5},
+        // Segment lengths that lie: the frame still ends where the next frame header begins.
+        {"an APP0 length that runs past the picture",
+         [] {
+             Recording r;
+             for (int i = 0; i < 8; ++i)
+                 r.Add(i == 2 ? mjptest::WithFirstSegmentLength(Small(i), 0xFFF0) : Small(i), static_cast<std::uint32_t>(i));
+             return r;
+         },
+         8},
+        {"an APP0 length too short, and one on the last frame",
+         [] {
+             Recording r;
+             r.Add(Large(1), 1).Add(mjptest::WithFirstSegmentLength(Large(2), 3), 2).Add(Small(3), 3);
+             r.Add(mjptest::WithFirstSegmentLength(Small(4), 0x8000), 4);
+             return r;
+         },
+         4},
+        {"a thumbnail's APP1 length that ends inside the thumbnail",
+         [] {
+             Recording r;
+             Bytes early = Thumbnailed(80);
+             early[4] = 0x00;
+             early[5] = 0x10;
+             r.Add(Small(1), 1).Add(early, 2).Add(Small(3), 3);
+             return r;
+         },
+         3},
         {"last frame cut off",
          [] {
              Recording r;
@@ -217,6 +244,45 @@ TEST_F(MjpPlayerTest, OneFrameBackAndForwardAtStartMiddleAndEnd) {
                 ASSERT_EQ(rec.FrameStartingAt(r.start), want);
                 EXPECT_EQ(r.seconds, rec.frames[static_cast<std::size_t>(want)].seconds);
                 EXPECT_EQ(r.option, static_cast<int>(rec.frames[static_cast<std::size_t>(want)].option));
+            }
+        }
+    }
+}
+
+// Pictures of every short length, around the 128 bytes in front of a frame that a step
+// back reaches: one frame forward then back, and back then forward, come back to the
+// frame they started from.
+TEST_F(MjpPlayerTest, StepsPassPicturesOfEveryShortLength) {
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    ScreenState screen(ScreenState::Kind::Playback, 0);
+    for (Recording::Style style : {Recording::Style::Recorder, Recording::Style::Ftp}) {
+        for (std::size_t length = 2; length <= 200; ++length) {
+            Recording rec(style);
+            for (int i = 0; i < 5; ++i) rec.Add(i % 2 ? mjptest::BarePicture(length) : Small(i), static_cast<std::uint32_t>(i));
+            const std::string path = rec.Write(m_dir);
+            Fd f(path);
+            screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
+            const auto step = [&](int request) {
+                ::lseek(f.fd, screen.bytePosition, SEEK_SET);
+                CMjpPlayer::ApplySeek(f.fd, screen, request);
+                const Read r = ReadOne(f.fd, path, buffer);
+                screen.bytePosition = r.result;
+                return rec.FrameStartingAt(r.start);
+            };
+            for (int k = 0; k < 5; ++k) {
+                SCOPED_TRACE(testing::Message() << (style == Recording::Style::Ftp ? "upload" : "recorder") << " length "
+                                                << length << " frame " << k);
+                const std::int64_t end = rec.frames[static_cast<std::size_t>(k)].end;
+                if (k < 4) {
+                    screen.bytePosition = end;
+                    ASSERT_EQ(step(PlayControl::kStepForward), k + 1);
+                    ASSERT_EQ(step(PlayControl::kStepBack), k);
+                }
+                if (k > 0) {
+                    screen.bytePosition = end;
+                    ASSERT_EQ(step(PlayControl::kStepBack), k - 1);
+                    ASSERT_EQ(step(PlayControl::kStepForward), k);
+                }
             }
         }
     }
@@ -467,6 +533,17 @@ TEST_F(PlayLoopTest, PlaysToTheEndShowingEachFramesTimeAndTurnThenGoesIdle) {
     EXPECT_EQ(m_owner.EndState(), PlayControl::kIdle);
     EXPECT_EQ(Screen().playState.load(), PlayControl::kIdle);
     EXPECT_EQ(Screen().bytePosition.load(), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PlayLoopTest, APictureWithAWrongSegmentLengthHidesNoFrameAfterIt) {
+    Recording rec;
+    for (int i = 0; i < 40; ++i) rec.Add(i == 5 ? mjptest::WithFirstSegmentLength(Small(i), 0xF000) : Small(i), static_cast<std::uint32_t>(i));
+    Start(rec.Write(m_dir));
+    Join();
+    std::vector<int> all(40);
+    for (int i = 0; i < 40; ++i) all[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(ShownIndexes(rec), all);
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -5,12 +5,16 @@
 #include "app/LogFile.h"
 #include "app/widgets/AboutDlg.h"
 #include "app/widgets/InitDlg.h"
+#include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "video/widgets/MyInfoWnd.h"
+#include "video/widgets/RecListDlg.h"
 
 #include <QApplication>
 #include <QLocalServer>
@@ -37,6 +41,7 @@ bool CDravelinApp::InitInstance() {
         case SingleInstanceLock::Result::Failed: return false;
     }
     WatchTermination();
+    InstallQtJapanese(*QCoreApplication::instance());
     InstallUiServices();
 
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileKey));
@@ -60,6 +65,7 @@ bool CDravelinApp::InitInstance() {
 }
 
 int CDravelinApp::ExitInstance() {
+    if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
     RemoveUiServices();
@@ -70,9 +76,15 @@ void CDravelinApp::InstallUiServices() {
     CQtUserNotices::Install();
     InstallPopupService(std::make_shared<CPopupBoxes>());
     g_FrameTargets.createEventWnd = []() -> QWidget* { return new CEventDispDlg; };
+    CMyInfoWnd::InstallTargets();
+    CRecListDlg::InstallTarget();
+    InstallSntpFrameTargets();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    RemoveSntpFrameTargets();
+    CRecListDlg::RemoveTarget();
+    CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
     InstallPopupService(nullptr);
     CQtUserNotices::Uninstall();

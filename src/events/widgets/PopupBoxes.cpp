@@ -21,8 +21,9 @@ void CPopupBoxes::ClearPopupMessages() { m_state->popupSlots.Clear(); }
 void CPopupBoxes::Open(const std::shared_ptr<State>& state, int slot, const std::string& text) {
     auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle), QStr(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setWindowModality(Qt::NonModal);
+    // After the modality: a message box's setWindowModality resets its window flags.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     QObject::connect(box, &QDialog::finished, box, [state, slot] { state->popupSlots.Release(slot); });
     state->boxes.removeAll(nullptr);
     state->boxes << box;

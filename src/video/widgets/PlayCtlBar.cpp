@@ -180,14 +180,17 @@ void CPlayCtlBar::ShowPosition(int what) {
     const ScreenState& selected = Screen(SelectedScreen());
     if (what == kShow) {
         const int p = PlayingScreen();
-        const std::int64_t position = p >= 0 ? PlayControl::ShownPosition(Screen(p)) : 0;
+        // While the thumb is dragged the text follows it, whatever the play state.
+        const bool dragging = m_position->isSliderDown();
+        const std::int64_t position =
+            p < 0 ? 0 : dragging ? selected.seekPosition.load() : PlayControl::ShownPosition(Screen(p));
         const std::int64_t size = p >= 0 ? Screen(p).fileSize.load() : 0;
         // The operator's drag is not undone by the player's reports.
         if (!m_position->isSliderDown()) {
             const QSignalBlocker block(m_position);
             m_position->setValue(PlayControl::ToSlider(position, size));
         }
-        if (PlayControl::ShownPosition(selected) != 0)
+        if (dragging || PlayControl::ShownPosition(selected) != 0)
             m_positionText->setText(QString::fromStdString(StrFormat("%lld/%lld b", static_cast<long long>(position), static_cast<long long>(size))));
         else
             m_positionText->setText(QStringLiteral("0/0 b"));

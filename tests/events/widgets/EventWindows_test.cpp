@@ -48,6 +48,7 @@ TEST(PopupBoxesTest, FiveBoxesAtATimeAndTheNextAfterOneIsClosed) {
         EXPECT_EQ(box->icon(), QMessageBox::Information);
         EXPECT_TRUE(box->text().startsWith(QU8("動体検知 ")));
         EXPECT_FALSE(box->isModal());
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);  // above every window
     }
 
     QMessageBox* first = popups.Boxes().first();

@@ -27,6 +27,6 @@ void ModalCatcher::Poll() {
     }
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    m_boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+    m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
     box->done(QMessageBox::Ok);
 }

@@ -16,6 +16,7 @@ public:
     struct Box {
         QString title, text;
         QMessageBox::Icon icon;
+        bool onTop;  // kept above the other windows
     };
 
     ModalCatcher();

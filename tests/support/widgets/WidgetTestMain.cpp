@@ -1,8 +1,10 @@
-// Test main for the widget tests: an offscreen application and the global objects that
-// the windows use: the logs, the camera stores, the connection table that the camera
-// grid resets, the camera bars' cores and the event settings the left bar loads.
+// Test main for the widget tests: an offscreen application with Qt's Japanese texts, as
+// the program has them, and the global objects that the windows use: the logs, the
+// camera stores, the connection table that the camera grid resets, the camera bars'
+// cores and the event settings the left bar loads.
 
 #include "app/LogFile.h"
+#include "app/widgets/QtTranslation.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/CameraMapData.h"
 #include "cameras/CameraPreSet.h"
@@ -20,6 +22,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    InstallQtJapanese(application);
     ::testing::InitGoogleTest(&argc, argv);
     theLog.Create(CLogFile::Kind::Application);
     theEventLog.Create(CLogFile::Kind::Event);

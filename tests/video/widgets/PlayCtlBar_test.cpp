@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using mjptest::Recording;
 
@@ -324,6 +325,45 @@ TEST_F(PlayCtlBarTest, PlayPauseStepSeekAndStop) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().NameLabel(0)->text().isEmpty(); }, 5000));
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, false, false, false, false}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.Threads().Running(0); }, 5000));
+    EXPECT_TRUE(m_modals.Boxes().empty());
+}
+
+TEST_F(PlayCtlBarTest, PositionTextFollowsAFileBeingRecordedAndADraggedThumb) {
+    CPlayCtlBar& bar = Bar();
+    g_Settings.PSPEED = 2;
+    PublishSettings();
+    Select("cam1_20260309_07.mjp");
+    bar.PlayButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) >= 0; }, 10000));
+
+    // The recorder appends to the file while it plays: the total and the range follow.
+    Recording grown = m_seven;
+    for (int i = 10; i < 13; ++i) grown.Add(White(200 + i), static_cast<std::uint32_t>(i * 60), 0);
+    {
+        std::ofstream out(m_sevenPath, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(grown.bytes.data()) + m_seven.bytes.size(),
+                  static_cast<std::streamsize>(grown.bytes.size() - m_seven.bytes.size()));
+    }
+    const QString total = "/" + QString::number(grown.bytes.size()) + " b";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PositionText()->text().endsWith(total); }, 5000))
+        << bar.PositionText()->text().toStdString();
+    EXPECT_EQ(bar.PositionSlider()->maximum(), static_cast<int>(grown.bytes.size()));
+
+    // Dragged while paused: the text follows every move, and the screen stays paused.
+    bar.PauseButton()->click();
+    ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
+    QSlider* slider = bar.PositionSlider();
+    slider->setSliderDown(true);
+    for (std::int64_t at : {grown.frames[2].start, grown.frames[11].start + 7, std::int64_t{5}}) {
+        slider->setSliderPosition(static_cast<int>(at));
+        EXPECT_EQ(bar.PositionText()->text().toStdString(), (QString::number(at) + total).toStdString());
+        EXPECT_EQ(g_PlayViewSlot[0].playState.load(), PlayControl::kPaused);
+    }
+    slider->setSliderPosition(static_cast<int>(grown.frames[11].start + 1));
+    slider->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_PlayViewSlot[0].bytePosition.load() == grown.frames[12].end; }, 5000));
+    bar.StopButton()->click();
+    EXPECT_TRUE(WaitState(0, PlayControl::kIdle));
     EXPECT_TRUE(m_modals.Boxes().empty());
 }
 

@@ -1,0 +1,253 @@
+#include "servers/SntpClient.h"
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "app/UserNotices.h"
+#include "platform/Clock.h"
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "platform/UdpSocket.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <random>
+
+namespace {
+
+constexpr std::size_t kReceiveBuffer = 1024;
+constexpr auto kLookupStep = std::chrono::milliseconds(20);
+
+void Log(const std::string& text) {
+    if (theLog.Exists()) theLog->Write(text);
+}
+
+// A random transmit stamp: the reply must echo it, and it tells nothing of our clock.
+SntpPacket::Stamp RandomStamp() {
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
+    SntpPacket::Stamp stamp;
+    do {
+        const std::uint64_t r = engine();
+        stamp.seconds = static_cast<std::uint32_t>(r >> 32);
+        stamp.fraction = static_cast<std::uint32_t>(r);
+    } while (stamp.IsZero());
+    return stamp;
+}
+
+// A name lookup on a thread of its own, so that a stop never waits for the resolver:
+// an abandoned lookup ends by itself and frees what it shares.
+struct NameLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+    IPv4Address address{};
+};
+
+void LookUp(const std::shared_ptr<NameLookup>& lookup, const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* result = nullptr;
+    const bool ok = ::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr;
+    std::lock_guard lock(lookup->mutex);
+    if (ok) {
+        const auto* sa = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+        std::memcpy(lookup->address.data(), &sa->sin_addr.s_addr, 4);
+        lookup->found = true;
+    }
+    if (result) ::freeaddrinfo(result);
+    lookup->finished = true;
+    lookup->done.notify_all();
+}
+
+}  // namespace
+
+SntpClientOptions SntpClientOptions::Defaults() {
+    SntpClientOptions options;
+    if (const char* text = std::getenv("KAVORN_SNTP_QUERY_PORT")) {
+        char* end = nullptr;
+        const unsigned long port = std::strtoul(text, &end, 10);
+        if (end != text && *end == '\0' && port > 0 && port <= 65535) options.port = static_cast<std::uint16_t>(port);
+    }
+    return options;
+}
+
+CSntpClient::CSntpClient(int test, SntpClientOptions options) : m_test(test), m_options(options) {}
+
+CSntpClient::~CSntpClient() { Stop(); }
+
+int CSntpClient::SetTest(int flag) {
+    m_test = flag;
+    return 0;
+}
+
+int CSntpClient::StartThread() {
+    if (SettingsSnapshot()->SNTPSERVERADR.empty()) {
+        Log("CSntpClient: none sntpserver name");
+        return 1;
+    }
+    if (InProgress()) return 0;
+    Log("CSntpClient: SntpClientThread start");
+    StartRun();
+    return 0;
+}
+
+bool CSntpClient::StartRun(std::function<void(int result)> done) {
+    std::lock_guard lock(m_control);
+    if (m_inProgress.load()) return false;
+    if (m_thread.joinable()) m_thread.join();
+    m_inProgress = true;
+    m_thread = std::thread([this, done = std::move(done)] {
+        const int result = Run();
+        if (done) done(result);
+        m_inProgress = false;
+    });
+    return true;
+}
+
+void CSntpClient::Stop() {
+    std::lock_guard lock(m_control);
+    m_waker.Wake();
+    if (m_thread.joinable()) m_thread.join();
+    m_waker.Reset();
+}
+
+std::string CSntpClient::Prefix() const { return Testing() ? "CSntpClient(test): " : "CSntpClient: "; }
+
+void CSntpClient::Fail(const std::string& text) {
+    Log(Prefix() + text);
+    if (Testing()) UserNotices().PostMessageBox(Prefix() + text, NoticeIcon::Error);
+}
+
+int CSntpClient::Run() {
+    const std::string serverName = SettingsSnapshot()->SNTPSERVERADR;
+    UdpSocket socket;
+    if (!socket.Open()) {
+        Fail("socket error");
+        return 1;
+    }
+    IPv4Address server{};
+    switch (Resolve(serverName, server)) {
+        case Lookup::Found: break;
+        case Lookup::Stopped: return 1;
+        case Lookup::Failed:
+            Log(Prefix() + "gethostbyname error");
+            if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("サーバー名が不正です"), NoticeIcon::Error);
+            return 1;
+    }
+    SntpPacket::Bytes reply{};
+    const Outcome outcome = Ask(socket, server, reply);
+    socket.Close();
+    if (outcome == Outcome::Stopped) return 1;
+    if (outcome != Outcome::Reply) {
+        if (Testing()) Fail(Mb("SNTPサーバーからの応答がありません"));
+        return 1;
+    }
+    return SetClock(reply);
+}
+
+CSntpClient::Lookup CSntpClient::Resolve(const std::string& name, IPv4Address& address) {
+    if (ParseIPv4(name.c_str(), address)) return Lookup::Found;
+    // Names with control bytes never go to the resolver.
+    if (name.empty() || name.find_first_of(std::string("\0\r\n", 3)) != std::string::npos) return Lookup::Failed;
+    auto lookup = std::make_shared<NameLookup>();
+    std::thread(LookUp, lookup, name).detach();
+    std::unique_lock lock(lookup->mutex);
+    while (!lookup->finished) {
+        if (m_waker.Woken()) return Lookup::Stopped;
+        lookup->done.wait_for(lock, kLookupStep);
+    }
+    if (!lookup->found) return Lookup::Failed;
+    address = lookup->address;
+    return Lookup::Found;
+}
+
+CSntpClient::Outcome CSntpClient::Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply) {
+    for (int attempt = 0; attempt < m_options.tries; ++attempt) {
+        Log(StrFormat("CSntpClient: sendto [%d.%d.%d.%d]", server[0], server[1], server[2], server[3]));
+        // Each try has its own stamp, so a late reply to an earlier one is not taken.
+        const SntpPacket::Stamp sent = RandomStamp();
+        const SntpPacket::Bytes request = SntpPacket::BuildRequest(sent);
+        if (socket.SendTo(request.data(), request.size(), server, m_options.port) != static_cast<ssize_t>(request.size())) {
+            Fail(StrFormat("sendto error [err code = %d]", socket.LastError()));
+        } else if (!socket.SetReceiveTimeout(m_options.receiveTimeout)) {
+            Fail("Create Setsockopt Error");
+        } else {
+            const Outcome outcome = AwaitReply(socket, server, sent, reply);
+            if (outcome != Outcome::NoReply) return outcome;
+        }
+        if (!m_waker.Sleep(m_options.pause)) return Outcome::Stopped;
+    }
+    return Outcome::NoReply;
+}
+
+CSntpClient::Outcome CSntpClient::AwaitReply(UdpSocket& socket, const IPv4Address& server, SntpPacket::Stamp sent,
+                                             SntpPacket::Bytes& reply) {
+    const auto end = std::chrono::steady_clock::now() + m_options.receiveTimeout;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        UdpSocket::Wait wait = left.count() > 0 ? socket.WaitReadable(left, &m_waker) : UdpSocket::Wait::Timeout;
+        if (wait == UdpSocket::Wait::Woken) return Outcome::Stopped;
+        std::uint8_t buffer[kReceiveBuffer] = {};
+        IPv4Address from{};
+        std::uint16_t fromPort = 0;
+        ssize_t n = -1;
+        int error = EAGAIN;  // a receive time-out reads as the system's "try again"
+        if (wait == UdpSocket::Wait::Readable) {
+            n = socket.ReceiveFrom(buffer, sizeof buffer, from, fromPort);
+            if (n < 0 && socket.LastError() == EAGAIN) continue;
+            if (n < 0) error = socket.LastError();
+        } else if (wait == UdpSocket::Wait::Failed) {
+            error = socket.LastError();
+        }
+        if (n < 0) {
+            if (!Testing()) Log(StrFormat("CSntpClient: recvfrom error [err code = %d]", error));
+            return Outcome::NoReply;
+        }
+        if (from != server || fromPort != m_options.port) {
+            Log(Prefix() + "reply dropped (from another address)");
+            continue;
+        }
+        const SntpPacket::ReplyCheck check = SntpPacket::CheckReply(buffer, static_cast<std::size_t>(n), sent);
+        if (check == SntpPacket::ReplyCheck::Ok) {
+            std::memcpy(reply.data(), buffer, reply.size());
+            return Outcome::Reply;
+        }
+        Log(Prefix() + StrFormat("reply dropped (%s)", SntpPacket::ReplyCheckText(check)));
+        // A kiss-of-death asks the client to stop asking.
+        if (check == SntpPacket::ReplyCheck::KissOfDeath) return Outcome::Refused;
+    }
+}
+
+int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
+    const SntpPacket::Stamp received = SntpPacket::ReadStamp(reply.data() + SntpPacket::kReceiveStamp);
+    const std::time_t seconds = static_cast<std::time_t>(SntpPacket::ToUnixSeconds(received.seconds));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        Log(Prefix() + "get localtime error");
+        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
+        return -1;
+    }
+    const auto when = std::chrono::system_clock::from_time_t(seconds) +
+                      std::chrono::milliseconds(SntpPacket::FractionToMillis(received.fraction));
+    const int error = Clock::Current().SetWallTime(when);
+    if (error == 0) {
+        Log(Prefix() + "SetLocalTime success");
+        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("時刻同期が正常終了しました"), NoticeIcon::Information);
+        return 0;
+    }
+    Log(Prefix() + "SetLocalTime error");
+    if (Testing()) {
+        std::string text = Prefix() + Mb("システム時間の設定に失敗しました");
+        if (error == EPERM)
+            text += Mb("\nシステム時間の設定には管理者権限が必要です。管理者権限でKavornを実行しているか確認ください");
+        UserNotices().PostMessageBox(text, NoticeIcon::Error);
+    }
+    return 0;
+}

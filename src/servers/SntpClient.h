@@ -1,0 +1,71 @@
+#pragma once
+// The SNTP client: asks the time server of SNTPSERVERADR once and sets the station's
+// clock from a reply that passes the checks. The scheduled run (test flag 0) logs;
+// the dialog's test (flag 1) also shows message boxes, posted to the window.
+
+#include "platform/Socket.h"
+#include "platform/SocketWaker.h"
+#include "servers/SntpPacket.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class UdpSocket;
+
+struct SntpClientOptions {
+    std::uint16_t port = 123;
+    int tries = 3;
+    std::chrono::milliseconds receiveTimeout{5000};
+    std::chrono::milliseconds pause{1000};  // after every failed try
+
+    // The values above, with the port of KAVORN_SNTP_QUERY_PORT when it is set
+    // (whole-program tests).
+    static SntpClientOptions Defaults();
+};
+
+class CSntpClient {
+public:
+    explicit CSntpClient(int test = 0, SntpClientOptions options = SntpClientOptions::Defaults());
+    ~CSntpClient();  // stops a run in progress
+    CSntpClient(const CSntpClient&) = delete;
+    CSntpClient& operator=(const CSntpClient&) = delete;
+
+    int SetTest(int flag);
+    // SNTPSERVERADR empty: 1. Else starts Run() on the object's thread: 0 (also when a
+    // run is still in progress, which then goes on alone).
+    int StartThread();
+    // Runs Run() on the object's thread and gives its result to done there; false when
+    // a run is in progress.
+    bool StartRun(std::function<void(int result)> done = {});
+    // One query and clock setting: 1 no time obtained, -1 time not convertible, 0 otherwise.
+    int Run();
+    // Ends a run in progress at once (its waits are woken) and joins the thread.
+    void Stop();
+    bool InProgress() const { return m_inProgress.load(); }
+
+private:
+    enum class Outcome { Reply, NoReply, Refused, Stopped };
+    enum class Lookup { Found, Failed, Stopped };
+
+    bool Testing() const { return m_test.load() != 0; }
+    // "CSntpClient(test): " or "CSntpClient: ".
+    std::string Prefix() const;
+    // A failure: logged with the prefix; in the test also shown.
+    void Fail(const std::string& text);
+    Lookup Resolve(const std::string& name, IPv4Address& address);
+    Outcome Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply);
+    Outcome AwaitReply(UdpSocket& socket, const IPv4Address& server, SntpPacket::Stamp sent, SntpPacket::Bytes& reply);
+    int SetClock(const SntpPacket::Bytes& reply);
+
+    std::atomic<int> m_test;
+    SntpClientOptions m_options;
+    std::mutex m_control;  // StartRun and Stop
+    SocketWaker m_waker;
+    std::thread m_thread;
+    std::atomic<bool> m_inProgress{false};
+};

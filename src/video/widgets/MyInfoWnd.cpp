@@ -1,0 +1,49 @@
+#include "video/widgets/MyInfoWnd.h"
+
+#include "ui/FrameTargets.h"
+#include "video/MyInfo.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CMyInfoWnd> s_wnd;
+
+int RetentionTicksFromEnvironment() {
+    const char* text = std::getenv("KAVORN_TEST_RETENTION_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : CMyInfo::kRetentionTicks;
+}
+
+}  // namespace
+
+CMyInfoWnd::CMyInfoWnd() {
+    theMyInfo->Start();
+    connect(&m_timer, &QTimer::timeout, this, [] { theMyInfo->OnTimer(); });
+    m_timer.start(1000);
+}
+
+CMyInfoWnd::~CMyInfoWnd() {
+    m_timer.stop();
+    theMyInfo->Stop();
+}
+
+void CMyInfoWnd::InstallTargets() {
+    if (!theMyInfo.Exists()) return;
+    theMyInfo->SetRetentionTicks(RetentionTicksFromEnvironment());
+    g_FrameTargets.startMonitor = [] {
+        if (!s_wnd) s_wnd = std::make_unique<CMyInfoWnd>();
+    };
+    g_FrameTargets.stopMonitor = [] { s_wnd.reset(); };
+    g_FrameTargets.cpuLoad = [] { return theMyInfo->CpuLoad(); };
+    g_FrameTargets.diskUse = [] { return theMyInfo->DiskUse(); };
+}
+
+void CMyInfoWnd::RemoveTargets() {
+    s_wnd.reset();
+    g_FrameTargets.startMonitor = nullptr;
+    g_FrameTargets.stopMonitor = nullptr;
+    g_FrameTargets.cpuLoad = nullptr;
+    g_FrameTargets.diskUse = nullptr;
+}

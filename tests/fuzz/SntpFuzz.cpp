@@ -1,0 +1,51 @@
+// Fuzz target for the SNTP packets: arbitrary datagrams as requests to the server's
+// check and reply, and as replies to the client's check. Whatever the server answers
+// must pass the client's check with the stamp of the request.
+
+#include "servers/SntpPacket.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace SntpPacket;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "sntp: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // As a request.
+    const RequestCheck check = CheckRequest(data, size);
+    if (check == RequestCheck::Answer && (size == 0 || (data[0] & 0x07) != 3)) Fail("answered a non-client request");
+    std::uint8_t padded[kSize] = {};
+    std::memcpy(padded, data, std::min(size, kSize));
+    const Stamp requestTransmit = ReadStamp(padded + kTransmitStamp);
+    const Stamp arrival{0xE5000000, 0x10000000}, now{0xE5000000, 0x20000000};
+    const Bytes reply = BuildReply(data, size, arrival, now);
+    if (reply[0] != 0x24 || !(ReadStamp(reply.data() + kOriginateStamp) == requestTransmit))
+        Fail("reply does not echo the request");
+    if (CheckReply(reply.data(), reply.size(), requestTransmit) != ReplyCheck::Ok) Fail("own reply refused");
+
+    // As a reply to a request whose stamp the data's last 8 bytes give.
+    Stamp sent{};
+    if (size >= 8) sent = ReadStamp(data + size - 8);
+    const ReplyCheck replyCheck = CheckReply(data, size, sent);
+    (void)ReplyCheckText(replyCheck);
+    if (replyCheck == ReplyCheck::Ok) {
+        const Stamp received = ReadStamp(data + kReceiveStamp);
+        const std::int64_t seconds = ToUnixSeconds(received.seconds);
+        if (!(FromWall(std::chrono::system_clock::time_point(std::chrono::seconds(seconds))).seconds == received.seconds))
+            Fail("era rule does not turn back");
+        const int ms = FractionToMillis(received.fraction);
+        if (ms < 0 || ms > 999) Fail("milliseconds out of range");
+    }
+    return 0;
+}

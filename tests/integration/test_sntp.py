@@ -1,0 +1,208 @@
+"""The station's SNTP server and client in the running program, against real peers.
+
+The station listens on a free loopback port (KAVORN_SNTP_LISTEN) and its client asks
+a chronyd of the test's own (KAVORN_SNTP_QUERY_PORT). The program runs without the
+right to set the clock, so that nothing here can change this machine's time.
+"""
+
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from station import Station, XServer
+
+TITLE = "Vesk Kavorn v2.08"
+TOOLS = os.environ.get("KAVORN_TOOLS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+PYTHON = os.environ.get("KAVORN_PYTHON", sys.executable)
+CHRONYD = "/usr/sbin/chronyd" if os.path.exists("/usr/sbin/chronyd") else "chronyd"
+CAP_SYS_TIME = 25
+# Two chronyd of parallel tests would share the default command sockets.
+NO_COMMAND_SOCKETS = "cmdport 0\nbindcmdaddress /\n"
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def ntpdig(port):
+    """ntpdig's JSON report of one query, or None when it got no answer."""
+    result = subprocess.run([PYTHON, os.path.join(TOOLS, "ntpdig_on_port.py"), str(port), "-t", "2", "-j", "127.0.0.1"],
+                            capture_output=True, text=True, timeout=30)
+    for line in result.stdout.splitlines():
+        if line.startswith("{"):
+            return json.loads(line)
+    return None
+
+
+def chrony_user():
+    return ["-u", "root"] if os.geteuid() == 0 else []
+
+
+def chrony_server_command():
+    """chronyd serves only as root: another user runs it as the root of a user namespace
+    of its own, which has no right over this machine's clock."""
+    if os.geteuid() == 0:
+        return [CHRONYD, "-u", "root"]
+    return ["unshare", "--user", "--map-root-user", CHRONYD, "-u", "root"]
+
+
+def chronyd_offset(port, folder):
+    """The offset chronyd -Q measured against the server (it never sets the clock)."""
+    conf = os.path.join(folder, "client.conf")
+    with open(conf, "w") as f:
+        f.write("server 127.0.0.1 port %d iburst maxsamples 1\n%spidfile %s/client.pid\ndriftfile %s/client.drift\n"
+                % (port, NO_COMMAND_SOCKETS, folder, folder))
+    result = subprocess.run([CHRONYD, "-Q", "-f", conf, "-t", "15"] + chrony_user(), capture_output=True, text=True,
+                            timeout=40)
+    m = re.search(r"wrong by (-?[0-9.]+) seconds", result.stdout + result.stderr)
+    return float(m.group(1)) if m else None
+
+
+class SntpStation(Station):
+    """The station started without CAP_SYS_TIME when the test runs as root."""
+
+    def spawn(self):
+        prefix = []
+        if os.geteuid() == 0:
+            prefix = ["setpriv", "--bounding-set", "-sys_time", "--inh-caps", "-sys_time", "--"]
+        return subprocess.Popen(prefix + [self.binary], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def may_set_clock(self):
+        # Once setpriv has made way for the program.
+        exe = os.path.realpath(self.binary)
+        self.wait_for(lambda: os.path.realpath("/proc/%d/exe" % self.process.pid) == exe, 10)
+        with open("/proc/%d/status" % self.process.pid) as f:
+            caps = dict(line.split(":", 1) for line in f if line.startswith("Cap"))
+        return any(int(caps[k], 16) & (1 << CAP_SYS_TIME) for k in ("CapEff", "CapPrm", "CapInh", "CapAmb"))
+
+
+@unittest.skipUnless(shutil.which("ntpdig") and shutil.which(CHRONYD), "needs ntpdig and chronyd (scripts/install-deps.sh)")
+class SntpTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kavorn-sntp-")
+        self.closers = []
+
+    def tearDown(self):
+        for close in reversed(self.closers):
+            close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def station(self, ini, display=None, **env):
+        s = SntpStation(display=display)
+        s.env.update(env)
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(ini.encode("cp932"))
+        self.closers.append(s.close)
+        return s
+
+    def chrony_server(self):
+        """chronyd -x (never sets the clock) serving local stratum 10 on a loopback port."""
+        port = free_udp_port()
+        conf = os.path.join(self.folder, "server.conf")
+        with open(conf, "w") as f:
+            f.write("port %d\nbindaddress 127.0.0.1\nlocal stratum 10\nallow 127.0.0.1\n%s"
+                    "pidfile %s/server.pid\ndriftfile %s/server.drift\n" % (port, NO_COMMAND_SOCKETS, self.folder, self.folder))
+        process = subprocess.Popen(chrony_server_command() + ["-x", "-d", "-f", conf], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+
+        def stop():
+            process.terminate()
+            process.wait(timeout=10)
+
+        self.closers.append(stop)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            report = ntpdig(port)
+            if report and report.get("stratum") == 10:
+                return port
+        self.fail("chronyd did not serve")
+
+    def test_server_started_at_start_up_answers_ntpdig_and_chronyd_and_ends_with_the_program(self):
+        port = free_udp_port()
+        s = self.station("[INIT]\r\nSNTPS=1\r\n", KAVORN_SNTP_LISTEN="127.0.0.1:%d" % port)
+        s.start()
+        # The network camera bar starts it on its first tick after the start-up picture.
+        reports = []
+        self.assertTrue(s.wait_for(lambda: reports.append(ntpdig(port)) or reports[-1], 30), "no answer")
+        self.assertLess(abs(reports[-1]["offset"]), 0.1, reports[-1])
+        self.assertEqual(reports[-1]["stratum"], 10)
+        offset = chronyd_offset(port, self.folder)
+        self.assertIsNotNone(offset, "chronyd did not accept the station's time")
+        self.assertLess(abs(offset), 0.1)
+        log = s.log_text()
+        self.assertIn("SntpSever: sntp packet recv", log)
+        self.assertIn("SntpSever: sntp response send", log)
+
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assertIsNone(ntpdig(port), "the server ended with the program")
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_dialog_test_asks_chronyd_and_ok_stores_the_settings_and_starts_the_server(self):
+        x = XServer()
+        self.closers.append(x.close)
+        query_port = self.chrony_server()
+        listen_port = free_udp_port()
+        s = self.station("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\n", display=x.display,
+                         KAVORN_SNTP_LISTEN="127.0.0.1:%d" % listen_port, KAVORN_SNTP_QUERY_PORT=str(query_port))
+        s.start()
+        if s.may_set_clock():
+            self.skipTest("the program could set this machine's clock")
+        windows = []
+        self.assertTrue(s.wait_for(lambda: windows.extend(
+            w for w in x.visible_windows(TITLE) if x.geometry(w) == (1084, 778)) or windows, 15), "no main window")
+
+        def keys(window, *names):
+            x.xdotool("windowfocus", "--sync", window)
+            for k in names:
+                x.xdotool("key", "--clearmodifiers", k)
+                time.sleep(0.2)
+
+        # 設定(&S) -> 時刻同期(&T): the dialog opens with the check box focused.
+        keys(windows[0], "alt+s", "t")
+        dialogs = []
+        self.assertTrue(s.wait_for(lambda: dialogs.extend(x.visible_windows("SNTP Client")) or dialogs, 10), "no dialog")
+        keys(dialogs[0], "space", "Tab", "ctrl+a")
+        x.xdotool("type", "--delay", "30", "127.0.0.1")
+        keys(dialogs[0], "Tab", "ctrl+a", "5", "Tab", "Tab", "Tab", "space")  # past 設定 and キャンセル to テスト
+
+        # The test's reply from chronyd reaches the clock setter, which is refused.
+        self.assertTrue(s.wait_for(lambda: "CSntpClient(test): SetLocalTime error" in s.log_text(), 20), s.log_text())
+        self.assertIn("CSntpClient: sendto [127.0.0.1]", s.log_text())
+        self.assertNotIn("reply dropped", s.log_text())
+        boxes = []
+        self.assertTrue(s.wait_for(lambda: boxes.extend(
+            w for w in x.visible_windows(TITLE) if w != windows[0]) or boxes, 10), "no message box")
+        keys(boxes[0], "Return")
+        self.assertTrue(s.wait_for(lambda: not [w for w in x.visible_windows(TITLE) if w != windows[0]], 10))
+
+        # 設定 stores the fields, writes the file and starts the server, the switch left off.
+        keys(dialogs[0], "Return")
+        ini_path = os.path.join(s.home, "Kavorn.ini")
+
+        def saved():
+            with open(ini_path, "rb") as f:
+                return "SNTPSERVERADR=127.0.0.1\r\n" in f.read().decode("cp932")
+
+        self.assertTrue(s.wait_for(saved, 10), "the dialog's OK did not save")
+        with open(ini_path, "rb") as f:
+            ini = f.read().decode("cp932")
+        for line in ("SNTPC=1\r\n", "SNTPWAIT=5\r\n", "SNTPS=0\r\n"):
+            self.assertIn(line, ini)
+        report = ntpdig(listen_port)
+        self.assertIsNotNone(report, "the server did not start")
+        self.assertLess(abs(report["offset"]), 0.1)
+        self.assertLess(s.terminate(), 5.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
