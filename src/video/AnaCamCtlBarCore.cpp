@@ -478,9 +478,11 @@ void CAnaCamCtlBarCore::StepAutoConnect() {
 
 void CAnaCamCtlBarCore::EndAutoConnect() {
     const int lastScreen = m_autoConnect->lastScreen;
+    const bool connectedAny = !m_autoConnect->plan.empty();
     m_autoConnect.reset();
     m_autoConnecting = false;
-    m_view->SetSelectedLiveScreen(lastScreen);
+    // A pass that gave no camera a screen leaves the network pass's selection.
+    if (connectedAny) m_view->SetSelectedLiveScreen(lastScreen);
     m_view->CloseWaitDialog();
     m_view->SetCommandsEnabled(true);
 }

@@ -476,6 +476,18 @@ TEST_F(AnaCamCtlBarCoreTest, NoAutomaticConnectionWithoutTheSetting) {
     EXPECT_EQ(CAnaCamCtlBarCore::FindSlot("A1"), -1);
 }
 
+// A pass with no camera to connect leaves the selected live screen that the network
+// camera bar's pass chose.
+TEST_F(AnaCamCtlBarCoreTest, AnEmptyPassKeepsTheSelectedScreen) {
+    g_Settings.g_bNetAutoConnectDone = 1;
+    g_Settings.AUTOCONNECT = 1;
+    Core().OnTimer();
+    RunWait();
+    EXPECT_FALSE(Core().Busy());
+    EXPECT_EQ(m_view.selectedLiveScreen, -1);
+    EXPECT_EQ(m_view.waitText, "");
+}
+
 // A click on a row selects the live screen that shows the camera.
 TEST_F(AnaCamCtlBarCoreTest, AClickOnARowClicksItsScreen) {
     Detect({TestPatternCapture::Device("/dev/video0", "A", "smpte"), TestPatternCapture::Device("/dev/video2", "B", "smpte")});
