@@ -44,8 +44,11 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   huge-length   one part announced with a 20-digit Content-Length
 #   garbage       the stream with broken parts between the pictures: random bytes inside
 #                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
+#   long-reply    a text reply of --part-size bytes in one send; then, once the client
+#                 has closed, "END read-all" when it had read all of it, "END unread"
+#                 when it closed with bytes of it unread (its side resets the connection)
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
-              "oversize", "header-flood", "huge-length", "garbage")
+              "oversize", "header-flood", "huge-length", "garbage", "long-reply")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -343,6 +346,16 @@ class FakeCamera:
             sent += 1
             if self.fps > 0:
                 time.sleep(1.0 / self.fps)
+
+    def _reply_long_reply(self, conn):
+        body = (b"0123456789abcdef" * (self.part_size // 16 + 1))[:self.part_size]
+        self._send(conn, self.status + b"\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+        conn.settimeout(10)
+        try:
+            ended = "read-all" if not conn.recv(1) else "more"
+        except ConnectionResetError:
+            ended = "unread"
+        self._event("END " + ended)
 
     def _reply_huge_length(self, conn):
         self._send(conn, self._stream_header())

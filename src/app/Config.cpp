@@ -10,6 +10,8 @@
 #include "servers/SntpDlgCheck.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <variant>
 
 namespace {
@@ -155,6 +157,23 @@ const KeyDef kKeys[] = {
 // The protected form of a password is longer than the password; read it whole.
 constexpr size_t kProtectedReadBuffer = 4096;
 
+// Protected values that could not be opened (another key, damaged), by key: a save
+// writes them back as they were read while their field stays empty.
+std::mutex g_unopenedMutex;
+std::map<std::string, std::string> g_unopened;
+
+void KeepUnopened(const char* key, std::string stored) {
+    std::lock_guard lock(g_unopenedMutex);
+    if (stored.empty()) g_unopened.erase(key);
+    else g_unopened[key] = std::move(stored);
+}
+
+std::string Unopened(const char* key) {
+    std::lock_guard lock(g_unopenedMutex);
+    auto it = g_unopened.find(key);
+    return it == g_unopened.end() ? std::string() : it->second;
+}
+
 int FixInt(Fixup fixup, int value) {
     switch (fixup) {
         case Fixup::ZeroToOne: return value == 0 ? 1 : value;
@@ -198,8 +217,10 @@ std::string ReadText(const Profile& ini, const KeyDef& def) {
         auto clear = Secret::Unprotect(stored);
         if (!clear) {
             if (theLog.Exists()) theLog->Write(StrFormat("CConfig: %s could not be read", def.key));
+            KeepUnopened(def.key, std::move(stored));
             return {};
         }
+        KeepUnopened(def.key, {});
         return TextCodec::Truncate(*clear, def.maxChars);
     }
     std::string value = ini.GetString(def.section, def.key, def.noKeyText, def.maxChars + 1);
@@ -223,6 +244,9 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
     std::string value = g_Settings.*(std::get<std::string SettingsBlock::*>(def.field));
     if (def.fixup == Fixup::LineBreaks) value = TabsForLineBreaks(std::move(value));
     if (def.fixup == Fixup::Protected) {
+        if (value.empty()) {
+            if (std::string unopened = Unopened(def.key); !unopened.empty()) return ini.SetString(def.section, def.key, unopened);
+        }
         auto stored = Secret::Protect(value);
         if (!stored) {
             // Never in the clear: the line keeps what it held.
@@ -230,6 +254,7 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
             return true;
         }
         value = *stored;
+        KeepUnopened(def.key, {});  // a new password replaces the one that could not be opened
     }
     // A value that cannot stand on one line (CR, LF, NUL) is not written.
     return ini.SetString(def.section, def.key, value);
@@ -243,6 +268,10 @@ std::string CConfig::SettingsPath() { return ProgramDir::FsJoin("Kavorn.ini"); }
 
 void CConfig::Load() {
     g_Settings.Clear();
+    {
+        std::lock_guard lock(g_unopenedMutex);
+        g_unopened.clear();
+    }
     g_Settings.g_nCtlBarWidth = 244;
     g_Settings.g_bToolBarShown = 1;
     g_Settings.g_bFullScreen = 0;
@@ -267,16 +296,19 @@ void CConfig::Load() {
     PublishSettings();
 }
 
-bool CConfig::Save() {
-    Profile ini = Profile::Load(SettingsPath());
+namespace {
+
+bool SaveKeys(Saved which) {
+    Profile ini = Profile::Load(CConfig::SettingsPath());
     for (const KeyDef& def : kKeys)
-        if (def.saved == Saved::Yes) WriteKey(ini, def);
-    return ini.Save();
+        if (def.saved == which) WriteKey(ini, def);
+    if (ini.Save()) return true;
+    if (theLog.Exists()) theLog->Write("CConfig: Kavorn.ini cannot be written; settings not saved");
+    return false;
 }
 
-bool CConfig::SaveNowDir() {
-    Profile ini = Profile::Load(SettingsPath());
-    for (const KeyDef& def : kKeys)
-        if (def.saved == Saved::NowDirOnly) WriteKey(ini, def);
-    return ini.Save();
-}
+}  // namespace
+
+bool CConfig::Save() { return SaveKeys(Saved::Yes); }
+
+bool CConfig::SaveNowDir() { return SaveKeys(Saved::NowDirOnly); }

@@ -1,13 +1,16 @@
 #include "cameras/DataFile.h"
 
 #include "app/LogFile.h"
+#include "app/UserNotices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -74,28 +77,38 @@ CDataFile::Backup CDataFile::BackupOf(std::string bytes, const DataFileHeader* h
     return Backup{std::move(name), std::move(bytes)};
 }
 
-bool CDataFile::MakeBackup(const Backup& backup) {
+void CDataFile::TellOnce(const std::string& cp932Text) {
+    if (m_told) return;
+    m_told = true;
+    UserNotices().PostMessageBox(cp932Text, NoticeIcon::Error);
+}
+
+CDataFile::BackupResult CDataFile::MakeBackup(const Backup& backup) {
     const std::string path = ProgramDir::FsJoin(backup.name);
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0) {
         std::string existing;
-        if (S_ISREG(st.st_mode) && AtomicFile::ReadAll(path, existing) && existing == backup.bytes) return true;
+        if (S_ISREG(st.st_mode) && AtomicFile::ReadAll(path, existing) && existing == backup.bytes) return BackupResult::Made;
         if (m_kind.existingBackup == ExistingBackup::Stays) {
             Log(StrFormat("backup %s holds another file; %s left as it is", backup.name.c_str(), m_kind.fileName));
-            return false;
+            return BackupResult::OtherFileThere;
         }
     } else if (errno != ENOENT) {
         Log(StrFormat("backup %s cannot be checked; %s left as it is", backup.name.c_str(), m_kind.fileName));
-        return false;
+        return BackupResult::Failed;
     }
     if (!AtomicFile::Replace(path, backup.bytes, kDataFileMode)) {
         Log(StrFormat("backup %s cannot be written; %s left as it is", backup.name.c_str(), m_kind.fileName));
-        return false;
+        return BackupResult::Failed;
     }
-    return true;
+    return BackupResult::Made;
 }
 
 int CDataFile::WriteLocked(const FileBuilder& buildFile) {
+    if (m_unreadable) {
+        Log(StrFormat("%s not saved: the file could not be read", m_kind.fileName));
+        return 0;
+    }
     std::string bytes;
     try {
         bytes = buildFile();
@@ -104,7 +117,18 @@ int CDataFile::WriteLocked(const FileBuilder& buildFile) {
         return 0;
     }
     if (m_pending) {
-        if (!MakeBackup(*m_pending)) return 0;
+        switch (MakeBackup(*m_pending)) {
+            case BackupResult::Made: break;
+            case BackupResult::OtherFileThere:
+                TellOnce(StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」が別の内容で既にあります。"
+                                      "このバックアップファイルを移動すると保存できます。").c_str(),
+                                   m_kind.fileName, m_pending->name.c_str()));
+                return 0;
+            case BackupResult::Failed:
+                TellOnce(StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」を作成できません。").c_str(), m_kind.fileName,
+                                   m_pending->name.c_str()));
+                return 0;
+        }
         m_pending.reset();
     }
     if (!AtomicFile::Replace(m_path, bytes, kDataFileMode)) {
@@ -122,8 +146,17 @@ int CDataFile::Save(const FileBuilder& buildFile) {
 int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFile) {
     std::lock_guard lock(m_mutex);
     m_pending.reset();
+    m_unreadable = false;
     std::string bytes;
-    if (!AtomicFile::ReadAll(m_path, bytes)) return 1;  // no file: nothing to load
+    if (!AtomicFile::ReadAll(m_path, bytes)) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return 1;  // no file: nothing to load
+        // Saving now would replace what could not be read.
+        m_unreadable = true;
+        Log(StrFormat("%s cannot be read (%s); left as it is and not saved", m_kind.fileName, std::strerror(error)));
+        TellOnce(StrFormat(Mb("データファイル「%s」を読み込めませんでした。このファイルを守るため、変更は保存されません。").c_str(), m_kind.fileName));
+        return 1;
+    }
     if (bytes.empty()) return 0;  // nothing to keep, nothing to read
 
     CArchive ar = CArchive::Loading(bytes);
@@ -153,7 +186,7 @@ int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFil
     }
     if (header.backupDue) {
         Backup backup = BackupOf(std::move(bytes), &header);
-        if (!MakeBackup(backup)) {
+        if (MakeBackup(backup) != BackupResult::Made) {
             m_pending = std::move(backup);
             return 1;
         }

@@ -6,8 +6,10 @@
 //
 // Nothing that was not understood is lost: a file whose header, version or records
 // were not understood is overwritten only after a copy of it exists under its backup
-// name, and a file of a newer minor version is not read at all. Saves write a
-// temporary file and rename it over the data file (mode 0600), one at a time.
+// name, and a file of a newer minor version is not read at all. A file that is there
+// but cannot be read is never saved over in that run. Saves write a temporary file and
+// rename it over the data file (mode 0600), one at a time. The operator is told once
+// when a file cannot be saved for these reasons.
 
 #include "platform/Archive.h"
 
@@ -76,14 +78,20 @@ private:
         std::string bytes;  // the file as it was read
     };
 
+    enum class BackupResult { Made, OtherFileThere, Failed };
+
     // Backup of a file that is not understood, from its header's version texts.
     Backup BackupOf(std::string bytes, const DataFileHeader* header) const;
-    bool MakeBackup(const Backup& backup);
+    BackupResult MakeBackup(const Backup& backup);
     int WriteLocked(const FileBuilder& buildFile);
     void Log(const std::string& text) const;
+    // A message box for the operator, the first time this file cannot be saved.
+    void TellOnce(const std::string& cp932Text);
 
     const DataFileKind& m_kind;
     std::string m_path;
     std::mutex m_mutex;               // one load or save at a time
     std::optional<Backup> m_pending;  // to be made before the file is overwritten
+    bool m_unreadable = false;        // the file is there but could not be read: never saved
+    bool m_told = false;
 };

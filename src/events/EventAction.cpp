@@ -240,12 +240,13 @@ void CEventAction::RunEvent(const Event& event) {
 }
 
 void CEventAction::StartProgram(const Event& event, const std::string& programLine) {
-    const ProgramLine line = SplitProgramLine(programLine);
+    auto findProgram = [](const std::string& path) { return Spawn::FindProgram(TextCodec::ToFsName(path), ProgramDir::FsPath()); };
+    const ProgramLine line = SplitProgramLine(programLine, [&](const std::string& path) { return !findProgram(path).empty(); });
     if (line.path.empty()) return;
     const KEYWORDINFO info{event.address, event.cameraName, event.cameraText};
     const std::vector<std::string> arguments = ExpandArguments(info, line.parameters);
 
-    const std::string program = Spawn::FindProgram(TextCodec::ToFsName(line.path), ProgramDir::FsPath());
+    const std::string program = findProgram(line.path);
     if (!program.empty()) {
         std::vector<std::string> argv{program};
         for (const std::string& argument : arguments) argv.push_back(TextCodec::ToFsName(argument));

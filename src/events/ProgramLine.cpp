@@ -11,28 +11,40 @@ bool SeparatorFollows(std::string_view line, std::size_t from) {
            TextCodec::FindChar(line, '\\', from) != std::string_view::npos;
 }
 
+std::size_t NextCharacter(std::string_view line, std::size_t i) {
+    return i + (TextCodec::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1);
+}
+
+// Positions of the blanks after the first character, in order.
+std::vector<std::size_t> Blanks(std::string_view line) {
+    std::vector<std::size_t> blanks;
+    for (std::size_t i = line.empty() ? 0 : NextCharacter(line, 0); i < line.size(); i = NextCharacter(line, i))
+        if (line[i] == ' ') blanks.push_back(i);
+    return blanks;
+}
+
+// The path ends before the blank at pathEnd (or with the line); the parameters follow it.
+ProgramLine SplitAt(std::string_view line, std::size_t pathEnd) {
+    ProgramLine out;
+    out.path = TextCodec::Truncate(line.substr(0, pathEnd), kPartLimit);
+    if (pathEnd + 1 < line.size()) out.parameters = TextCodec::Truncate(line.substr(pathEnd + 1), kPartLimit);
+    return out;
+}
+
 }  // namespace
 
 ProgramLine SplitProgramLine(std::string_view line) {
-    ProgramLine out;
-    std::size_t pathEnd = line.size();
-    std::size_t paramStart = line.size();
-    auto next = [&](std::size_t i) { return i + (TextCodec::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1); };
-    // Blanks after the first character decide.
-    for (std::size_t i = line.empty() ? 0 : next(0); i < line.size(); i = next(i)) {
-        if (line[i] != ' ') continue;
-        if (i + 1 == line.size()) {
-            pathEnd = i;
-            break;
-        }
-        if (SeparatorFollows(line, i + 1)) continue;
-        pathEnd = i;
-        paramStart = i + 1;
-        break;
-    }
-    out.path = TextCodec::Truncate(line.substr(0, pathEnd), kPartLimit);
-    if (paramStart < line.size()) out.parameters = TextCodec::Truncate(line.substr(paramStart), kPartLimit);
-    return out;
+    for (std::size_t blank : Blanks(line))
+        if (blank + 1 == line.size() || !SeparatorFollows(line, blank + 1)) return SplitAt(line, blank);
+    return SplitAt(line, line.size());
+}
+
+ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram) {
+    if (isProgram(std::string(line))) return SplitAt(line, line.size());
+    const std::vector<std::size_t> blanks = Blanks(line);
+    for (auto it = blanks.rbegin(); it != blanks.rend(); ++it)
+        if (isProgram(std::string(line.substr(0, *it)))) return SplitAt(line, *it);
+    return SplitProgramLine(line);
 }
 
 std::vector<std::string> SplitArguments(std::string_view parameters) {

@@ -4,6 +4,7 @@
 
 #include "events/MailKeywords.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ struct ProgramLine {
 // followed anywhere later by a path separator ('/' or '\') belongs to the path, and
 // a blank that ends the line is dropped with no parameters.
 ProgramLine SplitProgramLine(std::string_view line);
+
+// As above, but first the longest part of the line that ends at a blank (or the whole
+// line) and names a program to start (isProgram) is the path, so that both a blank in
+// a folder name and an absolute path among the parameters are read as meant.
+ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
 
 // The parameters as arguments: blanks and tabs separate them, double quotes group a
 // part with blanks (the quotes are dropped, "" is an empty argument). Keywords are

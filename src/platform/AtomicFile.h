@@ -12,7 +12,7 @@ namespace AtomicFile {
 // Paths are file-system (UTF-8) paths. mode applies when the file is created.
 bool Replace(const std::string& path, std::string_view contents, mode_t mode = 0644);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read (errno tells why).
 bool ReadAll(const std::string& path, std::string& contents);
 
 // Copies a file byte for byte to a new file (created with mode); false when the

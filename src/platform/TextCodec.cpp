@@ -195,16 +195,113 @@ std::size_t FindLastChar(std::string_view s, char c) {
     return found;
 }
 
-std::string ToFsName(std::string_view cp932) {
-    Converter& c = FromCp932();
-    std::string out;
-    if (c.Valid() && c.Run(cp932, out, [](std::string&, char*&, size_t&) { return false; })) return out;
-    return std::string(cp932);
+// File-system bytes that CP932 text cannot carry as characters (a name that is no
+// UTF-8, or a character without an exact CP932 form) travel as user-defined
+// characters of lead byte F0, one per byte 0x80-0xFF, so that a name read from the
+// file system and written back is the same bytes.
+namespace {
+
+constexpr unsigned char kEscapeLead = 0xF0;
+constexpr int kEscapeLowTrails = 0x7F - 0x40;  // trails 0x40-0x7E, then from 0x80
+
+int EscapedByte(unsigned char lead, unsigned char trail) {
+    if (lead != kEscapeLead) return -1;
+    if (trail >= 0x40 && trail <= 0x7E) return 0x80 + (trail - 0x40);
+    if (trail >= 0x80 && trail < 0x80 + (0x80 - kEscapeLowTrails)) return 0x80 + kEscapeLowTrails + (trail - 0x80);
+    return -1;
 }
 
-std::string FromFsName(std::string_view utf8) {
+void AppendEscape(std::string& out, unsigned char byte) {
+    const int k = byte - 0x80;
+    out += static_cast<char>(kEscapeLead);
+    out += static_cast<char>(k < kEscapeLowTrails ? 0x40 + k : 0x80 + (k - kEscapeLowTrails));
+}
+
+bool HasEscape(std::string_view cp932) {
+    for (std::size_t i = 0; i + 1 < cp932.size();) {
+        const auto lead = static_cast<unsigned char>(cp932[i]);
+        if (!IsLeadByte(lead)) {
+            ++i;
+            continue;
+        }
+        if (EscapedByte(lead, static_cast<unsigned char>(cp932[i + 1])) >= 0) return true;
+        i += 2;
+    }
+    return false;
+}
+
+// CP932 of utf8 when it converts there and back to the same bytes without an escape.
+std::optional<std::string> ExactCp932(std::string_view utf8) {
     auto converted = Utf8ToCp932(utf8);
-    return converted ? *converted : std::string(utf8);
+    if (!converted || HasEscape(*converted)) return std::nullopt;
+    std::string back;
+    if (!FromCp932().Run(*converted, back, [](std::string&, char*&, size_t&) { return false; }) || back != utf8)
+        return std::nullopt;
+    return converted;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of s, 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    const std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (n == 0 || n > s.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string ToFsName(std::string_view cp932) {
+    std::string out;
+    std::size_t runStart = 0;
+    auto flushRun = [&](std::size_t end) {
+        const std::string_view run = cp932.substr(runStart, end - runStart);
+        std::string converted;
+        Converter& c = FromCp932();
+        if (c.Valid() && c.Run(run, converted, [](std::string&, char*&, size_t&) { return false; })) out += converted;
+        else out += run;
+    };
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto lead = static_cast<unsigned char>(cp932[i]);
+        if (!IsLeadByte(lead) || i + 1 >= cp932.size()) {
+            ++i;
+            continue;
+        }
+        const int byte = EscapedByte(lead, static_cast<unsigned char>(cp932[i + 1]));
+        if (byte >= 0) {
+            flushRun(i);
+            out += static_cast<char>(byte);
+            runStart = i + 2;
+        }
+        i += 2;
+    }
+    flushRun(cp932.size());
+    return out;
+}
+
+std::string FromFsName(std::string_view name) {
+    if (auto whole = ExactCp932(name)) return *whole;
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8SequenceLength(name.substr(i));
+        if (n > 0) {
+            if (auto character = ExactCp932(name.substr(i, n))) {
+                out += *character;
+                i += n;
+                continue;
+            }
+        }
+        AppendEscape(out, c);  // and the bytes of the sequence after it, one by one
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace TextCodec

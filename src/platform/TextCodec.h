@@ -38,9 +38,11 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) { return Compar
 std::size_t FindChar(std::string_view cp932, char c, std::size_t from = 0);
 std::size_t FindLastChar(std::string_view cp932, char c);
 
-// File-system names are UTF-8 on Linux. Text that does not convert is passed through.
+// File-system names are UTF-8 on Linux. A name's bytes that CP932 cannot hold exactly
+// (no UTF-8, or a character without an exact CP932 form) are carried as user-defined
+// characters, so FromFsName then ToFsName gives back the same bytes for every name.
 std::string ToFsName(std::string_view cp932);
-std::string FromFsName(std::string_view utf8);
+std::string FromFsName(std::string_view name);
 
 }  // namespace TextCodec
 

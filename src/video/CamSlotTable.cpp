@@ -50,9 +50,10 @@ CAMSLOT& CCamSlotTable::TakeLocked(int index, const SlotFill& fill) {
     return slot;
 }
 
-int CCamSlotTable::StartNetwork(const SlotFill& fill, std::unique_ptr<StreamSink> sink, HttpTimeouts timeouts) {
+int CCamSlotTable::StartNetwork(const SlotFill& fill, std::unique_ptr<StreamSink> sink, HttpTimeouts timeouts, int index) {
     std::lock_guard lock(m_control);
-    const int index = FindFree();
+    if (index < 0) index = FindFree();
+    else if (!IsIndex(index) || (*this)[index].State() != kSlotFree) index = -1;
     if (index < 0) return -1;
     CAMSLOT& slot = TakeLocked(index, fill);
     slot.analog.store(0, std::memory_order_relaxed);

@@ -51,9 +51,10 @@ public:
     // The lowest slot that is not free and carries exactly this name, or -1.
     int FindSlot(std::string_view name) const;
 
-    // Network connect: fills the lowest free slot, publishes state 1 and starts its
-    // receive thread with the sink. The slot's index, or -1 when none is free.
-    int StartNetwork(const SlotFill& fill, std::unique_ptr<StreamSink> sink, HttpTimeouts timeouts = {});
+    // Network connect: fills the lowest free slot (or the slot index, when one is given),
+    // publishes state 1 and starts its receive thread with the sink. The slot's index,
+    // or -1 when none is free (or the given one is not).
+    int StartNetwork(const SlotFill& fill, std::unique_ptr<StreamSink> sink, HttpTimeouts timeouts = {}, int index = -1);
 
     // Analog connect: fills the lowest free slot and publishes state 1 (-1 when none is
     // free); MarkConnected sets state 3 once the capture reader has started or failed.

@@ -428,7 +428,8 @@ void CCameraCtlBarCore::Connect() {
         state->slotIndex.store(slot);
         state->freeMark.store(ScreenState::kInUse);
     }
-    const int started = g_CamSlot->StartNetwork(*fill, m_sinkFactory(), m_timeouts);
+    // The slot the screen was given, even when a lower one has freed meanwhile.
+    const int started = g_CamSlot->StartNetwork(*fill, m_sinkFactory(), m_timeouts, slot);
     if (started < 0) {
         if (state) {
             state->slotIndex.store(0);

@@ -1,13 +1,18 @@
 #include "app/Config.h"
 
 #include "app/Settings.h"
+#include "app/Share.h"
 #include "platform/Profile.h"
 #include "platform/Secret.h"
 #include "platform/TextCodec.h"
+#include "support/FakeCamera.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +179,27 @@ TEST_F(ConfigTest, MailPasswordIsNeverSavedInTheClear) {
     EXPECT_EQ(g_Settings.PSW, std::string(127, 'x'));
 }
 
+// A stored password that cannot be opened (the key file lost, another user's file) is
+// written back as it was read, until the operator gives a new one.
+TEST_F(ConfigTest, AMailPasswordThatCannotBeOpenedIsKeptAsStored) {
+    const std::string foreign = std::string(Secret::kMarker) + "b3RoZXIga2V5LCBvdGhlciBub25jZSwgb3RoZXIgYm94IGJ5dGVz";
+    ASSERT_FALSE(Secret::Unprotect(foreign).has_value());
+    WriteIni("[MAIL]\r\nPSW=" + foreign + "\r\n");
+    Load();
+    EXPECT_EQ(g_Settings.PSW, "");
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(*Profile::Load(CConfig::SettingsPath()).Find("MAIL", "PSW"), foreign);
+
+    g_Settings.PSW = "typed";
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(Secret::Unprotect(*Profile::Load(CConfig::SettingsPath()).Find("MAIL", "PSW")), "typed");
+    g_Settings.PSW.clear();
+    ASSERT_TRUE(CConfig().Save());
+    Load();
+    EXPECT_EQ(g_Settings.PSW, "");
+    EXPECT_NE(*Profile::Load(CConfig::SettingsPath()).Find("MAIL", "PSW"), foreign);
+}
+
 TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     WriteIni("[INIT]\r\nMP=" + *Secret::Protect("campass") + "\r\nMU=\r\nSNTPSERVERADR=\r\n");
     Load();
@@ -204,6 +230,38 @@ TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     EXPECT_EQ(g_Settings.BNAME, std::string(120, 'a') + Mb("カメラ"));
     EXPECT_EQ(g_Settings.HOMED.size(), 512u);
     EXPECT_EQ(g_Settings.RDFPS, 1);
+}
+
+// A program folder whose name CP932 cannot hold gives default folders that exist, in
+// memory and after a save and a new load.
+TEST_F(ConfigTest, ProgramFolderOutsideTheCodePageGivesFoldersThatExist) {
+    const std::string folder = testenv::MakeTempDir("home") + "/caf\xC3\xA9/kavorn";
+    std::filesystem::create_directories(folder);
+    const std::string home = std::getenv("KAVORN_HOME");
+    ::setenv("KAVORN_HOME", folder.c_str(), 1);
+    Load();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.NOWDIR), folder);
+    EXPECT_EQ(CheckRecordingDir(g_Settings.HOMED, "", "", g_Settings.HOMED, "cam"), kRecDirOk);
+    ASSERT_TRUE(CConfig().Save());
+    ASSERT_TRUE(CConfig().SaveNowDir());
+    Load();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.NOWDIR), folder);
+    ::setenv("KAVORN_HOME", home.c_str(), 1);
+}
+
+// A save that cannot write the file says so in the log, and keeps what is there.
+TEST_F(ConfigTest, ARefusedSaveIsLogged) {
+    Load();
+    ASSERT_EQ(::mkdir(CConfig::SettingsPath().c_str(), 0700), 0);  // Kavorn.ini as a folder
+    const std::string line = "CConfig: Kavorn.ini cannot be written";
+    const int before = CountLogLines(line);
+    EXPECT_FALSE(CConfig().Save());
+    EXPECT_EQ(CountLogLines(line), before + 1);
+    EXPECT_FALSE(CConfig().SaveNowDir());
+    EXPECT_EQ(CountLogLines(line), before + 2);
+    ::rmdir(CConfig::SettingsPath().c_str());
 }
 
 TEST_F(ConfigTest, TheSntpIntervalIsKeptWithinTheDialogsRange) {

@@ -2,6 +2,7 @@
 
 #include "CamerasTestSupport.h"
 
+#include "app/UserNotices.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/CameraMapData.h"
 #include "cameras/CameraPreSet.h"
@@ -10,6 +11,7 @@
 #include "cameras/NetworkCamera.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,6 +248,84 @@ TEST_F(DataFileEnvelope, SaveIsRefusedWhileTheCopyCannotBeMade) {
     std::filesystem::remove(HomeFile("delcamera_2026.bak"));
     EXPECT_EQ(LoadAndSaveOne(Store::DelCamera), 1);
     EXPECT_EQ(Read("delcamera_2026.bak"), foreign);
+}
+
+// A file that is there but cannot be read is left as it is: the store's saves are
+// refused for the run, each with a log line, and the operator is told once.
+TEST_F(DataFileEnvelope, AFileThatCannotBeReadIsNeverSavedOver) {
+    enum class Fixture { Folder, LinkLoop, NoPermission };
+    for (Fixture fixture : {Fixture::Folder, Fixture::LinkLoop, Fixture::NoPermission}) {
+        SCOPED_TRACE(static_cast<int>(fixture));
+        SetUp();
+        const std::string path = HomeFile("ncamera.dat");
+        const std::string file = TwoNCameras("1.02", 0);
+        switch (fixture) {
+            case Fixture::Folder: std::filesystem::create_directory(path); break;
+            case Fixture::LinkLoop: std::filesystem::create_symlink("ncamera.dat", path); break;
+            case Fixture::NoPermission:
+                if (::geteuid() == 0) continue;  // root reads it all the same
+                Write("ncamera.dat", file);
+                ::chmod(path.c_str(), 0);
+                break;
+        }
+        struct stat before{};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        DefaultUserNotices().TakeMessages();
+        const int readLines = LogLinesWith("CNetworkCamera: ncamera.dat cannot be read");
+        const int savedLines = LogLinesWith("CNetworkCamera: ncamera.dat not saved");
+
+        CNetworkCamera store;
+        EXPECT_EQ(store.SerializeFile(false), 1);
+        std::vector<CNCamera> records;
+        store.GetData(records);
+        EXPECT_TRUE(records.empty());
+        store.SetData({SampleNCamera(9)});
+        EXPECT_EQ(store.SerializeFile(true), 0);
+
+        struct stat after{};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (fixture == Fixture::NoPermission) {
+            ::chmod(path.c_str(), 0600);
+            EXPECT_EQ(Read("ncamera.dat"), file);
+        }
+        EXPECT_TRUE(BackupFiles().empty());
+        EXPECT_EQ(LogLinesWith("CNetworkCamera: ncamera.dat cannot be read"), readLines + 1);
+        EXPECT_EQ(LogLinesWith("CNetworkCamera: ncamera.dat not saved"), savedLines + 2);
+        const std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].text.find("ncamera.dat"), std::string::npos);
+        EXPECT_EQ(told[0].icon, NoticeIcon::Error);
+    }
+}
+
+// A backup of the kind that stays, holding other bytes, refuses every save of its
+// store: the operator is told once, and the save goes through once the backup is moved.
+TEST_F(DataFileEnvelope, AStoreKeptFromSavingByItsBackupTellsTheOperatorOnce) {
+    const std::string file = Header(Store::ACamera, "1.00") + RecordBytes(SampleCamera(1), 1);
+    Write("acamera.dat", file);
+    Write("acamera_100_2026.bak", "an earlier backup");
+    DefaultUserNotices().TakeMessages();
+    const int refusals = LogLinesWith("CAnalogCamera: backup acamera_100_2026.bak holds another file");
+
+    CAnalogCamera store;
+    store.SerializeFile(false);
+    EXPECT_TRUE(DefaultUserNotices().TakeMessages().empty());  // the file stays at its version: nothing lost yet
+    store.SetData({SampleCamera(1), SampleCamera(2)});
+    store.SetData({SampleCamera(1), SampleCamera(3)});
+    EXPECT_EQ(Read("acamera.dat"), file);
+    EXPECT_EQ(LogLinesWith("CAnalogCamera: backup acamera_100_2026.bak holds another file"), refusals + 3);
+    const std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("acamera.dat"), std::string::npos);
+    EXPECT_NE(told[0].text.find("acamera_100_2026.bak"), std::string::npos);
+
+    std::filesystem::remove(HomeFile("acamera_100_2026.bak"));
+    EXPECT_EQ(store.SerializeFile(true), 1);
+    EXPECT_EQ(Read("acamera_100_2026.bak"), file);
+    EXPECT_EQ(Load(Store::ACamera).records, 2u);
+    EXPECT_TRUE(DefaultUserNotices().TakeMessages().empty());
 }
 
 TEST_F(DataFileEnvelope, MissingFileLoadsNothingAndTheFirstSaveCreatesIt) {

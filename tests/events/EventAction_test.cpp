@@ -299,6 +299,15 @@ TEST_F(EventActionTest, TheProgramGetsItsArgumentsWithoutAShell) {
     EXPECT_EQ(m_doubles.window->Rows().back().text,
               Mb("外部アプリ起動: ") + script + " " + name + " --ip=192.0.2.1 " + Mb("型式;A") + " plain");
 
+    // An absolute path among the parameters: the program that is there is started.
+    fs::remove(out);
+    e.programLine = script + " /var/tmp/last.jpg %DSC";
+    SetEvents({e});
+    Raise(2, "cam");
+    Drain();
+    for (int i = 0; i < 500 && !testenv::FileExists(out); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(testenv::ReadFile(out), "/var/tmp/last.jpg\ncam\n");
+
     // A program that is not there: nothing starts, the row is still added.
     e.programLine = ProgramDir::FsJoin("missing") + " x";
     SetEvents({e});

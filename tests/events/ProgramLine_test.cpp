@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(ProgramLine, SplitsAtTheFirstBlankNotFollowedByASeparator) {
     const struct {
         std::string line, path, parameters;
@@ -24,6 +26,31 @@ TEST(ProgramLine, SplitsAtTheFirstBlankNotFollowedByASeparator) {
     };
     for (const auto& c : cases) {
         const ProgramLine got = SplitProgramLine(c.line);
+        EXPECT_EQ(got.path, c.path) << c.line;
+        EXPECT_EQ(got.parameters, c.parameters) << c.line;
+    }
+}
+
+// With the programs that exist known, the longest part of the line that names one is
+// the path; where none does, the rule above decides.
+TEST(ProgramLine, TheLongestPartThatNamesAProgramIsThePath) {
+    const std::vector<std::string> programs{"/opt/my tools/notify", "/usr/local/bin/notify", "/opt/a", "/opt/a b"};
+    auto isProgram = [&](const std::string& path) { return std::find(programs.begin(), programs.end(), path) != programs.end(); };
+    const struct {
+        std::string line, path, parameters;
+    } cases[] = {
+        {"/opt/my tools/notify %DSC", "/opt/my tools/notify", "%DSC"},
+        {"/usr/local/bin/notify /var/tmp/x", "/usr/local/bin/notify", "/var/tmp/x"},
+        {"/usr/local/bin/notify -o /var/tmp/x /tmp/y", "/usr/local/bin/notify", "-o /var/tmp/x /tmp/y"},
+        {"/opt/my tools/notify", "/opt/my tools/notify", ""},
+        {"/usr/local/bin/notify ", "/usr/local/bin/notify", ""},
+        {"/opt/a b c", "/opt/a b", "c"},  // the longer of two programs
+        // No program named: the rule without them.
+        {"/bin/copy x /tmp/y", "/bin/copy x /tmp/y", ""},
+        {"notify-send alarm", "notify-send", "alarm"},
+    };
+    for (const auto& c : cases) {
+        const ProgramLine got = SplitProgramLine(c.line, isProgram);
         EXPECT_EQ(got.path, c.path) << c.line;
         EXPECT_EQ(got.parameters, c.parameters) << c.line;
     }

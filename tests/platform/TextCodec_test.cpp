@@ -63,6 +63,33 @@ TEST(TextCodec, FindCharStepsOverTrailBytes) {
 TEST(TextCodec, FileSystemNamesAreUtf8) {
     EXPECT_EQ(TextCodec::ToFsName(Mb("録画/カメラ")), "録画/カメラ");
     EXPECT_EQ(TextCodec::FromFsName("録画"), Mb("録画"));
-    // A name CP932 cannot hold passes through unchanged.
-    EXPECT_EQ(TextCodec::FromFsName("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(TextCodec::FromFsName("/home/user/kavorn"), "/home/user/kavorn");
+}
+
+// Every name read from the file system comes back as the same bytes, also through the
+// text of a window (CP932 to UTF-8 and back), whatever CP932 can hold of it.
+TEST(TextCodec, FileSystemNamesRoundTripThroughText) {
+    const char* const names[] = {
+        "/home/user/caf\xC3\xA9/kavorn",    // no CP932 character: read as katakana before
+        "/srv/\xE9\x8C\xB2\xE7\x94\xBB/\xF0\x9F\x98\x80",  // 録画 and a character beyond
+        "price\xC2\xA5",                      // U+00A5, which CP932 would take for a backslash
+        "dash\xE2\x80\x94",                  // U+2014, which comes back from CP932 as U+2015
+        "latin1-caf\xE9",                     // no UTF-8 at all
+        "cut\xE3\x81",                       // a character cut short at the end
+        "lone\x80\xBF\xFF",                  // bytes that begin nothing
+        "pua\xEE\x80\x80\xEE\x81\xBF",          // the user-defined characters the escapes use
+        "pua-other\xEE\x83\x80",              // a user-defined character outside them
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string text = TextCodec::FromFsName(name);
+        EXPECT_EQ(TextCodec::ToFsName(text), name);
+        auto shown = TextCodec::Utf8ToCp932(TextCodec::Cp932ToUtf8(text));
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(TextCodec::ToFsName(*shown), name);
+    }
+    // What CP932 holds stays readable text around the carried bytes.
+    const std::string text = TextCodec::FromFsName("/home/caf\xC3\xA9/" + std::string("録画"));
+    EXPECT_TRUE(text.starts_with("/home/caf"));
+    EXPECT_TRUE(text.ends_with("/" + Mb("録画")));
 }

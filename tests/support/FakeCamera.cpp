@@ -96,6 +96,7 @@ void FakeCamera::ReadLoop() {
             if (line.starts_with("PORT ")) m_port = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
             else if (line.starts_with("CONNECT ")) ++m_connections;
             else if (line.starts_with("REQUEST ")) m_requests.push_back(HexDecode(line.substr(8)));
+            else if (line.starts_with("END ")) m_ends.push_back(line.substr(4));
             m_changed.notify_all();
         }
     }
@@ -112,6 +113,16 @@ int FakeCamera::Connections() const {
 std::vector<std::string> FakeCamera::Requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+std::vector<std::string> FakeCamera::Ends() const {
+    std::lock_guard lock(m_mutex);
+    return m_ends;
+}
+
+bool FakeCamera::WaitEnds(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return static_cast<int>(m_ends.size()) >= count; });
 }
 
 bool FakeCamera::WaitConnections(int count, std::chrono::milliseconds timeout) const {

@@ -21,9 +21,12 @@ public:
     std::uint16_t Port() const { return m_port; }
     int Connections() const;
     std::vector<std::string> Requests() const;
+    // How the clients of long replies closed: "read-all" or "unread", one per connection.
+    std::vector<std::string> Ends() const;
 
     bool WaitConnections(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     bool WaitRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool WaitEnds(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
 private:
     void ReadLoop();
@@ -37,6 +40,7 @@ private:
     mutable std::condition_variable m_changed;
     int m_connections = 0;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_ends;
     bool m_ended = false;
 };
 

@@ -69,6 +69,8 @@ std::string BuildDir() {
     return s ? s : ".";
 }
 
+namespace {
+
 // Sets up the environment before any test runs and removes the folder afterwards.
 struct Setup {
     Setup() {
@@ -87,7 +89,10 @@ struct Setup {
         if (!std::getenv("KAVORN_KEEP_TEST_FILES")) RemoveTree(RunDir());
     }
 };
-Setup g_setup;
+
+}  // namespace
+
+void Prepare() { static Setup setup; }
 
 }  // namespace testenv
 

@@ -11,6 +11,10 @@
 
 namespace testenv {
 
+// Points KAVORN_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR at a fresh temporary folder
+// of this run (removed at exit) and sets the time zone; every test main calls it first.
+void Prepare();
+
 // The program folder of this test run (KAVORN_HOME), a fresh temporary folder.
 const std::string& Home();
 

@@ -21,12 +21,19 @@ TEST(CAction, RequestsWithinTheHoldAreDropped) {
     std::thread first([&] { EXPECT_EQ(action.PlaySoundThread(waker), 1); });
     for (int i = 0; i < 200 && doubles.sound->Requests().empty(); ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(action.PlaySoundThread(waker), 0);
-    EXPECT_EQ(action.PlaySound(), 1);
+    action.PlaySound();  // the same request on a thread of its own: dropped as well
+    action.Stop();       // joins it
     first.join();
     ASSERT_EQ(doubles.sound->Requests().size(), 1u);
     EXPECT_EQ(doubles.sound->Requests()[0].path, ProgramDir::FsJoin("sound.wav"));
     EXPECT_EQ(action.PlaySoundThread(waker), 1);  // the hold is over
     EXPECT_EQ(doubles.sound->Requests().size(), 2u);
+
+    // Outside a hold, PlaySound returns at once and its thread asks for the sound.
+    CAction later(300ms);
+    later.PlaySound();
+    EXPECT_TRUE(testenv::WaitFor([&] { return doubles.sound->Requests().size() == 3u; }));
+    EXPECT_EQ(doubles.sound->Requests()[2].path, ProgramDir::FsJoin("sound.wav"));
 }
 
 TEST(CAction, AnEventSoundThatPlaysIsNotCutOff) {

@@ -55,6 +55,8 @@ TEST(CamSlotTable, TakesTheLowestFreeSlotAndRefusesThe65th) {
     EXPECT_EQ(table.FindFree(), -1);
     EXPECT_EQ(table.TakeAnalog(AnalogFill("extra")), -1);
     EXPECT_EQ(table.StartNetwork(CameraFill("net", 1), nullptr), -1);
+    EXPECT_EQ(table.StartNetwork(CameraFill("net", 1), nullptr, {}, 5), -1);   // a slot asked for by index must be free
+    EXPECT_EQ(table.StartNetwork(CameraFill("net", 1), nullptr, {}, 64), -1);  // and in the table
     table.FreeAnalog(17);
     EXPECT_EQ(table[17].Name(), "");
     EXPECT_EQ(table.FindFree(), 17);

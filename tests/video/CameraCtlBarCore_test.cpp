@@ -551,6 +551,31 @@ TEST_F(CameraCtlBarCoreTest, ConnectTakesTheFixedScreenWhenFreeAndRefusesASecond
     EXPECT_EQ((*g_CamSlot)[CCameraCtlBarCore::FindSlot("Other")].screen.load(), 0);
 }
 
+// A receive thread that frees a lower slot while a connect runs does not move the new
+// camera away from the slot its screen was given.
+TEST_F(CameraCtlBarCoreTest, AConnectRunsOnTheSlotItsScreenWasGiven) {
+    FakeCamera camera;
+    Core().OnInitDialog();
+    Add("First", camera.Port());
+    Add("Second", camera.Port());
+    Select("First");
+    Core().OnConnect();
+    ASSERT_EQ(CCameraCtlBarCore::FindSlot("First"), 0);
+
+    // Between the choice of the slot and the start of the thread, slot 0 frees.
+    Core().SetSinkFactory([] {
+        EXPECT_TRUE(g_CamSlot->Disconnect(0, 5s));
+        return std::make_unique<CameraStreamSink>();
+    });
+    Select("Second");
+    Core().OnConnect();
+    EXPECT_EQ(CCameraCtlBarCore::FindSlot("Second"), 1);
+    EXPECT_EQ((*g_CamSlot)[1].screen.load(), 1);
+    EXPECT_EQ(g_ViewSlot[1].slotIndex.load(), 1);
+    EXPECT_EQ(LiveScreenCaption(1), "Second");
+    EXPECT_TRUE(g_CamSlot->IsFree(0));
+}
+
 TEST_F(CameraCtlBarCoreTest, AllSlotsBusyRefusesAndAllScreensBusyConnectsWithoutAScreen) {
     FakeCamera camera;
     Core().OnInitDialog();

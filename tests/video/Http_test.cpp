@@ -131,11 +131,17 @@ TEST_F(HttpTest, SendCommandPostsItsMessageBoxWhenTheCameraCannotBeReached) {
 }
 
 TEST_F(HttpTest, SendCommandReadsALongReplyToItsEnd) {
-    // A stream never ends by itself: the command returns once a receive runs short
-    // or times out, and succeeds.
-    FakeCamera camera({"--behaviour", "stream", "--max-frames", "3"});
+    // A reply of several blocks, all there at once: the command reads every block before
+    // it closes (closing with bytes unread would reset the camera's connection).
+    FakeCamera camera({"--behaviour", "long-reply", "--part-size", "20000"});
     CHttp http(kShort);
     EXPECT_EQ(http.SendCommand(kLoopback, camera.Port(), "", "", "x"), 0);
+    ASSERT_TRUE(camera.WaitEnds(1));
+    EXPECT_EQ(camera.Ends(), std::vector<std::string>{"read-all"});
+
+    // A stream never ends by itself: the command returns once a receive runs short.
+    FakeCamera stream({"--behaviour", "stream", "--max-frames", "3"});
+    EXPECT_EQ(http.SendCommand(kLoopback, stream.Port(), "", "", "x"), 0);
 }
 
 TEST(SendCommandRetry, CountsAnswersAndAttempts) {
@@ -174,9 +180,11 @@ TEST(SendCommandRetry, ARefusingCameraIsTriedRetriesPlusOneTimes) {
 }
 
 TEST(GetSnapshot, ReturnsTheCamerasPicture) {
-    for (const char* chunk : {"0", "1"}) {
-        SCOPED_TRACE(chunk);
-        FakeCamera camera({"--chunk", chunk});
+    const std::pair<const char*, const char*> cases[] = {
+        {"HTTP/1.0 200 OK", "0"}, {"HTTP/1.0 200 OK", "1"}, {"HTTP/1.1 200 OK", "0"}};
+    for (const auto& [status, chunk] : cases) {
+        SCOPED_TRACE(std::string(status) + " chunk " + chunk);
+        FakeCamera camera({"--chunk", chunk, "--status", status});
         CHttp http(kShort);
         std::vector<std::uint8_t> picture;
         const int length = http.GetSnapshot(kLoopback, camera.Port(), "", "", picture);
@@ -219,8 +227,9 @@ TEST(GetSnapshot, FailsCleanlyOnBadReplies) {
         {{"--behaviour", "oversize"}, size},
         {{"--behaviour", "huge-length"}, size},
         {{"--behaviour", "header-flood"}, header},
-        {{"--behaviour", "error", "--status", "HTTP/1.0 404 Not Found"}, ""},
-        {{"--behaviour", "error", "--status", "HTTP/1.1 404 Not Found"}, ""},
+        // A picture follows the refused status line, so only the status test can refuse it.
+        {{"--behaviour", "snapshot", "--status", "HTTP/1.0 404 Not Found"}, ""},
+        {{"--behaviour", "snapshot", "--status", "HTTP/1.1 404 Not Found"}, ""},
         {{"--behaviour", "command"}, "CHttp: HttpRecv error = 0 "},  // no picture before the end
     };
     for (const Case& c : cases) {

@@ -52,6 +52,8 @@ bool CDravelinApp::InitInstance() {
     m_pMainWnd = new CMainFrame;
     m_pMainWnd->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_pMainWnd, &CMainFrame::aboutRequested, this, &CDravelinApp::OnAppAbout);
+    // The main window's end is the program's end, whatever other windows are open.
+    connect(m_pMainWnd, &QObject::destroyed, this, [] { QCoreApplication::exit(0); });
     m_pMainWnd->hide();
 
     StartActivationServer();
@@ -65,6 +67,7 @@ bool CDravelinApp::InitInstance() {
 }
 
 int CDravelinApp::ExitInstance() {
+    if (m_pMainWnd) disconnect(m_pMainWnd, &QObject::destroyed, this, nullptr);
     if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();

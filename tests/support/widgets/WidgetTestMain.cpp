@@ -12,6 +12,8 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
+#include "support/ProgramFolderCheck.h"
+#include "support/TestEnvironment.h"
 #include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    testenv::Prepare();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InstallQtJapanese(application);
