@@ -36,6 +36,8 @@ packages=(
   # SNTP tests: real clients (ntpdig; Debian's sntp is the same program) and chrony,
   # which the tests start themselves on loopback ports with the clock left alone
   ntpsec-ntpdate sntp chrony
+  # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
+  ffmpeg
 )
 
 export DEBIAN_FRONTEND=noninteractive

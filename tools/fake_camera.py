@@ -5,7 +5,9 @@ It answers like the web server of a network camera: a Motion-JPEG stream of
 "--myboundary" parts, single JPEG pictures and command paths, with optional Basic
 authorization. Its frames are real JPEG pictures made by libjpeg-turbo's cjpeg.
 It records the exact bytes of every request, and it can misbehave on purpose
-(see BEHAVIOURS).
+(see BEHAVIOURS). An administrator login (--admin) may be the only one that paths
+beginning with an --admin-path are accepted with; the camera's own login then gets
+"401 Unauthorized" there.
 
 As a module:    cam = FakeCamera(behaviour="stream"); cam.start(); ... cam.stop()
 As a program:   fake_camera.py --behaviour stream --port 0
@@ -108,7 +110,7 @@ def stream_part(frame, length_line=None):
 class FakeCamera:
     def __init__(self, behaviour="auto", user=None, password=None, frames=None, fps=25.0, chunk=0,
                  status="HTTP/1.0 200 OK", script=(), stream_paths=DEFAULT_STREAM_PATHS, max_frames=0,
-                 part_size=102401, on_event=None, still=0):
+                 part_size=102401, on_event=None, still=0, admin=None, admin_paths=(), snapshot_form="bare"):
         if behaviour not in BEHAVIOURS:
             raise ValueError("unknown behaviour " + behaviour)
         self.behaviour = behaviour
@@ -124,6 +126,11 @@ class FakeCamera:
         self.part_size = part_size
         self.still = still                 # pictures of the first picture before the others follow
         self.on_event = on_event
+        self.admin = admin                 # (user, password) accepted everywhere
+        self.admin_paths = tuple(admin_paths)
+        if snapshot_form not in ("bare", "multipart"):
+            raise ValueError("unknown snapshot form " + snapshot_form)
+        self.snapshot_form = snapshot_form  # one picture as a bare body or as one multipart part
         self.requests = []
         self.connections = 0
         self._lock = threading.Lock()
@@ -217,7 +224,7 @@ class FakeCamera:
             if behaviour == "silent":
                 self._hold(conn)
                 return
-            if not self._authorised(request):
+            if not self._authorised(request, self._path(request)):
                 self._send(conn, b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"camera\"\r\n\r\n")
                 return
             path = self._path(request)
@@ -258,15 +265,23 @@ class FakeCamera:
         parts = line.split(" ")
         return parts[1] if len(parts) >= 2 else ""
 
-    def _authorised(self, request):
-        if self.user is None and self.password is None:
-            return True
+    @staticmethod
+    def _basic(user, password):
         import base64
-        expected = base64.b64encode(((self.user or "").encode("cp932") + b":" +
-                                     (self.password or "").encode("cp932")))
+        return base64.b64encode((user or "").encode("cp932") + b":" + (password or "").encode("cp932"))
+
+    def _authorised(self, request, path):
+        admin_only = self.admin is not None and bool(self.admin_paths) and path.startswith(self.admin_paths)
+        accepted = []
+        if self.admin is not None:
+            accepted.append(self._basic(*self.admin))
+        if not admin_only:
+            if self.user is None and self.password is None:
+                return True
+            accepted.append(self._basic(self.user, self.password))
         for line in request.split(b"\r\n"):
             if line.lower().startswith(b"authorization: basic "):
-                return line[len(b"authorization: basic "):].strip() == expected
+                return line[len(b"authorization: basic "):].strip() in accepted
         return False
 
     def _hold(self, conn):
@@ -312,6 +327,9 @@ class FakeCamera:
 
     def _reply_snapshot(self, conn):
         frame = self.frames[0]
+        if self.snapshot_form == "multipart":
+            self._send(conn, self._stream_header() + stream_part(frame))
+            return
         self._send(conn, self.status + b"\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n" % len(frame) + frame)
 
     def _reply_command(self, conn):
@@ -380,7 +398,15 @@ def main(argv=None):
     p.add_argument("--max-frames", type=int, default=0)
     p.add_argument("--part-size", type=int, default=102401)
     p.add_argument("--still", type=int, default=0, help="pictures of the first picture before the others")
+    p.add_argument("--admin", help="USER:PASSWORD of an administrator login, accepted on every path")
+    p.add_argument("--admin-path", action="append", default=[],
+                   help="paths beginning with this take only the administrator login (repeatable)")
+    p.add_argument("--snapshot-form", default="bare", choices=("bare", "multipart"),
+                   help="a single picture as a bare body or as one multipart part")
     args = p.parse_args(argv)
+    admin = tuple(args.admin.split(":", 1)) if args.admin else None
+    if admin is not None and len(admin) != 2:
+        p.error("--admin takes USER:PASSWORD")
 
     out_lock = threading.Lock()
 
@@ -393,7 +419,8 @@ def main(argv=None):
                      frames=make_jpeg_frames(args.frames, args.width, args.height, args.quality), fps=args.fps,
                      chunk=args.chunk, status=args.status,
                      script=[s for s in args.script.split(",") if s], max_frames=args.max_frames,
-                     part_size=args.part_size, on_event=emit, still=args.still)
+                     part_size=args.part_size, on_event=emit, still=args.still, admin=admin,
+                     admin_paths=args.admin_path, snapshot_form=args.snapshot_form)
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     cam.start(args.port)

@@ -260,6 +260,14 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
     return ini.SetString(def.section, def.key, value);
 }
 
+// MP is never saved from memory, but a value that the file holds in the clear is
+// rewritten there in the protected form.
+void ProtectClearValue(Profile& ini, const char* section, const char* key) {
+    const std::optional<std::string> stored = ini.Find(section, key);
+    if (!stored || stored->empty() || Secret::IsProtected(*stored)) return;
+    if (const std::optional<std::string> value = Secret::Protect(*stored)) ini.SetString(section, key, *value);
+}
+
 }  // namespace
 
 std::string CConfig::GetAppDir() { return TextCodec::FromFsName(ProgramDir::FsPath()); }
@@ -302,6 +310,7 @@ bool SaveKeys(Saved which) {
     Profile ini = Profile::Load(CConfig::SettingsPath());
     for (const KeyDef& def : kKeys)
         if (def.saved == which) WriteKey(ini, def);
+    if (which == Saved::Yes) ProtectClearValue(ini, kInit, "MP");
     if (ini.Save()) return true;
     if (theLog.Exists()) theLog->Write("CConfig: Kavorn.ini cannot be written; settings not saved");
     return false;

@@ -5,6 +5,7 @@
 #include "ui/CommandIds.h"
 #include "ui/CtlBar.h"
 #include "ui/FrameTargets.h"
+#include "ui/MapView.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 #include "video/widgets/CameraView.h"
@@ -46,7 +47,8 @@ CDravelinView::CDravelinView(QWidget* parent) : QWidget(parent) {
     m_playView = new CPlayView(this);
     m_views[1] = m_playView;
     if (thePlayCtlBar) thePlayCtlBar->SetPlayView(m_playView);
-    m_views[2] = new QWidget(this);
+    m_mapView = new CMapView(this);
+    m_views[2] = m_mapView;
     for (int i = 1; i < 3; ++i) m_views[i]->hide();
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { SelectView(index); });
     // A click on a live screen selects its camera in the network camera bar.

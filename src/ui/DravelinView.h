@@ -8,6 +8,7 @@ class QTabBar;
 class CCtlBar;
 class CCameraView;
 class CPlayView;
+class CMapView;
 
 class CDravelinView : public QWidget {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     QTabBar* TabStrip() const { return m_tabStrip; }
     CCameraView* CameraView() const { return m_cameraView; }
     CPlayView* PlayView() const { return m_playView; }
-    QWidget* MapView() const { return m_views[2]; }
+    CMapView* MapView() const { return m_mapView; }
     QWidget* ChildView(int view) const { return view >= 0 && view < 3 ? m_views[view] : nullptr; }
 
     // Texts of the three tabs.
@@ -50,5 +51,6 @@ private:
     QTabBar* m_tabStrip = nullptr;
     CCameraView* m_cameraView = nullptr;
     CPlayView* m_playView = nullptr;
+    CMapView* m_mapView = nullptr;
     QWidget* m_views[3] = {};
 };

@@ -1,7 +1,220 @@
 #include "ui/MapCtlBar.h"
 
+#include "app/Settings.h"
+#include "cameras/CameraMapData.h"
+#include "cameras/MapAddCheck.h"
+#include "ui/DravelinView.h"
+#include "ui/MainFrame.h"
+#include "ui/MapAddDlg.h"
+#include "ui/MapView.h"
+#include "ui/MessageBox.h"
+#include "ui/QtText.h"
+#include "ui/ToolbarImages.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTreeWidget>
+
 QPointer<CMapCtlBar> theMapCtlBar;
 
-CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+namespace {
+
+const QColor kBackground(0x11, 0x11, 0x11);
+constexpr int kBytesRole = Qt::UserRole;  // the column's CP932 text
+
+}  // namespace
+
+CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, kBackground);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
+
+    m_group = new QFrame(this);
+    m_group->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_picture = new QLabel(this);
+    m_picture->setPixmap(ToolbarImages::MapRowIcon().pixmap(24, 24));
+    m_caption = new QLabel(QU8("マップ情報"), this);
+    m_mapName = new QLabel(this);
+    m_mapName->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_mapName->setObjectName(QStringLiteral("static1106"));
+
+    const std::pair<int, const char*> buttons[] = {
+        {kNewMap, "新規マップファイル（図面）を開く"}, {kEditMap, "編集"}, {kDeleteMap, "削除"}};
+    for (auto [id, text] : buttons) {
+        auto* button = new QPushButton(QU8(text), this);
+        button->setObjectName(QStringLiteral("button%1").arg(id));
+        button->setFocusPolicy(Qt::NoFocus);
+        m_buttons[id] = button;
+    }
+    connect(m_buttons[kNewMap], &QPushButton::clicked, this, &CMapCtlBar::OnNewMap);
+    connect(m_buttons[kEditMap], &QPushButton::clicked, this, &CMapCtlBar::OnEditMap);
+    connect(m_buttons[kDeleteMap], &QPushButton::clicked, this, &CMapCtlBar::OnDeleteMap);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("list1101"));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setMouseTracking(true);  // hot-track
+    m_list->setIconSize(QSize(24, 24));
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QU8("名称"), QU8("パス")});
+    m_list->setColumnWidth(kNameColumn, 160);
+    m_list->setColumnWidth(kPathColumn, 200);
+    QPalette listColours = m_list->palette();
+    listColours.setColor(QPalette::Base, kBackground);
+    listColours.setColor(QPalette::Text, Qt::white);
+    m_list->setPalette(listColours);
+    connect(m_list, &QTreeWidget::itemClicked, this, &CMapCtlBar::OnClickList);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CMapCtlBar::OnEditMap);
+
+    OnInitDialog();
+}
 
 CMapCtlBar::~CMapCtlBar() = default;
+
+QPushButton* CMapCtlBar::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CMapCtlBar::OnInitDialog() {
+    // A store object of the bar's own, read once and never saved.
+    CCameraMapData store;
+    store.SerializeFile(false);
+    std::vector<CMapData> records;
+    store.GetData(records);
+    for (const MapListRow& row : MapListRows(records)) {
+        AppendRow(row.name, row.picturePath);
+        if (m_list->topLevelItemCount() == 1) m_mapName->setText(QStr(row.name));
+    }
+}
+
+void CMapCtlBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width(), h = height();
+    m_group->setGeometry(8, 12, w - 16, h - 30);
+    m_list->setGeometry(18, 124, w - 36, h - 154);
+    m_picture->setGeometry(18, 22, 24, 24);
+    m_caption->setGeometry(48, 24, w - 66, 20);
+    m_mapName->setGeometry(18, 48, w - 36, 20);
+    Button(kNewMap)->setGeometry(18, 72, w - 36, 22);
+    Button(kEditMap)->setGeometry(18, 98, (w - 40) / 2, 22);
+    Button(kDeleteMap)->setGeometry(22 + (w - 40) / 2, 98, (w - 40) / 2, 22);
+}
+
+void CMapCtlBar::SetRow(int row, const std::string& name, const std::string& picturePath) {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (!item) return;
+    item->setText(kNameColumn, QStr(name));
+    item->setText(kPathColumn, QStr(picturePath));
+    item->setData(kNameColumn, kBytesRole, QByteArray::fromStdString(name));
+    item->setData(kPathColumn, kBytesRole, QByteArray::fromStdString(picturePath));
+}
+
+void CMapCtlBar::AppendRow(const std::string& name, const std::string& picturePath) {
+    auto* item = new QTreeWidgetItem(m_list);
+    item->setIcon(kNameColumn, ToolbarImages::MapRowIcon());
+    for (int c : {kNameColumn, kPathColumn}) item->setForeground(c, QColor(Qt::white));
+    SetRow(m_list->indexOfTopLevelItem(item), name, picturePath);
+}
+
+std::string CMapCtlBar::RowName(int row) const {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item ? item->data(kNameColumn, kBytesRole).toByteArray().toStdString() : std::string();
+}
+
+std::vector<std::string> CMapCtlBar::RowNames() const {
+    std::vector<std::string> names;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) names.push_back(RowName(row));
+    return names;
+}
+
+int CMapCtlBar::SelectedRow() const {
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+}
+
+CMapView* CMapCtlBar::MapView() {
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->View() ? frame->View()->MapView() : nullptr;
+}
+
+void CMapCtlBar::ShowMapView() {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->View()) return;
+    if (g_Settings.g_nCurrentView != 2) frame->View()->SelectView(2);
+    if (CMapView* view = MapView()) view->viewport()->update();
+}
+
+void CMapCtlBar::OnNewMap() {
+    CMapAddDlg dialog(RowNames(), -1, window());
+    if (dialog.exec() == QDialog::Accepted) {
+        CMapView* view = MapView();
+        if (!view || view->AddMap(dialog.m_name, dialog.m_picturePath) < 0) {
+            MessageBox::Error(this, Mb("マップデータの登録に失敗しました。"));
+            return;
+        }
+        view->SaveMapData();
+        AppendRow(dialog.m_name, dialog.m_picturePath);
+        m_mapName->setText(QStr(dialog.m_name));
+    }
+    ShowMapView();
+}
+
+void CMapCtlBar::OnEditMap() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        MessageBox::Error(this, Mb("編集するマップデータを選択してください。"));
+        return;
+    }
+    const std::string oldName = RowName(row);
+    CMapAddDlg dialog(RowNames(), row, window());
+    dialog.m_name = oldName;
+    dialog.m_picturePath = m_list->topLevelItem(row)->data(kPathColumn, kBytesRole).toByteArray().toStdString();
+    if (dialog.exec() == QDialog::Accepted) {
+        CMapView* view = MapView();
+        if (!view || view->UpdateMap(oldName, dialog.m_name, dialog.m_picturePath) != 0) {
+            MessageBox::Error(this, Mb("編集するマップデータが見つかりませんでした。"));
+            return;
+        }
+        SetRow(row, dialog.m_name, dialog.m_picturePath);
+        m_mapName->setText(QStr(dialog.m_name));
+    }
+    ShowMapView();
+}
+
+void CMapCtlBar::OnDeleteMap() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        MessageBox::Error(this, Mb("削除するマップデータを選択してください。"));
+        return;
+    }
+    if (MessageBox::Show(this, Mb("選択されているマップデータ削除します。よろしいですか？"), QMessageBox::Information,
+                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    const std::string name = RowName(row);
+    CMapView* view = MapView();
+    // The row goes only with its map, so that a map left in the file is not hidden.
+    if (!view || view->RemoveMap(name) != 0) {
+        MessageBox::Error(this, Mb("削除するマップデータが見つかりません"));
+    } else {
+        delete m_list->takeTopLevelItem(row);
+        m_mapName->clear();
+    }
+    if (view) view->viewport()->update();
+}
+
+void CMapCtlBar::OnClickList() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    const std::string name = RowName(row);
+    m_mapName->setText(QStr(name));
+    CMapView* view = MapView();
+    if (!view || view->SelectMap(name) != 0) MessageBox::Error(this, Mb("選択されたマップデータが見つかりませんでした"));
+    if (view) view->viewport()->update();
+}

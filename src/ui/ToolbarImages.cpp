@@ -27,6 +27,16 @@ QIcon Draw(int size, const std::function<void(QPainter&)>& paint) {
     return QIcon(pixmap);
 }
 
+// A folded map with a pin, 16 x 16.
+void MapSheet(QPainter& p) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(240, 230, 190));
+    p.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(6, 1), QPointF(10, 3), QPointF(15, 1), QPointF(15, 13),
+                             QPointF(10, 15), QPointF(6, 13), QPointF(1, 15)}));
+    p.setBrush(QColor(220, 40, 40));
+    p.drawEllipse(QPointF(8, 7), 2, 2);
+}
+
 // A layout drawn from the grid's own rectangles.
 void Layout(QPainter& p, int screens) {
     PaneRects rects = CalcPaneRects({screens, 1, 0, 0, 20, 20});
@@ -185,6 +195,13 @@ QIcon MapIconButton(int index) {
     });
 }
 
+QIcon MapRowIcon() {
+    return Draw(24, [](QPainter& p) {
+        p.scale(1.5, 1.5);
+        MapSheet(p);
+    });
+}
+
 QIcon TabIcon(Tab tab) {
     return Draw(16, [tab](QPainter& p) {
         switch (tab) {
@@ -204,15 +221,7 @@ QIcon TabIcon(Tab tab) {
                                          QPointF(6, 7), QPointF(2, 7)}));
                 break;
             case Tab::MapView:
-            case Tab::Map: {
-                p.setPen(QPen(kInk, 1));
-                p.setBrush(QColor(240, 230, 190));
-                p.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(6, 1), QPointF(10, 3), QPointF(15, 1), QPointF(15, 13),
-                                         QPointF(10, 15), QPointF(6, 13), QPointF(1, 15)}));
-                p.setBrush(QColor(220, 40, 40));
-                p.drawEllipse(QPointF(8, 7), 2, 2);
-                break;
-            }
+            case Tab::Map: MapSheet(p); break;
         }
     });
 }

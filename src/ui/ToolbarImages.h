@@ -14,6 +14,9 @@ QIcon CameraButton(int index);
 // two note PCs, two PCs.
 QIcon MapIconButton(int index);
 
+// The map of the map bar's rows (24 x 24).
+QIcon MapRowIcon();
+
 // 16 x 16 tab icons.
 enum class Tab { CameraView, PlayView, MapView, Network, Analog, Playback, Ftp, Map };
 QIcon TabIcon(Tab tab);

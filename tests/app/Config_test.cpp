@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -130,9 +131,10 @@ TEST_F(ConfigTest, SaveWritesEverySavedKeyInOrderAndKeepsOtherLines) {
     const std::string text = Ini();
     // CP932 on disk.
     EXPECT_NE(text.find("BNAME=" + Mb("本社カメラ") + "\r\n"), std::string::npos);
-    // Keys the save does not write keep their lines as they were.
-    for (const char* line : {"MYKEY=kept", "RECLOG=1", "MU=someone", "MP=x", "NOWDIR=/old", "A=b"})
+    // Keys the save does not write keep their lines as they were; MP only turns protected.
+    for (const char* line : {"MYKEY=kept", "RECLOG=1", "MU=someone", "NOWDIR=/old", "A=b"})
         EXPECT_NE(text.find(std::string(line) + "\r\n"), std::string::npos) << line;
+    EXPECT_TRUE(Secret::IsProtected(*Profile::Load(CConfig::SettingsPath()).Find("INIT", "MP")));
 
     const std::vector<std::string> saved = {
         "BCODE", "BNAME", "VIEW", "VIEWSUB", "FRAMERATE", "RDFPS", "RESOLUTION", "QUALITY", "CTLVIEW", "N_RECMODE",
@@ -216,6 +218,31 @@ TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     EXPECT_EQ(text.find("MU="), std::string::npos);
     EXPECT_EQ(text.find("RECLOG="), std::string::npos);
     EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
+}
+
+TEST_F(ConfigTest, ACameraPasswordSettingInTheClearIsProtectedByTheNextSave) {
+    const std::string stored = *Secret::Protect("campass");
+    for (const std::string& mp : {std::string("plain"), stored, std::string()}) {
+        SCOPED_TRACE(mp);
+        WriteIni("[INIT]\r\nMU=admin\r\nMP=" + mp + "\r\n");
+        Load();
+        g_Settings.MP = "changed in memory";  // never saved from memory
+        ASSERT_TRUE(CConfig().Save());
+        const std::optional<std::string> line = Profile::Load(CConfig::SettingsPath()).Find("INIT", "MP");
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(Ini().find("plain"), std::string::npos);
+        EXPECT_NE(Ini().find("MU=admin\r\n"), std::string::npos);
+        if (mp.empty()) {
+            EXPECT_EQ(*line, "");
+        } else {
+            EXPECT_TRUE(Secret::IsProtected(*line));
+            if (mp == stored) {
+                EXPECT_EQ(*line, stored);  // left as it was
+            }
+        }
+        Load();
+        EXPECT_EQ(g_Settings.MP, mp.empty() ? "" : mp == stored ? "campass" : "plain");
+    }
 }
 
 TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {

@@ -136,8 +136,7 @@ TEST_F(MainFrameTest, CommandsWithoutTheirObjectsAreDisabledAndDoNothing) {
     const int missing[] = {Cmd::ID_FILE_SAVE_JPEG,   Cmd::ID_SET_POLING,           Cmd::ID_SET_OPTION,
                            Cmd::ID_SET_EVENT,        Cmd::ID_SET_SNTP,             Cmd::ID_ENTRY_CAMERA_MODELS,
                            Cmd::ID_ENTRY_FTP_USERS,  Cmd::ID_INFO_CAMERA_SETTINGS, Cmd::ID_INFO_RECORDINGS,
-                           Cmd::ID_VIEW_EVENTWND,    Cmd::ID_FTP_SWITCH,           Cmd::ID_SNTP_SWITCH,
-                           Cmd::ID_MAP_ICON_FIRST,   Cmd::ID_MAP_ICON_LAST};
+                           Cmd::ID_VIEW_EVENTWND,    Cmd::ID_FTP_SWITCH,           Cmd::ID_SNTP_SWITCH};
     for (int id : missing) {
         EXPECT_FALSE(f.IsCommandEnabled(id)) << id;
         for (QAction* a : {f.MenuAction(id), f.ButtonAction(id)}) {
@@ -153,6 +152,8 @@ TEST_F(MainFrameTest, CommandsWithoutTheirObjectsAreDisabledAndDoNothing) {
     for (int id : {Cmd::ID_FILE_SAVE_SETTINGS, Cmd::ID_VIEW_FULLSCREEN, Cmd::ID_VIEW_CTLBAR, Cmd::ID_VIEW_TOOLBARS,
                    Cmd::ID_HELP_FILE, Cmd::ID_APP_ABOUT, Cmd::ID_APP_EXIT, Cmd::ID_VIEW_16})
         EXPECT_TRUE(f.MenuAction(id)->isEnabled()) << id;
+    // The map view, made with the frame, takes the map-icon commands.
+    for (int id : {Cmd::ID_MAP_ICON_FIRST, Cmd::ID_MAP_ICON_LAST}) EXPECT_TRUE(f.ButtonAction(id)->isEnabled()) << id;
 }
 
 TEST_F(MainFrameTest, DialogTargetsEnableTheirCommandsUnlessManaged) {
@@ -280,8 +281,8 @@ TEST_F(MainFrameTest, CtrlSSavesTheSettingsAndSaysSo) {
 
 TEST_F(MainFrameTest, AFailedSaveIsReportedAsAFailure) {
     bool mapSaved = false;
-    g_FrameTargets.saveMapData = [&] { mapSaved = true; };
     CMainFrame& f = Frame();
+    g_FrameTargets.saveMapData = [&] { mapSaved = true; };
     std::filesystem::create_directories(CConfig::SettingsPath());  // the file cannot be written
     f.OnCommand(Cmd::ID_FILE_SAVE_SETTINGS);
     EXPECT_TRUE(mapSaved);

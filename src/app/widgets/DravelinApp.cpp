@@ -13,6 +13,7 @@
 #include "servers/widgets/SntpDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
 
@@ -82,9 +83,11 @@ void CDravelinApp::InstallUiServices() {
     CMyInfoWnd::InstallTargets();
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
+    CPreSetDlg::InstallTarget();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();

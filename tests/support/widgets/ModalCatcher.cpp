@@ -28,5 +28,10 @@ void ModalCatcher::Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
-    box->done(QMessageBox::Ok);
+    QMessageBox::StandardButton answer = m_boxButton;
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    box->done(answer);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Answers the modal dialogs that a test step opens: records each message box's caption,
-// text and icon, then closes it with OK; a file dialog gets the path set by
-// AnswerFileDialogs (cancelled while it is empty).
+// text and icon, then closes it with the next answer queued by Answer, else with the button
+// set by AnswerBoxes (OK unless set); a file dialog gets the path set by AnswerFileDialogs
+// (cancelled while it is empty).
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     QStringList Texts() const;
     void Clear() { m_boxes.clear(); }
     void AnswerFileDialogs(const QString& path) { m_filePath = path; }
+    void AnswerBoxes(QMessageBox::StandardButton button) { m_boxButton = button; }
+    // The button that closes the next message box (in turn, for several).
+    void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
     int FileDialogs() const { return m_fileDialogs; }
 
 private:
@@ -33,7 +38,9 @@ private:
 
     QTimer m_timer;
     std::vector<Box> m_boxes;
+    std::deque<QMessageBox::StandardButton> m_answers;
     QString m_filePath;
+    QMessageBox::StandardButton m_boxButton = QMessageBox::Ok;
     int m_fileDialogs = 0;
 };
 
