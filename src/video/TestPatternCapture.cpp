@@ -28,6 +28,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 TestPatternCapture::TestPatternCapture(std::vector<Node> nodes) : m_nodes(std::move(nodes)) {}
 
+TestPatternCapture::~TestPatternCapture() {
+    for (const Running& r : m_running) gst_object_unref(r.source);
+}
+
 TestPatternCapture::Node TestPatternCapture::Device(const std::string& path, const std::string& nameUtf8,
                                                     const std::string& pattern, int analogInputs) {
     Node node;
@@ -93,10 +97,14 @@ std::vector<TestPatternCapture::Opened> TestPatternCapture::OpenedSources() cons
 
 GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int width, int height, std::string& error) {
     std::string pattern;
+    int fps = 15;
     {
         std::lock_guard lock(m_mutex);
         for (const Node& n : m_nodes)
-            if (n.probed.path == target.device.path) pattern = n.pattern;
+            if (n.probed.path == target.device.path) {
+                pattern = n.pattern;
+                fps = n.fps;
+            }
         m_opened.push_back({target.device.path, target.input, width, height});
     }
     if (!KnownPattern(pattern)) {
@@ -105,14 +113,28 @@ GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int wi
     }
     if (!InitGstreamer(error)) return nullptr;
     const std::string description =
-        StrFormat("videotestsrc pattern=%s is-live=true ! capsfilter caps=\"video/x-raw,format=YUY2,width=%d,height=%d,framerate=15/1\"",
-                  pattern.c_str(),
-                  width, height);
+        StrFormat("videotestsrc name=pattern pattern=%s is-live=true ! capsfilter caps=\"video/x-raw,format=YUY2,width=%d,height=%d,framerate=%d/1\"",
+                  pattern.c_str(), width, height, fps);
     GError* err = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &err);
     if (err) {
         error = err->message;
         g_error_free(err);
     }
+    if (bin) {
+        if (GstElement* source = gst_bin_get_by_name(GST_BIN(bin), "pattern")) {
+            std::lock_guard lock(m_mutex);
+            m_running.push_back({target.device.path, source});
+        }
+    }
     return bin;
+}
+
+void TestPatternCapture::SetPattern(const std::string& path, const std::string& pattern) {
+    std::lock_guard lock(m_mutex);
+    for (Node& n : m_nodes)
+        if (n.probed.path == path) n.pattern = pattern;
+    if (!KnownPattern(pattern)) return;
+    for (const Running& r : m_running)
+        if (r.path == path) gst_util_set_object_arg(G_OBJECT(r.source), "pattern", pattern.c_str());
 }

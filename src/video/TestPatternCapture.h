@@ -17,6 +17,7 @@ public:
     struct Node {
         ProbedDevice probed;
         std::string pattern;  // one of the patterns above; another one makes no source
+        int fps = 15;
     };
     struct Opened {
         std::string path;
@@ -26,6 +27,9 @@ public:
     };
 
     explicit TestPatternCapture(std::vector<Node> nodes);
+    ~TestPatternCapture() override;
+    TestPatternCapture(const TestPatternCapture&) = delete;
+    TestPatternCapture& operator=(const TestPatternCapture&) = delete;
     // Nodes /dev/video0, 2, 4, ... (each camera with its metadata node between) from a
     // spec as above; entries that do not read are left out.
     static std::vector<Node> FromSpec(const std::string& spec);
@@ -41,9 +45,17 @@ public:
     void SetNodes(std::vector<Node> nodes);
     // Every source made so far.
     std::vector<Opened> OpenedSources() const;
+    // The node shows another pattern from now on, in the sources already running too
+    // (a still scene that starts to move).
+    void SetPattern(const std::string& path, const std::string& pattern);
 
 private:
+    struct Running {
+        std::string path;
+        GstElement* source = nullptr;  // a reference of ours
+    };
     mutable std::mutex m_mutex;
     std::vector<Node> m_nodes;
     std::vector<Opened> m_opened;
+    std::vector<Running> m_running;
 };

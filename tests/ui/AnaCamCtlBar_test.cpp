@@ -22,6 +22,7 @@
 #include "ui/QtText.h"
 #include "video/AnaCamCtlBarCore.h"
 #include "video/ClockStrip.h"
+#include "video/Div.h"
 #include "video/EventRecorder.h"
 #include "video/JpegFixtures.h"
 #include "video/ScreenCaption.h"
@@ -193,6 +194,70 @@ TEST_F(AnaCamCtlBarTest, MotionRaisesTheEventAndRecordsAroundIt) {
     const mjp::File f = mjp::ParseFolder(m_home);
     EXPECT_EQ(f.error, "");
     EXPECT_GE(f.frames.size(), 12u);  // the ring's frames and those of the second after
+}
+
+// Motion mode on real frames: while the scene is still nothing is written or raised, also
+// once the detector is ready; when it starts to move, event 2 comes and the ring (the
+// still frames of the second before, ending with the first moving one) is written, then
+// the post-event frames. 160 x 120 at 50 frames a second, so that the detector's 128
+// comparisons take about 3 s.
+TEST_F(AnaCamCtlBarTest, AStillSceneThatStartsToMoveIsRecordedAroundTheChange) {
+    EventRecorder recorder;
+    TestPatternCapture::Node fast = TestPatternCapture::Device("/dev/video0", "USB Camera", "smpte");
+    fast.fps = 50;
+    m_backend->SetNodes({fast});
+    g_Settings.INTIME = 0;
+    PublishSettings();
+    CCamera c = Camera(2, 50);
+    c.resolution = 2;
+    c.sensitivity = 10;
+    c.preSeconds = 1;
+    c.postSeconds = 1;
+    ConnectFromTheBar(c);
+    const CCaptureVideo* reader = theAnaCamCtlBarCore->Reader(0);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->Recorder()->OverlayText() != "initialize..." &&
+                                              !reader->Recorder()->OverlayText().empty(); }, 20000))
+        << reader->Recorder()->OverlayText();
+    QTest::qWait(300);
+    EXPECT_EQ(reader->Recorder()->OverlayText(), "0%");
+    EXPECT_TRUE(recorder.Kinds().empty());
+    EXPECT_TRUE(mjp::FilesIn(m_home).empty());
+
+    m_backend->SetPattern("/dev/video0", "snow");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Kinds().empty(); }, 10000));
+    EXPECT_EQ(recorder.Kinds()[0], kEventMotion);
+    EXPECT_EQ(recorder.Events()[0].cameraText, "USB Camera_1");
+    // The post-event second compares nothing: no second event while it runs.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FramesSoFar() >= 60; }, 20000));
+    EXPECT_EQ(recorder.Kinds().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FramesSoFar() >= 100; }, 20000));
+    DisconnectFromTheBar();
+
+    const mjp::File f = mjp::ParseFolder(m_home);
+    ASSERT_EQ(f.error, "");
+    ASSERT_GE(f.frames.size(), 100u);
+    std::vector<BitmapImage> pictures;
+    for (std::size_t i = 0; i < 100; ++i) {
+        const std::string& jpeg = f.frames[i].jpeg;
+        pictures.push_back(CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()));
+        ASSERT_TRUE(pictures.back()) << i;
+        ASSERT_EQ(pictures.back().Width(), 160);
+        ASSERT_EQ(pictures.back().Height(), 120);
+    }
+    // The mean difference of two pictures per byte.
+    const auto distance = [&](std::size_t a, std::size_t b) {
+        const BitmapImage &x = pictures[a], &y = pictures[b];
+        long sum = 0;
+        for (int r = 0; r < 120; ++r)
+            for (int i = 0; i < 160 * 3; ++i) sum += std::abs(int(x.Row(r)[i]) - int(y.Row(r)[i]));
+        return sum / (120 * 160 * 3);
+    };
+    // The still pattern has a small patch that changes (about 5 here); snow changes all over.
+    for (std::size_t i = 1; i < 49; ++i) EXPECT_LE(distance(0, i), 10) << "ring frame " << i << " is still";
+    EXPECT_GE(distance(48, 49), 30) << "the ring ends with the moving frame";
+    for (std::size_t i = 50; i < 100; ++i) EXPECT_GE(distance(i - 1, i), 30) << "post-event frame " << i;
+    EXPECT_LE(f.frames[49].time - f.frames[0].time, 2u);
 }
 
 // Outside the camera's schedule nothing is grabbed or written; the tile shows idle.
