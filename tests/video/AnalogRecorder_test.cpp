@@ -212,6 +212,20 @@ TEST_F(AnalogRecorderTest, ContinuousFramesCarryTheStrip) {
     EXPECT_NEAR(picture.At(kW / 2, kH / 2).g, 90, 6);
 }
 
+// A camera renamed while it records writes under its new name from the next frame on.
+TEST_F(AnalogRecorderTest, ARenameTakesEffectWithTheNextWrite) {
+    Make(1, 5, 0, 0, 20, home);
+    Tick(50, 200);
+    slot.SetName("Porch");
+    Tick(50, 200);
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    const mjp::File before = mjp::Parse(testenv::ReadFile(home + "/Cam1_20260309_13.mjp"));
+    const mjp::File after = mjp::Parse(testenv::ReadFile(home + "/Porch_20260309_13.mjp"));
+    EXPECT_EQ(before.frames.size(), 1u);
+    EXPECT_EQ(after.frames.size(), 1u);
+    EXPECT_EQ(after.name, "Porch          ");
+}
+
 // Which folders are written, and what is counted and raised when neither is set.
 TEST_F(AnalogRecorderTest, FoldersSetDecideWhatIsWritten) {
     struct Case {
