@@ -131,7 +131,13 @@ TEST_F(AnaCamCtlBarTest, DetectAndConnectShowTheMovingPatternInItsTile) {
     const QImage first = Tile(0)->grab().toImage();
     QImage later;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (later = Tile(0)->grab().toImage()) != first; }, 5000)) << "the ball moves";
-    EXPECT_EQ(LookOfLiveTile({false, false, 640, 480, 0, 0}).fill, TileFill::Picture);
+    const ScreenSize shown = g_ViewSlot[0].ImageSize();
+    EXPECT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.height, 480);
+    EXPECT_EQ(LookOfLiveTile({g_ViewSlot[0].freeMark.load() == ScreenState::kFree, (*g_CamSlot)[0].connectError.load() == 1,
+                              shown.width, shown.height, 0, g_ViewSlot[0].liveState.load()})
+                  .fill,
+              TileFill::Picture);
     EXPECT_EQ(LiveScreenCaption(0), "USB Camera1");
 
     DisconnectFromTheBar();
