@@ -203,11 +203,11 @@ TEST_F(AnaCamCtlBarTest, MotionRaisesTheEventAndRecordsAroundIt) {
 }
 
 // Motion mode on real frames: while the scene is still nothing is written or raised, also
-// once the detector is ready; when it starts to move, event 2 comes and the ring (the
-// still frames of the second before, ending with the first moving one) is written, then
-// the post-event frames. 160 x 120 at 50 frames a second, so that the detector's 128
-// comparisons take about 3 s.
-TEST_F(AnaCamCtlBarTest, AStillSceneThatStartsToMoveIsRecordedAroundTheChange) {
+// once the detector is ready. When it moves for a moment, event 2 comes once and the ring
+// (the still frames of the second before, ending with the first moving one) is written,
+// then the frames of the post-event second, and nothing after them. 160 x 120 at 50
+// frames a second, so that the detector's 128 comparisons take about 3 s.
+TEST_F(AnaCamCtlBarTest, AStillSceneThatMovesIsRecordedAroundTheChange) {
     EventRecorder recorder;
     TestPatternCapture::Node fast = TestPatternCapture::Device("/dev/video0", "USB Camera", "smpte");
     fast.fps = 50;
@@ -222,32 +222,32 @@ TEST_F(AnaCamCtlBarTest, AStillSceneThatStartsToMoveIsRecordedAroundTheChange) {
     ConnectFromTheBar(c);
     const CCaptureVideo* reader = theAnaCamCtlBarCore->Reader(0);
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->Recorder()->OverlayText() != "initialize..." &&
-                                              !reader->Recorder()->OverlayText().empty(); }, 20000))
-        << reader->Recorder()->OverlayText();
+    const CAnalogRecorder& watch = *reader->Recorder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.OverlayText() != "initialize..." && !watch.OverlayText().empty(); }, 60000))
+        << watch.OverlayText();
     QTest::qWait(300);
-    EXPECT_EQ(reader->Recorder()->OverlayText(), "0%");
+    EXPECT_EQ(watch.OverlayText(), "0%");
     EXPECT_TRUE(recorder.Kinds().empty());
     EXPECT_TRUE(mjp::FilesIn(m_home).empty());
 
     m_backend->SetPattern("/dev/video0", "snow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Kinds().empty(); }, 10000));
-    EXPECT_EQ(recorder.Kinds()[0], kEventMotion);
+    m_backend->SetPattern("/dev/video0", "smpte");
+    EXPECT_EQ(recorder.Kinds(), std::vector<int>{kEventMotion});
     EXPECT_EQ(recorder.Events()[0].cameraText, "USB Camera_1");
-    // The post-event second compares nothing: no second event while it runs.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return FramesSoFar() >= 60; }, 20000));
-    EXPECT_EQ(recorder.Kinds().size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return FramesSoFar() >= 100; }, 20000));
+    EXPECT_GT(watch.PostCountdown(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.PostCountdown() == 0; }, 60000));
+    QTest::qWait(500);  // still again: compared, and no motion
     DisconnectFromTheBar();
+    EXPECT_EQ(recorder.Kinds(), std::vector<int>{kEventMotion});
 
     const mjp::File f = mjp::ParseFolder(m_home);
     ASSERT_EQ(f.error, "");
-    ASSERT_GE(f.frames.size(), 100u);
+    ASSERT_EQ(f.frames.size(), 100u);  // 50 of the ring, 50 after it
     std::vector<BitmapImage> pictures;
-    for (std::size_t i = 0; i < 100; ++i) {
-        const std::string& jpeg = f.frames[i].jpeg;
-        pictures.push_back(CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()));
-        ASSERT_TRUE(pictures.back()) << i;
+    for (const mjp::Frame& frame : f.frames) {
+        pictures.push_back(CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(frame.jpeg.data()), frame.jpeg.size()));
+        ASSERT_TRUE(pictures.back());
         ASSERT_EQ(pictures.back().Width(), 160);
         ASSERT_EQ(pictures.back().Height(), 120);
     }
@@ -262,7 +262,6 @@ TEST_F(AnaCamCtlBarTest, AStillSceneThatStartsToMoveIsRecordedAroundTheChange) {
     // The still pattern has a small patch that changes (about 5 here); snow changes all over.
     for (std::size_t i = 1; i < 49; ++i) EXPECT_LE(distance(0, i), 10) << "ring frame " << i << " is still";
     EXPECT_GE(distance(48, 49), 30) << "the ring ends with the moving frame";
-    for (std::size_t i = 50; i < 100; ++i) EXPECT_GE(distance(i - 1, i), 30) << "post-event frame " << i;
     EXPECT_LE(f.frames[49].time - f.frames[0].time, 2u);
 }
 
