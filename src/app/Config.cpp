@@ -53,6 +53,8 @@ struct KeyDef {
 };
 
 constexpr size_t kShort = 127, kLong = 512, kMid = 255;
+// The site name: what the option dialog accepts, cut on a character boundary.
+constexpr size_t kSiteName = 128;
 
 #define INT_KEY(name, section, nofile, nokey, fix, saved) \
     KeyDef { #name, section, &SettingsBlock::name, nofile, nokey, "", "", TextDefault::Literal, 0, fix, saved }
@@ -63,7 +65,7 @@ constexpr size_t kShort = 127, kLong = 512, kMid = 255;
 
 const KeyDef kKeys[] = {
     INT_KEY(BCODE, kInit, 0, 0, Fixup::None, Saved::Yes),
-    TEXT_KEY(BNAME, kInit, "kavor", "0", TextDefault::Literal, kShort, Fixup::None, Saved::Yes),
+    TEXT_KEY(BNAME, kInit, "kavor", "0", TextDefault::Literal, kSiteName, Fixup::None, Saved::Yes),
     INT_KEY(VIEW, kInit, 4, 0, Fixup::None, Saved::Yes),
     INT_KEY(VIEWSUB, kInit, 0, 0, Fixup::None, Saved::Yes),
     INT_KEY(FRAMERATE, kInit, 10, 0, Fixup::None, Saved::Yes),

@@ -241,7 +241,7 @@ void CEventAction::RunEvent(const Event& event) {
 
 void CEventAction::StartProgram(const Event& event, const std::string& programLine) {
     auto findProgram = [](const std::string& path) { return Spawn::FindProgram(TextCodec::ToFsName(path), ProgramDir::FsPath()); };
-    const ProgramLine line = SplitProgramLine(programLine, [&](const std::string& path) { return !findProgram(path).empty(); });
+    const ProgramLine line = SplitProgramLine(programLine, IsStartableProgram);
     if (line.path.empty()) return;
     const KEYWORDINFO info{event.address, event.cameraName, event.cameraText};
     const std::vector<std::string> arguments = ExpandArguments(info, line.parameters);

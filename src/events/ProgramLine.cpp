@@ -1,10 +1,12 @@
 #include "events/ProgramLine.h"
 
+#include "platform/ProgramDir.h"
+#include "platform/Spawn.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-constexpr std::size_t kPartLimit = 255;
+constexpr std::size_t kPartLimit = ProgramLine::kPartLimit;
 
 bool SeparatorFollows(std::string_view line, std::size_t from) {
     return TextCodec::FindChar(line, '/', from) != std::string_view::npos ||
@@ -33,18 +35,28 @@ ProgramLine SplitAt(std::string_view line, std::size_t pathEnd) {
 
 }  // namespace
 
-ProgramLine SplitProgramLine(std::string_view line) {
+std::size_t ProgramPathLength(std::string_view line) {
     for (std::size_t blank : Blanks(line))
-        if (blank + 1 == line.size() || !SeparatorFollows(line, blank + 1)) return SplitAt(line, blank);
-    return SplitAt(line, line.size());
+        if (blank + 1 == line.size() || !SeparatorFollows(line, blank + 1)) return blank;
+    return line.size();
 }
 
-ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram) {
-    if (isProgram(std::string(line))) return SplitAt(line, line.size());
+std::size_t ProgramPathLength(std::string_view line, const std::function<bool(const std::string& path)>& isProgram) {
+    if (isProgram(std::string(line))) return line.size();
     const std::vector<std::size_t> blanks = Blanks(line);
     for (auto it = blanks.rbegin(); it != blanks.rend(); ++it)
-        if (isProgram(std::string(line.substr(0, *it)))) return SplitAt(line, *it);
-    return SplitProgramLine(line);
+        if (isProgram(std::string(line.substr(0, *it)))) return *it;
+    return ProgramPathLength(line);
+}
+
+ProgramLine SplitProgramLine(std::string_view line) { return SplitAt(line, ProgramPathLength(line)); }
+
+ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram) {
+    return SplitAt(line, ProgramPathLength(line, isProgram));
+}
+
+bool IsStartableProgram(const std::string& path) {
+    return !Spawn::FindProgram(TextCodec::ToFsName(path), ProgramDir::FsPath()).empty();
 }
 
 std::vector<std::string> SplitArguments(std::string_view parameters) {

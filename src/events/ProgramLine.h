@@ -10,8 +10,10 @@
 #include <vector>
 
 struct ProgramLine {
-    std::string path;        // at most 255 bytes
-    std::string parameters;  // at most 255 bytes, keywords not yet expanded
+    static constexpr std::size_t kPartLimit = 255;  // bytes of the path and of the parameters
+
+    std::string path;        // at most kPartLimit bytes
+    std::string parameters;  // at most kPartLimit bytes, keywords not yet expanded
 };
 
 // Splits the line at its first blank after the first character, except that a blank
@@ -23,6 +25,14 @@ ProgramLine SplitProgramLine(std::string_view line);
 // line) and names a program to start (isProgram) is the path, so that both a blank in
 // a folder name and an absolute path among the parameters are read as meant.
 ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
+
+// Bytes of the path that the two splits find, before it is cut to its limit.
+std::size_t ProgramPathLength(std::string_view line);
+std::size_t ProgramPathLength(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
+
+// Whether the executor can start a path (CP932): an executable found as Spawn::FindProgram
+// finds it, relative paths below the program folder.
+bool IsStartableProgram(const std::string& path);
 
 // The parameters as arguments: blanks and tabs separate them, double quotes group a
 // part with blanks (the quotes are dropped, "" is an empty argument). Keywords are

@@ -42,3 +42,9 @@ std::optional<int> ParseDialogInt(std::string_view text) {
 unsigned ReadDialogUnsigned(std::string_view text) {
     return static_cast<unsigned>(Digits(TrimBlanks(text), std::numeric_limits<std::uint32_t>::max()).value_or(0));
 }
+
+std::optional<int> ReadDialogUnsignedIn(std::string_view text, int min, int max) {
+    const unsigned value = ReadDialogUnsigned(text);
+    if (value < static_cast<unsigned>(min) || value > static_cast<unsigned>(max)) return std::nullopt;
+    return static_cast<int>(value);
+}

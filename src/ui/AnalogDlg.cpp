@@ -1,6 +1,7 @@
 #include "ui/AnalogDlg.h"
 
 #include "app/Settings.h"
+#include "ui/DialogControls.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
@@ -24,10 +25,10 @@ CAnalogDlg::CAnalogDlg(QWidget* parent) : QDialog(parent) {
     m_name = new QLineEdit(camera);
     m_device = new QLineEdit(camera);
     m_device->setEnabled(false);
-    m_deviceNumber = DialogNumberEdit(camera);
+    m_deviceNumber = NewNumberEdit(camera);
     m_deviceNumber->setEnabled(false);
     m_screen = new QComboBox(camera);
-    m_displayRate = DialogNumberEdit(camera);
+    m_displayRate = NewNumberEdit(camera);
     m_resolution = new QComboBox(camera);
     int r = 0;
     cg->addWidget(new QLabel(QU8("名称"), camera), r, 0);

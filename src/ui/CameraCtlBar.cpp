@@ -48,25 +48,7 @@ CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) {
     AddButton(kZoomOut, "▼");
     m_zoomLabel = new QLabel(QU8("ズーム:"), this);
 
-    struct Command {
-        int id;
-        void (*run)();
-    };
-    const Command commands[] = {
-        {kAdd, [] { theCameraCtlBarCore->OnAdd(); }},
-        {kEdit, [] { theCameraCtlBarCore->OnEdit(); }},
-        {kDelete, [] { theCameraCtlBarCore->OnDelete(); }},
-        {kConnect, [] { theCameraCtlBarCore->OnConnect(); }},
-        {kDisconnect, [] { theCameraCtlBarCore->OnDisconnect(); }},
-        {kUp, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kUp, 100); }},
-        {kDown, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kDown, 100); }},
-        {kLeft, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kLeft, 100); }},
-        {kRight, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kRight, 100); }},
-        {kZoomIn, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kZoomIn, 0); }},
-        {kZoomOut, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kZoomOut, 0); }},
-        {kHome, [] { theCameraCtlBarCore->CameraControl(CCameraCtlBarCore::kHome, 0); }},
-    };
-    for (const Command& c : commands) connect(m_buttons[c.id], &QPushButton::clicked, this, c.run);
+    for (auto& [id, button] : m_buttons) connect(button, &QPushButton::clicked, this, [this, id = id] { OnCommand(id); });
 
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, [] { theCameraCtlBarCore->Step(); });
@@ -91,6 +73,25 @@ QPushButton* CCameraCtlBar::AddButton(int id, const char* text) {
 QPushButton* CCameraCtlBar::Button(int id) const {
     auto it = m_buttons.find(id);
     return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CCameraCtlBar::OnCommand(int id) {
+    CCameraCtlBarCore& core = *theCameraCtlBarCore;
+    switch (id) {
+        case kAdd: core.OnAdd(); break;
+        case kEdit: core.OnEdit(); break;
+        case kDelete: core.OnDelete(); break;
+        case kConnect: core.OnConnect(); break;
+        case kDisconnect: core.OnDisconnect(); break;
+        case kUp: core.CameraControl(CCameraCtlBarCore::kUp, 100); break;
+        case kDown: core.CameraControl(CCameraCtlBarCore::kDown, 100); break;
+        case kLeft: core.CameraControl(CCameraCtlBarCore::kLeft, 100); break;
+        case kRight: core.CameraControl(CCameraCtlBarCore::kRight, 100); break;
+        case kZoomIn: core.CameraControl(CCameraCtlBarCore::kZoomIn, 0); break;
+        case kZoomOut: core.CameraControl(CCameraCtlBarCore::kZoomOut, 0); break;
+        case kHome: core.CameraControl(CCameraCtlBarCore::kHome, 0); break;
+        default: break;
+    }
 }
 
 void CCameraCtlBar::PressButton(int id) {

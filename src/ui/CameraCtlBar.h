@@ -35,9 +35,11 @@ public:
 
     void OnInitDialog();
 
-    // Presses a button as a click would (the keyboard shortcuts press the camera-control
-    // buttons); a disabled button does nothing.
+    // Presses a button as a click would; a disabled button does nothing.
     void PressButton(int id);
+    // Runs the command of a button's control id, whether the button is enabled or not
+    // (the keyboard shortcuts send the camera-control commands this way).
+    void OnCommand(int id);
     QPushButton* Button(int id) const;
     QTreeWidget* List() const { return m_list; }
     CPMsgDlg* WaitDialog() const { return m_waitDlg; }

@@ -1,6 +1,7 @@
 #include "ui/CameraDlg.h"
 
 #include "app/Settings.h"
+#include "ui/DialogControls.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
@@ -15,12 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-std::string Typed(const QLineEdit* edit) { return edit->text().toStdString(); }
-
-}  // namespace
-
 CCameraDlg::CCameraDlg(const std::vector<CCgi>& models, QWidget* parent) : QDialog(parent), m_models(models) {
     setWindowTitle(QStringLiteral("Network Camera"));
     auto* layout = new QVBoxLayout(this);
@@ -34,10 +29,10 @@ CCameraDlg::CCameraDlg(const std::vector<CCgi>& models, QWidget* parent) : QDial
     m_user = new QLineEdit(camera);
     m_password = new QLineEdit(camera);
     m_password->setEchoMode(QLineEdit::Password);
-    m_port = DialogNumberEdit(camera);
+    m_port = NewNumberEdit(camera);
     m_model = new QComboBox(camera);
     m_screen = new QComboBox(camera);
-    m_displayRate = DialogNumberEdit(camera);
+    m_displayRate = NewNumberEdit(camera);
     m_flipCheck = new QCheckBox(QU8("表示画像を上下反転する"), camera);
     int r = 0;
     cg->addWidget(new QLabel(QU8("名称"), camera), r, 0);

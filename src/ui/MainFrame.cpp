@@ -2,9 +2,9 @@
 
 #include "app/AppNames.h"
 #include "app/Config.h"
-#include "app/HelpFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "app/widgets/OpenHelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -531,14 +532,14 @@ void CMainFrame::OnFullScreen() {
         if (g_Settings.g_nCurrentView != 0) m_view->SelectView(0);
         m_view->ResizeViews();
         menuBar()->hide();
-        setWindowFlag(Qt::FramelessWindowHint, true);
+        SetCaption(false);
         m_mainBar->hide();
         m_cameraBar->hide();
         statusBar()->hide();
         showMaximized();
     } else {
         g_Settings.g_bFullScreen = 0;
-        setWindowFlag(Qt::FramelessWindowHint, false);
+        SetCaption(true);
         menuBar()->show();
         m_mainBar->show();
         m_cameraBar->show();
@@ -546,6 +547,14 @@ void CMainFrame::OnFullScreen() {
         showNormal();
         m_view->ResizeViews();
     }
+}
+
+void CMainFrame::SetCaption(bool shown) {
+    // Changed on the shown window itself: QWidget::setWindowFlag would hide and show it
+    // again, and a window manager may then keep the maximised state while the window
+    // leaves full screen.
+    overrideWindowFlags(windowFlags().setFlag(Qt::FramelessWindowHint, !shown));
+    if (QWindow* window = windowHandle()) window->setFlags(windowFlags());
 }
 
 void CMainFrame::OnCtlBar() {
@@ -604,7 +613,5 @@ void CMainFrame::OnEventWnd() {
 }
 
 void CMainFrame::OnHelp() {
-    const std::string path = FindHelpFile();
-    if (path.empty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    if (!OpenHelpFile()) MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
 }

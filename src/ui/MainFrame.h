@@ -100,6 +100,8 @@ private:
     void OnCameraSelect(int camera);
     void OnViewPrev();
     void OnFullScreen();
+    // Gives the window its caption back or takes it away.
+    void SetCaption(bool shown);
     void OnCtlBar();
     void OnToolBars();
     void OnSwitchBar();

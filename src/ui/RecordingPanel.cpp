@@ -2,6 +2,7 @@
 
 #include "app/AppNames.h"
 #include "app/widgets/BrowseForFolder.h"
+#include "ui/DialogControls.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "ui/RectimeDlg.h"
@@ -23,12 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QLineEdit* DialogNumberEdit(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
-    return edit;
-}
-
 CRecordingPanel::CRecordingPanel(QDialog* dialog, QBoxLayout* layout) : QObject(dialog), m_dialog(dialog) {
     // Recording.
     auto* recording = new QGroupBox(QU8("録画設定"), dialog);
@@ -45,10 +40,10 @@ CRecordingPanel::CRecordingPanel(QDialog* dialog, QBoxLayout* layout) : QObject(
         });
     }
     rg->addLayout(radioRow, 0, 0, 1, 4);
-    m_recordRate = DialogNumberEdit(recording);
-    m_pre = DialogNumberEdit(recording);
-    m_post = DialogNumberEdit(recording);
-    m_sensitivity = DialogNumberEdit(recording);
+    m_recordRate = NewNumberEdit(recording);
+    m_pre = NewNumberEdit(recording);
+    m_post = NewNumberEdit(recording);
+    m_sensitivity = NewNumberEdit(recording);
     rg->addWidget(new QLabel(QU8("録画フレームレート"), recording), 1, 0);
     rg->addWidget(m_recordRate, 1, 1);
     rg->addWidget(new QLabel(QU8("感度 (%)"), recording), 1, 2);
@@ -215,10 +210,7 @@ void ShowRefusal(QDialog* dialog, const DialogRefusal& refusal, QWidget* control
     } else if (!refusal.message.empty()) {
         MessageBox::Error(dialog, refusal.message);
     }
-    if (control) {
-        control->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-    }
+    FocusRefused(control);
 }
 
 void FillScreenBox(QComboBox* box, int screen) {

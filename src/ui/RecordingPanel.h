@@ -89,9 +89,6 @@ private:
     QCheckBox* m_eventCheck = nullptr;
 };
 
-// A number edit of the camera dialogs, wide enough for seven digits.
-QLineEdit* DialogNumberEdit(QWidget* parent);
-
 class QComboBox;
 
 // "AUTO" and "1".."16", the entry of screen (0 for AUTO) selected.

@@ -247,14 +247,14 @@ TEST_F(ConfigTest, ACameraPasswordSettingInTheClearIsProtectedByTheNextSave) {
 
 TEST_F(ConfigTest, DamagedFileGivesDefaultsAndLongTextsAreCut) {
     std::string junk = "\x01\x02[INIT\r\n\xFF\xFE=\x80\r\n=\r\n[INIT]\r\nVIEW=9\r\nBNAME=";
-    junk += std::string(120, 'a') + Mb("カメラカメラ") + "\r\n";
+    junk += std::string(121, 'a') + Mb("カメラカメラ") + "\r\n";
     junk += "HOMED=" + std::string(600, 'h') + "\r\n";
     junk += std::string("\0\0\0garbage", 10);
     WriteIni(junk);
     Load();
     EXPECT_EQ(g_Settings.VIEW, 9);
-    EXPECT_EQ(g_Settings.BNAME.size(), 126u);  // 120 + three double-byte characters fit 127 bytes only as 126
-    EXPECT_EQ(g_Settings.BNAME, std::string(120, 'a') + Mb("カメラ"));
+    // The site name's 128 bytes, less the half of a character.
+    EXPECT_EQ(g_Settings.BNAME, std::string(121, 'a') + Mb("カメラ"));
     EXPECT_EQ(g_Settings.HOMED.size(), 512u);
     EXPECT_EQ(g_Settings.RDFPS, 1);
 }

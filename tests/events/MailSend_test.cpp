@@ -6,42 +6,12 @@
 #include "events/MailSend.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
+#include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 namespace {
-
-// A listening socket on loopback that counts the connections it accepts.
-class Listener {
-public:
-    Listener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    std::uint16_t Port() const { return m_port; }
-    int Pending() const {
-        int n = 0;
-        for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0; ++n) ::close(fd);
-        return n;
-    }
-
-private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
-};
 
 void UseMailSettings(const std::function<void(SettingsState&)>& change) {
     g_Settings.Clear();
@@ -68,7 +38,7 @@ TEST(MailSend, RefusesLineBreaksInCommandsAndHeaders) {
     };
     QueuedUserNotices notices;
     InstallUserNotices(&notices);
-    Listener server;
+    LoopbackListener server;
     for (const auto& c : cases) {
         UseMailSettings(c.change);
         MailClientOptions options;
@@ -88,7 +58,7 @@ TEST(MailSend, RefusesLineBreaksInCommandsAndHeaders) {
 }
 
 TEST(MailSend, NoSenderOrNoRecipientSendsNothing) {
-    Listener server;
+    LoopbackListener server;
     MailClientOptions options;
     options.smtpPort = server.Port();
     UseMailSettings([](SettingsState& s) { s.MAILFROM.clear(); });

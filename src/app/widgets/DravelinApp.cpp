@@ -7,12 +7,17 @@
 #include "app/widgets/InitDlg.h"
 #include "app/widgets/QtTranslation.h"
 #include "app/widgets/QtUserNotices.h"
+#include "app/widgets/ShortcutFilter.h"
 #include "events/widgets/EventDispDlg.h"
+#include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
 #include "servers/widgets/SntpDlg.h"
+#include "ui/CameraSetListDlg.h"
+#include "ui/CgilistDlg.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
+#include "ui/OptionDlg.h"
 #include "ui/PreSetDlg.h"
 #include "video/widgets/MyInfoWnd.h"
 #include "video/widgets/RecListDlg.h"
@@ -84,9 +89,19 @@ void CDravelinApp::InstallUiServices() {
     CRecListDlg::InstallTarget();
     InstallSntpFrameTargets();
     CPreSetDlg::InstallTarget();
+    CCgilistDlg::InstallTarget();
+    CCameraSetListDlg::InstallTarget();
+    COptionDlg::InstallTarget();
+    CEventListDlg::InstallTarget();
+    CShortcutFilter::Install();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CShortcutFilter::Remove();
+    CEventListDlg::RemoveTarget();
+    COptionDlg::RemoveTarget();
+    CCameraSetListDlg::RemoveTarget();
+    CCgilistDlg::RemoveTarget();
     CPreSetDlg::RemoveTarget();
     RemoveSntpFrameTargets();
     CRecListDlg::RemoveTarget();

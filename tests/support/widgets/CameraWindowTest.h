@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/StartupState.h"
+#include "cameras/NetworkCamera.h"
 #include "support/CameraStores.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/MainFrame.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         std::filesystem::remove(CConfig::SettingsPath());
         testenv::FreshCameraStores();
+        g_CamSlot.Create();  // the last test's StopAll took its command threads for good
         theCameraCtlBarCore.Create();
         theAnaCamCtlBarCore.Create();
         CConfig().Load();
@@ -36,6 +38,25 @@ protected:
         for (int i = 0; i < CCamSlotTable::kSlots; ++i)
             if ((*g_CamSlot)[i].analog.load() == 1) g_CamSlot->FreeAnalog(i);
         for (ScreenState& s : g_ViewSlot) s.Reset();
+    }
+
+    // A network camera on loopback that the tests connect to.
+    static CNCamera NetworkCamera(const std::string& name, std::uint16_t port, int model, int number) {
+        CNCamera c;
+        c.name = name;
+        c.address = "127.0.0.1";
+        c.port = port;
+        c.displayRate = 5;
+        c.recordRate = 1;
+        c.status = 0x10;
+        c.number = number;
+        c.model = model;
+        return c;
+    }
+    // The cameras that the network camera bar loads when the main frame is made.
+    static void StoreNetworkCameras(const std::vector<CNCamera>& cameras) {
+        theNetworkCamera->SetData(cameras);
+        theNetworkCamera.Create();
     }
 
     CMainFrame& Frame() {

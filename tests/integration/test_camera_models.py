@@ -1,0 +1,144 @@
+"""The camera-model dialogs and the camera settings list of the running station, opened
+from the menus and driven by keys on a virtual display under a window manager."""
+
+import os
+import shutil
+import time
+import unittest
+
+from fake_camera import FakeCamera
+from fixtures import datafiles
+from station import Station, XServer
+
+TITLE = "Vesk Kavorn v2.08"
+STREAM = "kavorn/new.mjpg"
+
+
+def tools_available():
+    return XServer.available() and shutil.which("openbox")
+
+
+def camera_record(port, model):
+    record = {name: 0 for name, kind, _ in datafiles.LAYOUTS["ncamera"] if kind == "i"}
+    record.update({
+        "name": b"Gate", "address": b"127.0.0.1", "number": 1, "port": port, "displayRate": 5,
+        "status": 0x10, "notify": 1, "user": b"", "password": b"secret", "homeDir": b"", "mirrorDir": b"",
+        "reserved2": 1, "reserved3": 1, "model": model, "screen": 1, "recordRate": 1, "sensitivity": 30,
+        "schedule": {field: [0] * 10 for field in datafiles.SCHEDULE_FIELDS}})
+    return record
+
+
+@unittest.skipUnless(tools_available(), "needs Xvfb, xdotool and openbox (scripts/install-deps.sh)")
+class CameraModelsTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer()
+        self.assertTrue(self.x.start_window_manager())
+        self.camera = FakeCamera().start()
+        self.stations = []
+        self.home = None
+
+    def tearDown(self):
+        for s in self.stations:
+            s.close()
+        self.camera.stop()
+        self.x.close()
+
+    def start(self, ini, cameras=None):
+        s = Station(home=self.home, display=self.x.display)
+        self.home = s.home
+        self.stations.append(s)
+        if cameras is not None:
+            with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+                f.write(datafiles.encode_file("ncamera", cameras, "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\n" + ini)
+        s.start()
+        return s
+
+    def wait_window(self, s, name, timeout=15):
+        """The one visible window named exactly name."""
+        found = []
+
+        def shown():
+            found[:] = self.x.visible_windows("^%s$" % name)
+            return len(found) == 1
+
+        self.assertTrue(s.wait_for(shown, timeout), "no window %r" % name)
+        return found[0]
+
+    def main_window(self, s):
+        """The visible 1084 x 778 window, once the start-up picture has given way to it."""
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
+            return bool(found)
+
+        self.assertTrue(s.wait_for(shown, 15), "the main window did not appear")
+        time.sleep(0.5)
+        return found[0]
+
+    def wait_gone(self, s, name):
+        self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("^%s$" % name), 10), "%r still shown" % name)
+
+    def keys(self, window, *keys):
+        self.x.xdotool("windowfocus", "--sync", window)
+        for k in keys:
+            self.x.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.2)
+
+    def type(self, window, text):
+        self.x.xdotool("windowfocus", "--sync", window)
+        self.x.xdotool("type", "--delay", "20", text)
+
+    def stored_models(self):
+        with open(os.path.join(self.home, "cgi.dat"), "rb") as f:
+            return datafiles.decode_file("cgi", f.read())[1]
+
+    def test_a_model_added_in_the_dialog_is_saved_and_a_camera_that_names_it_connects_with_its_path(self):
+        # Gate names model 25, which the 25 built-in models lack until one is added.
+        s = self.start(b"", [camera_record(self.camera.port, 25)])
+        main = self.main_window(s)
+
+        # 登録(&E) -> カメラ登録(&C); 追加 is the fourth button back from the model list.
+        self.keys(main, "alt+e", "c")
+        models = self.wait_window(s, "Camera CGI List")
+        self.keys(models, "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space")
+        model = self.wait_window(s, "CGI")
+        self.type(model, "Kavorn test")
+        self.keys(model, "Tab")
+        self.type(model, STREAM)
+        self.keys(model, "Return")  # 保存
+        self.wait_gone(s, "CGI")
+        self.assertTrue(s.wait_for(lambda: os.path.exists(os.path.join(self.home, "cgi.dat")), 10), "not saved")
+        stored = self.stored_models()
+        self.assertEqual(len(stored), 26)
+        self.assertEqual(stored[25]["name"], b"Kavorn test")
+        self.assertEqual(stored[25]["streamPath"], STREAM.encode())
+        self.assertEqual({v for k, v in stored[25].items() if k not in ("name", "streamPath")}, {b""})
+        self.assertEqual(stored[0]["name"], b"Panasonic BB-HCM 381 [320*240]")
+
+        self.keys(models, "Escape")  # 終了
+        self.wait_gone(s, "Camera CGI List")
+
+        # 情報(&I) -> カメラ設定一覧(&S) opens above the main window and closes with OK.
+        self.keys(main, "alt+i", "s")
+        overview = self.wait_window(s, "カメラ設定一覧")
+        self.assertIn("_NET_WM_STATE_ABOVE", self.x.net_wm_state(overview))
+        self.keys(overview, "Return")
+        self.wait_gone(s, "カメラ設定一覧")
+        self.assertEqual(self.x.visible_windows(TITLE), [main], "no message box")
+        self.assertEqual(self.camera.requests, [], "no connection was asked for")
+        self.assertLess(s.terminate(), 5.0)
+
+        # The next run reads the saved models, and its automatic connection asks Gate for
+        # the added model's stream.
+        s = self.start(b"AUTOCONNECT=1\r\n")
+        self.assertTrue(s.wait_for(lambda: self.camera.requests, 30), "Gate was not connected")
+        first = bytes(self.camera.requests[0])
+        self.assertTrue(first.startswith(b"GET /" + STREAM.encode() + b" HTTP/1.0\r\n"), first)
+        self.assertLess(s.terminate(), 5.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
