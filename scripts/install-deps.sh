@@ -38,6 +38,8 @@ packages=(
   ntpsec-ntpdate sntp chrony
   # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
   ffmpeg
+  # the FTP server against real FTP clients (curl, lftp); its pictures come from ffmpeg above
+  curl lftp
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -81,6 +81,8 @@ const KeyDef kKeys[] = {
     INT_KEY(FTPPORT, kInit, 21, 0, Fixup::None, Saved::Yes),
     INT_KEY(FTPTIMEOUT, kInit, 5, 0, Fixup::None, Saved::Yes),
     INT_KEY(FTPMAXUSER, kInit, 10, 0, Fixup::None, Saved::Yes),
+    TEXT_KEY(FTPCAMUSER, kInit, CConfig::kBuiltinFtpCameraUser, CConfig::kBuiltinFtpCameraUser, TextDefault::Literal,
+             kMid, Fixup::None, Saved::No),
     TEXT_KEY(SMTPSVR, kMail, "", "", TextDefault::Literal, kShort, Fixup::None, Saved::Yes),
     INT_KEY(POPEBL, kMail, 0, 0, Fixup::None, Saved::Yes),
     TEXT_KEY(POPSVR, kMail, "", "", TextDefault::Literal, kShort, Fixup::None, Saved::Yes),

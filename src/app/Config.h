@@ -22,4 +22,6 @@ public:
     // The built-in values.
     static constexpr const char* kBuiltinCameraUser = "orima-kesten";
     static constexpr const char* kBuiltinTimeServer = "ntp.nict.jp";
+    // The FTP user name with which an analog camera logs in by its own name.
+    static constexpr const char* kBuiltinFtpCameraUser = "byfsyxj";
 };

@@ -10,6 +10,7 @@
 #include "events/EventAction.h"
 #include "events/EventActData.h"
 #include "platform/GstSoundService.h"
+#include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
 #include "video/Action.h"
 #include "video/AnaCamCtlBarCore.h"
@@ -30,6 +31,7 @@ void CreateGlobalObjects() {
     // The sound service that the alarm sound and the event sounds share.
     InstallSoundService(std::make_shared<GstSoundService>([](const std::string& line) { theLog->Write(line); }));
     theAction.Create();
+    theFtpServer.Create();
     theEventAction.Create();
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
@@ -43,6 +45,7 @@ void CreateGlobalObjects() {
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
+    theFtpServer->Stop();
     theEventAction->Stop();
     theAction->Stop();
     theMyInfo->Stop();
@@ -56,6 +59,7 @@ void DestroyGlobalObjects() {
     theEventLog.Destroy();
     theEventActData.Destroy();
     theEventAction.Destroy();
+    theFtpServer.Destroy();
     theAction.Destroy();
     InstallSoundService(nullptr);
     theSntpServer.Destroy();

@@ -25,6 +25,7 @@ struct SettingsBlock {
     std::string NOWDIR;
     int AFRAMERATE = 0, ARECMODE = 0, MFS = 0, MBEFORESEC = 0, MAFTERSEC = 0, SENS = 0, INTIME = 0;
     int FTPPORT = 0, FTPTIMEOUT = 0, FTPMAXUSER = 0;
+    std::string FTPCAMUSER;  // FTP user name of the analog-camera login; empty: none
     std::string SMTPSVR;
     int POPEBL = 0;
     std::string POPSVR, USERID, PSW, MAILFROM, MAILTO1, MAILTO2, MAILTO3, SUBJECT;  // PSW in the clear in memory

@@ -1,42 +1,11 @@
 #include "cameras/NCamera.h"
 
-#include "app/LogFile.h"
 #include "cameras/RecordCopy.h"
 #include "cameras/ScheduleArchive.h"
-#include "platform/Secret.h"
+#include "cameras/StoredPassword.h"
 #include "platform/StringFormat.h"
 
-#include <utility>
-
 CNCamera& CNCamera::operator=(const CNCamera& other) { return AssignStoredFields(*this, other, &CNCamera::recordedFrames); }
-
-namespace {
-
-void TransferPassword(CArchive& ar, std::string& password, std::string& unopened, const std::string& cameraName) {
-    if (ar.IsStoring()) {
-        if (password.empty() && !unopened.empty()) {
-            ar.WriteString(unopened);
-            return;
-        }
-        auto stored = Secret::Protect(password);
-        if (!stored) throw ArchiveError("CNCamera: password cannot be protected");
-        ar.WriteString(*stored);
-        return;
-    }
-    std::string stored = ar.ReadString();
-    unopened.clear();
-    auto clear = Secret::Unprotect(stored);
-    if (clear) {
-        password = std::move(*clear);
-        return;
-    }
-    password.clear();
-    unopened = std::move(stored);
-    if (theLog.Exists())
-        theLog->Write(StrFormat("CNetworkCamera: password of camera %s cannot be opened", cameraName.c_str()));
-}
-
-}  // namespace
 
 void CNCamera::Serialize(CArchive& ar) {
     ar.Transfer(name);
@@ -47,7 +16,9 @@ void CNCamera::Serialize(CArchive& ar) {
     ar.Transfer(status);
     ar.Transfer(notify);
     ar.Transfer(user);
-    TransferPassword(ar, password, m_unopenedPassword, name);
+    TransferStoredPassword(ar, password, m_unopenedPassword,
+                           StrFormat("CNetworkCamera: password of camera %s cannot be opened", name.c_str()),
+                           "CNCamera: password cannot be protected");
     ar.Transfer(reserved1);
     ar.Transfer(homeDir);
     ar.Transfer(mirrorDir);

@@ -1,5 +1,6 @@
 #include "platform/Socket.h"
 
+#include "platform/SocketAddress.h"
 #include "platform/SocketWaker.h"
 
 #include <arpa/inet.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -18,6 +20,10 @@ bool ParseIPv4(const char* text, IPv4Address& out) {
     if (text == nullptr || ::inet_pton(AF_INET, text, &a) != 1) return false;
     std::memcpy(out.data(), &a.s_addr, 4);
     return true;
+}
+
+std::string IPv4Text(const IPv4Address& a) {
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
 Socket::Socket(Socket&& other) noexcept
@@ -44,15 +50,7 @@ bool Socket::Create(SocketWaker* waker) {
         m_lastError = errno;
         return false;
     }
-    if (waker && !waker->Attach(fd)) {
-        ::close(fd);
-        m_lastError = ECANCELED;
-        return false;
-    }
-    m_fd = fd;
-    m_waker = waker;
-    m_lastError = 0;
-    return true;
+    return Adopt(fd, waker);
 }
 
 namespace {
@@ -76,10 +74,7 @@ bool Socket::SetTimeouts(std::chrono::milliseconds receive, std::chrono::millise
 }
 
 bool Socket::Connect(const IPv4Address& address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
+    const sockaddr_in sa = ToSockaddr(address, port);
     // Non-blocking, so that the wait can also watch the waker.
     const int flags = ::fcntl(m_fd, F_GETFL);
     ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
@@ -113,9 +108,9 @@ bool Socket::Connect(const IPv4Address& address, std::uint16_t port) {
     return true;
 }
 
-ssize_t Socket::Send(const void* data, std::size_t length) {
+ssize_t Socket::SendWith(const void* data, std::size_t length, int flags) {
     for (;;) {
-        ssize_t n = ::send(m_fd, data, length, MSG_NOSIGNAL);
+        ssize_t n = ::send(m_fd, data, length, flags | MSG_NOSIGNAL);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         m_lastError = errno;
@@ -123,13 +118,12 @@ ssize_t Socket::Send(const void* data, std::size_t length) {
     }
 }
 
-ssize_t Socket::Recv(void* buffer, std::size_t length) {
+ssize_t Socket::RecvWith(void* buffer, std::size_t length, int flags) {
     for (;;) {
-        ssize_t n = ::recv(m_fd, buffer, length, 0);
-        if (n > 0) return n;
-        if (n == 0) {
-            m_lastError = 0;
-            return 0;
+        ssize_t n = ::recv(m_fd, buffer, length, flags);
+        if (n >= 0) {
+            if (n == 0) m_lastError = 0;
+            return n;
         }
         if (errno == EINTR) continue;
         m_lastError = errno;
@@ -137,10 +131,125 @@ ssize_t Socket::Recv(void* buffer, std::size_t length) {
     }
 }
 
+ssize_t Socket::Send(const void* data, std::size_t length) { return SendWith(data, length, 0); }
+ssize_t Socket::Recv(void* buffer, std::size_t length) { return RecvWith(buffer, length, 0); }
+ssize_t Socket::SendNow(const void* data, std::size_t length) { return SendWith(data, length, MSG_DONTWAIT); }
+ssize_t Socket::RecvNow(void* buffer, std::size_t length) { return RecvWith(buffer, length, MSG_DONTWAIT); }
+
+
 void Socket::Close() {
     if (m_fd < 0) return;
     if (m_waker) m_waker->Detach(m_fd);
     ::close(m_fd);
     m_fd = -1;
+    m_waker = nullptr;
+}
+
+bool Socket::Adopt(int fd, SocketWaker* waker) {
+    Close();
+    if (waker && !waker->Attach(fd)) {
+        ::close(fd);
+        m_lastError = ECANCELED;
+        return false;
+    }
+    m_fd = fd;
+    m_waker = waker;
+    m_lastError = 0;
+    return true;
+}
+
+int Socket::BeginConnect(const IPv4Address& address, std::uint16_t port) {
+    const sockaddr_in sa = ToSockaddr(address, port);
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
+    m_lastError = errno;
+    return m_lastError;
+}
+
+int Socket::ConnectError() {
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+    if (error != 0) m_lastError = error;
+    return error;
+}
+
+bool Socket::SetNoDelay() {
+    const int one = 1;
+    if (::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0) return true;
+    m_lastError = errno;
+    return false;
+}
+
+bool Socket::LocalEndpoint(IPv4Endpoint& out) const {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) return false;
+    out = FromSockaddr(sa);
+    return true;
+}
+
+bool Socket::PeerEndpoint(IPv4Endpoint& out) const {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) return false;
+    out = FromSockaddr(sa);
+    return true;
+}
+
+bool ListenSocket::Listen(const IPv4Address& address, std::uint16_t port, int backlog, SocketWaker* waker) {
+    Close();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = ToSockaddr(address, port);
+    socklen_t len = sizeof sa;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        m_lastError = errno;
+        ::close(fd);
+        return false;
+    }
+    if (waker && !waker->Attach(fd)) {
+        m_lastError = ECANCELED;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_port = ntohs(sa.sin_port);
+    m_waker = waker;
+    m_lastError = 0;
+    return true;
+}
+
+bool ListenSocket::Accept(Socket& out, IPv4Endpoint& peer, SocketWaker* waker) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    int fd;
+    do {
+        fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    peer = FromSockaddr(sa);
+    if (!out.Adopt(fd, waker)) {
+        m_lastError = ECANCELED;
+        return false;
+    }
+    return true;
+}
+
+void ListenSocket::Close() {
+    if (m_fd < 0) return;
+    if (m_waker) m_waker->Detach(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+    m_port = 0;
     m_waker = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/SocketAddress.h"
 #include "platform/SocketWaker.h"
 
 #include <algorithm>
@@ -11,18 +12,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-namespace {
-
-sockaddr_in ToSockaddr(const IPv4Address& address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
-    return sa;
-}
-
-}  // namespace
 
 bool UdpSocket::Open() {
     Close();

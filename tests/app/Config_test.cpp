@@ -220,6 +220,27 @@ TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
 }
 
+TEST_F(ConfigTest, FtpCameraLoginUserDefaultsToTheBuiltInNameCanBeEmptiedAndIsNeverWritten) {
+    struct Case {
+        const char* ini;  // nullptr: no settings file
+        const char* expected;
+    } cases[] = {
+        {nullptr, "byfsyxj"},
+        {"[INIT]\r\nBCODE=1\r\n", "byfsyxj"},
+        {"[INIT]\r\nFTPCAMUSER=upload\r\n", "upload"},
+        {"[INIT]\r\nFTPCAMUSER=\r\n", ""},  // the camera login switched off
+    };
+    for (const Case& c : cases) {
+        ::unlink(CConfig::SettingsPath().c_str());
+        if (c.ini) WriteIni(c.ini);
+        Load();
+        EXPECT_EQ(g_Settings.FTPCAMUSER, c.expected) << (c.ini ? c.ini : "no file");
+    }
+    ::unlink(CConfig::SettingsPath().c_str());
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_EQ(Ini().find("FTPCAMUSER="), std::string::npos);
+}
+
 TEST_F(ConfigTest, ACameraPasswordSettingInTheClearIsProtectedByTheNextSave) {
     const std::string stored = *Secret::Protect("campass");
     for (const std::string& mp : {std::string("plain"), stored, std::string()}) {

@@ -9,6 +9,7 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "platform/Archive.h"
+#include "servers/FTPUserManager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,12 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ArchiveError&) {
     }
 
-    // Network camera records are read only: storing protects passwords with a key file.
+    // Network camera and FTP account records are read only: storing protects passwords
+    // with a key file.
     Check<CNCamera>(bytes, CNetworkCamera::kFile, false);
     Check<CCamera>(bytes, CAnalogCamera::kFile, true);
     Check<CPreSet>(bytes, CCameraPreSet::kFile, true);
     Check<CMapData>(bytes, CCameraMapData::kFile, true);
     Check<CCgi>(bytes, CCgiList::kFile, true);
     Check<CDelCamera>(bytes, CDeleteCamera::kFile, true);
+    Check<CUser>(bytes, CFTPUserManager::kFile, false);
     return 0;
 }

@@ -135,8 +135,8 @@ TEST_F(MainFrameTest, CommandsWithoutTheirObjectsAreDisabledAndDoNothing) {
     CMainFrame& f = Frame();
     const int missing[] = {Cmd::ID_FILE_SAVE_JPEG,   Cmd::ID_SET_POLING,           Cmd::ID_SET_OPTION,
                            Cmd::ID_SET_EVENT,        Cmd::ID_SET_SNTP,             Cmd::ID_ENTRY_CAMERA_MODELS,
-                           Cmd::ID_ENTRY_FTP_USERS,  Cmd::ID_INFO_CAMERA_SETTINGS, Cmd::ID_INFO_RECORDINGS,
-                           Cmd::ID_VIEW_EVENTWND,    Cmd::ID_FTP_SWITCH,           Cmd::ID_SNTP_SWITCH};
+                           Cmd::ID_INFO_CAMERA_SETTINGS, Cmd::ID_INFO_RECORDINGS,
+                           Cmd::ID_VIEW_EVENTWND,    Cmd::ID_SNTP_SWITCH};
     for (int id : missing) {
         EXPECT_FALSE(f.IsCommandEnabled(id)) << id;
         for (QAction* a : {f.MenuAction(id), f.ButtonAction(id)}) {
@@ -471,9 +471,10 @@ TEST_F(MainFrameTest, ScreenSizedWindowIsRecordedInTheSettings) {
 TEST_F(MainFrameTest, ServerSwitchesShowWhatRuns) {
     bool listening = false;
     int stops = 0;
+    CMainFrame& f = Frame();  // its FTP bar sets the real targets; these stand in for them
     g_FrameTargets.startFtpServer = [&] { return listening; };
     g_FrameTargets.stopFtpServer = [&] { ++stops; };
-    CMainFrame& f = Frame();
+    f.UpdateCommandUI();
     QAction* ftp = f.ButtonAction(Cmd::ID_FTP_SWITCH);
     EXPECT_TRUE(ftp->isEnabled());
     EXPECT_FALSE(f.ButtonAction(Cmd::ID_SNTP_SWITCH)->isEnabled());
@@ -505,10 +506,10 @@ TEST_F(MainFrameTest, OptionDialogThenTitleAndFtpServer) {
         g_Settings.DCPURATE = 0;
         g_Settings.RECMODE = 1;
     };
-    g_FrameTargets.ftpServerRunning = [&] { return running; };
-    g_FrameTargets.stopFtpServer = [&] { ++stops, running = false; };
     g_FrameTargets.cpuLoad = [] { return 10.0; };
     CMainFrame& f = Frame();
+    g_FrameTargets.ftpServerRunning = [&] { return running; };
+    g_FrameTargets.stopFtpServer = [&] { ++stops, running = false; };
     g_Settings.RECFTP = 1;
     f.OnTitleTick();
     EXPECT_NE(f.windowTitle(), QU8("Vesk Kavorn v2.08"));

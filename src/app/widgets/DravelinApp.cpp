@@ -12,6 +12,7 @@
 #include "events/widgets/EventListDlg.h"
 #include "events/widgets/PopupBoxes.h"
 #include "platform/ProcessSignals.h"
+#include "servers/FTPServer.h"
 #include "servers/widgets/SntpDlg.h"
 #include "ui/CameraSetListDlg.h"
 #include "ui/CgilistDlg.h"
@@ -74,6 +75,7 @@ bool CDravelinApp::InitInstance() {
 
 int CDravelinApp::ExitInstance() {
     if (m_pMainWnd) disconnect(m_pMainWnd, &QObject::destroyed, this, nullptr);
+    if (theFtpServer.Exists() && theFtpServer->IsActive()) theFtpServer->Stop();
     if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();

@@ -12,6 +12,7 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
+#include "servers/FTPServer.h"
 #include "support/ProgramFolderCheck.h"
 #include "support/TestEnvironment.h"
 #include "video/AnaCamCtlBarCore.h"
@@ -40,7 +41,13 @@ int main(int argc, char** argv) {
     theEventActData.Create();
     theCameraCtlBarCore.Create();
     theAnaCamCtlBarCore.Create();
+    theFtpServer.Create();
+    FtpServerOptions ftp;  // loopback and a free port, never 21
+    ftp.address = {127, 0, 0, 1};
+    ftp.port = 0;
+    theFtpServer->SetOptions(ftp);
     int result = RUN_ALL_TESTS();
+    theFtpServer.Destroy();
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     theEventActData.Destroy();

@@ -1,0 +1,118 @@
+#include "servers/FTPConnectThread.h"
+
+#include "app/LogFile.h"
+#include "platform/SocketWaker.h"
+#include "platform/StringFormat.h"
+#include "servers/FTPControlSocket.h"
+#include "servers/FTPDataSocket.h"
+#include "servers/FTPDataSocketA.h"
+#include "servers/FTPServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+CFTPConnectThread::CFTPConnectThread(CFTPServer& server, Socket control, const IPv4Endpoint& peer, SocketWaker& waker)
+    : m_server(server), m_control(std::move(control)), m_peer(peer), m_waker(waker),
+      m_lastActivity(Clock::Current().SteadyNow()) {}
+
+CFTPConnectThread::~CFTPConnectThread() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CFTPConnectThread::Start() { m_thread = std::thread([this] { Run(); }); }
+
+bool CFTPConnectThread::Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = m_control.Send(bytes.data(), bytes.size());
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void CFTPConnectThread::NoteActivity() { m_lastActivity = Clock::Current().SteadyNow(); }
+
+std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) {
+    auto data = std::make_unique<CFTPDataSocket>(owner, m_peer.address);
+    if (!data->Listen(m_local.address, &m_waker)) return nullptr;
+    port = data->Port();
+    return data;
+}
+
+std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
+                                                                     ConnectStart& result) {
+    auto data = std::make_unique<CFTPDataSocketA>(owner);
+    result = data->Connect(to, &m_waker);
+    return data;
+}
+
+void CFTPConnectThread::Run() {
+    m_threadId = static_cast<unsigned>(::gettid());
+    m_control.LocalEndpoint(m_local);
+    const FtpServerOptions& options = m_server.Options();
+    m_control.SetTimeouts(options.replyTimeout, options.replyTimeout);
+    m_control.SetNoDelay();  // a reply right behind another is not held back
+    const std::string peer = IPv4Text(m_peer.address);
+    m_server.AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
+    {
+        CFTPControlSocket control(m_server, *this);
+        if (m_server.IsMaxUsers())
+            control.SendResponse("421 Too many users are connected, please try again later.");
+        else if (control.SendResponse("220 " + m_server.GetWelcomeMessage()))
+            Serve(control);
+    }
+    m_control.Close();
+    m_server.AddTraceLine(StrFormat("[%u] Client disconnected from %s.", m_threadId, peer.c_str()));
+    m_server.SessionEnded();
+    m_done.store(true, std::memory_order_release);
+}
+
+void CFTPConnectThread::Serve(CFTPControlSocket& control) {
+    const FtpServerOptions& options = m_server.Options();
+    char block[4096];
+    while (!m_closed && !control.Closed()) {
+        pollfd fds[4] = {};
+        IFtpDataConnection* data[4] = {};
+        nfds_t n = 0;
+        fds[n++] = {m_waker.WaitFd(), POLLIN, 0};
+        const nfds_t controlIndex = n;
+        fds[n++] = {m_control.Fd(), static_cast<short>(control.PendingLines() < options.maxPendingLines ? POLLIN : 0), 0};
+        for (IFtpDataConnection* d : {control.PassiveData(), control.ActiveData()}) {
+            if (!d || d->PollFd() < 0) continue;
+            data[n] = d;
+            fds[n++] = {d->PollFd(), d->PollEvents(), 0};
+        }
+        // Waits and the idle time are measured on the station's clock; poll only paces.
+        auto wait = options.tick;
+        const Clock::SteadyPoint deadline = control.NextDeadline();
+        if (deadline != Clock::SteadyPoint::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::Current().SteadyNow());
+            wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(0), options.tick);
+        }
+        if (::poll(fds, n, static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;  // the server stops
+
+        for (nfds_t i = controlIndex + 1; i < n; ++i)
+            if (fds[i].revents) control.OnDataEvents(data[i], fds[i].revents);
+        if (fds[controlIndex].revents) {
+            const ssize_t got = m_control.RecvNow(block, sizeof block);
+            if (got == 0) break;  // the client closed the control connection
+            if (got < 0 && m_control.LastError() != EAGAIN && m_control.LastError() != EWOULDBLOCK) {
+                if (theLog.Exists())
+                    theLog->Write(StrFormat("CFTPControlSocket: OnReceive error = %d", m_control.LastError()));
+                break;
+            }
+            if (got > 0) {
+                NoteActivity();
+                control.OnReceive(std::string_view(block, static_cast<std::size_t>(got)));
+            }
+        }
+        control.Tick();
+        if (Clock::Current().SteadyNow() - m_lastActivity > options.idleTimeout) {
+            control.SendResponse("426 Connection timed out, aborting transfer");
+            break;
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One FTP client: a thread of its own that greets the client (or refuses it when too
+// many are connected), runs its control connection and data connections in one poll
+// loop, and ends it after the idle time-out, on QUIT, when the client closes, or when
+// the server's waker is woken. The server's connection count includes the session
+// from its accept until the thread's last step.
+
+#include "platform/Clock.h"
+#include "platform/Socket.h"
+#include "servers/FtpConnection.h"
+
+#include <atomic>
+#include <thread>
+
+class CFTPServer;
+class SocketWaker;
+
+class CFTPConnectThread : public IFtpConnection {
+public:
+    CFTPConnectThread(CFTPServer& server, Socket control, const IPv4Endpoint& peer, SocketWaker& waker);
+    // Joins the thread.
+    ~CFTPConnectThread() override;
+    CFTPConnectThread(const CFTPConnectThread&) = delete;
+    CFTPConnectThread& operator=(const CFTPConnectThread&) = delete;
+
+    // Starts the thread; raises std::system_error when it cannot.
+    void Start();
+    bool Done() const { return m_done.load(std::memory_order_acquire); }
+
+    // IFtpConnection, on the session's thread.
+    bool Send(std::string_view bytes) override;
+    void Close() override { m_closed = true; }
+    unsigned ThreadId() const override { return m_threadId; }
+    IPv4Endpoint Peer() const override { return m_peer; }
+    IPv4Endpoint Local() const override { return m_local; }
+    void NoteActivity() override;
+    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override;
+    std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
+                                                      ConnectStart& result) override;
+
+private:
+    void Run();
+    void Serve(CFTPControlSocket& control);
+
+    CFTPServer& m_server;
+    Socket m_control;
+    IPv4Endpoint m_peer;
+    IPv4Endpoint m_local;
+    SocketWaker& m_waker;
+    unsigned m_threadId = 0;
+    bool m_closed = false;
+    Clock::SteadyPoint m_lastActivity;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};

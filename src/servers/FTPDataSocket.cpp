@@ -1,0 +1,44 @@
+#include "servers/FTPDataSocket.h"
+
+#include "platform/StringFormat.h"
+
+#include <poll.h>
+
+CFTPDataSocket::CFTPDataSocket(CFTPControlSocket& owner, const IPv4Address& client)
+    : FtpDataTransfer(owner, "CFTPDataSocket"), m_client(client) {}
+
+bool CFTPDataSocket::Listen(const IPv4Address& address, SocketWaker* waker) {
+    return m_listener.Listen(address, 0, 5, waker);
+}
+
+int CFTPDataSocket::PollFd() const { return m_connected ? FtpDataTransfer::PollFd() : m_listener.Fd(); }
+
+short CFTPDataSocket::PollEvents() const { return m_connected ? FtpDataTransfer::PollEvents() : POLLIN; }
+
+void CFTPDataSocket::OnPollEvents(short revents) {
+    if (m_connected)
+        FtpDataTransfer::OnPollEvents(revents);
+    else
+        OnAccept();
+}
+
+void CFTPDataSocket::OnAccept() {
+    Socket accepted;
+    IPv4Endpoint peer;
+    while (m_listener.Accept(accepted, peer)) {
+        if (peer.address != m_client) {
+            // Someone else than the client: refused, and the wait for the client goes on.
+            Log(StrFormat("data connection from %s refused", IPv4Text(peer.address).c_str()));
+            accepted.Close();
+            continue;
+        }
+        m_listener.Close();
+        SetConnected(std::move(accepted));
+        return;
+    }
+}
+
+const char* CFTPDataSocket::CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) {
+    length = upload.size();
+    return length == 0 ? "550 Empty upload, nothing recorded." : nullptr;
+}

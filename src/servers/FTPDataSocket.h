@@ -1,0 +1,30 @@
+#pragma once
+// The passive-mode data connection (after PASV): it listens on the address where the
+// client reached the station and takes one connection, from the client's own address
+// only. An upload is recorded whatever it holds, when it holds anything.
+
+#include "servers/FtpDataTransfer.h"
+
+class CFTPDataSocket : public FtpDataTransfer {
+public:
+    // client: the control connection's peer address, the only one accepted.
+    CFTPDataSocket(CFTPControlSocket& owner, const IPv4Address& client);
+
+    // Listens on address (port 0: a free one); false when no socket can be made.
+    bool Listen(const IPv4Address& address, SocketWaker* waker);
+    std::uint16_t Port() const { return m_listener.Port(); }
+
+    int PollFd() const override;
+    short PollEvents() const override;
+    void OnPollEvents(short revents) override;
+
+protected:
+    const char* CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) override;
+    bool TakeBlock(std::size_t, std::size_t) override { return true; }
+
+private:
+    void OnAccept();
+
+    IPv4Address m_client;
+    ListenSocket m_listener;
+};

@@ -1,0 +1,171 @@
+#include "servers/FTPServer.h"
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "cameras/AnalogCamera.h"
+#include "platform/StringFormat.h"
+#include "servers/FTPConnectThread.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <system_error>
+
+Global<CFTPServer> theFtpServer("theFtpServer");
+
+namespace {
+
+void Log(const std::string& text) {
+    if (theLog.Exists()) theLog->Write(text);
+}
+
+// "address:port" from KAVORN_FTP_LISTEN, for runs that must not take port 21.
+void ApplyListenEnvironment(FtpServerOptions& options) {
+    const char* text = std::getenv("KAVORN_FTP_LISTEN");
+    if (!text) return;
+    const std::string value = text;
+    const std::size_t colon = value.rfind(':');
+    IPv4Address address;
+    if (colon == std::string::npos || !ParseIPv4(value.substr(0, colon).c_str(), address)) return;
+    char* end = nullptr;
+    const unsigned long port = std::strtoul(value.c_str() + colon + 1, &end, 10);
+    if (end == value.c_str() + colon + 1 || *end != '\0' || port > 65535) return;
+    options.address = address;
+    options.port = static_cast<std::uint16_t>(port);
+}
+
+}  // namespace
+
+CFTPServer::CFTPServer() { ApplyListenEnvironment(m_options); }
+
+CFTPServer::~CFTPServer() { Stop(); }
+
+int CFTPServer::Start() {
+    if (IsActive()) return 0;
+    if (!m_listener.Listen(m_options.address, m_options.port, 5, &m_waker)) {
+        Log(StrFormat("FTP Server failed to listen on port %d", m_options.port));
+        return 0;
+    }
+    m_running.store(1, std::memory_order_release);
+    try {
+        m_acceptThread = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error&) {
+        m_running.store(0, std::memory_order_release);
+        m_listener.Close();
+        Log(StrFormat("FTP Server failed to listen on port %d", m_options.port));
+        return 0;
+    }
+    AddTraceLine(StrFormat("FTP Server started on port %d", m_listener.Port()));
+    return 1;
+}
+
+void CFTPServer::Stop() {
+    if (!m_running.exchange(0, std::memory_order_acq_rel)) return;
+    m_waker.Wake();
+    if (m_acceptThread.joinable()) m_acceptThread.join();
+    m_listener.Close();
+    std::list<std::unique_ptr<CFTPConnectThread>> sessions;
+    {
+        std::lock_guard lock(m_threadsLock);
+        sessions.swap(m_threads);
+    }
+    sessions.clear();  // each joins its thread
+    m_waker.Reset();
+    m_clients.Clear();
+    Changed();
+}
+
+void CFTPServer::SetCtlBar(IFtpServerView* bar) {
+    {
+        std::lock_guard lock(m_barLock);
+        m_bar = bar;
+    }
+    if (bar) m_users.SerializeFile(false);
+}
+
+void CFTPServer::Changed() {
+    std::lock_guard lock(m_barLock);
+    if (m_bar) m_bar->ServerChanged();
+}
+
+std::string CFTPServer::StatusText() const {
+    std::lock_guard lock(m_statusLock);
+    return m_status;
+}
+
+void CFTPServer::AddTraceLine(const std::string& text) {
+    if (!IsActive()) return;
+    {
+        std::lock_guard lock(m_statusLock);
+        m_status = text;
+    }
+    Changed();
+}
+
+void CFTPServer::AddClient(const std::string& user, const std::string& address, int port) {
+    if (!IsActive()) return;
+    m_clients.Add(user, address, port);
+    Changed();
+}
+
+void CFTPServer::RemoveClient(const std::string& user) {
+    if (!IsActive()) return;
+    m_clients.Remove(user);
+    Changed();
+}
+
+bool CFTPServer::GetAnalogCamera(std::string_view name, CCamera& out) {
+    return theAnalogCamera.Exists() && theAnalogCamera->GetCamera(name, out) == 1;
+}
+
+std::string CFTPServer::CameraLoginUser() { return SettingsSnapshot()->FTPCAMUSER; }
+
+void CFTPServer::AcceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{m_listener.Fd(), POLLIN, 0}, {m_waker.WaitFd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents) break;
+        if (fds[0].revents) Accept();
+    }
+}
+
+void CFTPServer::Accept() {
+    Socket control;
+    IPv4Endpoint peer;
+    while (m_listener.Accept(control, peer, &m_waker)) {
+        ReapEnded();
+        // Counted from here to the session's last step, so the limit sees it at once.
+        m_connections.fetch_add(1, std::memory_order_acq_rel);
+        auto session = std::make_unique<CFTPConnectThread>(*this, std::move(control), peer, m_waker);
+        try {
+            session->Start();
+        } catch (const std::system_error&) {
+            session.reset();
+            m_connections.fetch_sub(1, std::memory_order_acq_rel);
+            Log("CFTPListenSocket: Could not create thread");
+            continue;
+        }
+        std::lock_guard lock(m_threadsLock);
+        m_threads.push_back(std::move(session));
+    }
+    const int error = m_listener.LastError();
+    // Out of descriptors and the like: a pause, so the pending connection does not spin the loop.
+    if (error != EAGAIN && error != EWOULDBLOCK && error != ECANCELED && error != ECONNABORTED)
+        m_waker.Sleep(std::chrono::milliseconds(100));
+}
+
+void CFTPServer::ReapEnded() {
+    std::list<std::unique_ptr<CFTPConnectThread>> ended;
+    {
+        std::lock_guard lock(m_threadsLock);
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if ((*it)->Done()) {
+                ended.push_back(std::move(*it));
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}

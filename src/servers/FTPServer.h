@@ -1,0 +1,103 @@
+#pragma once
+// The FTP server theFtpServer: the FTP accounts, a listening socket on port 21 with an
+// accept thread of its own, and one session thread per client (CFTPConnectThread). It
+// keeps the FTP bar's client rows and status line, which the bar reads when it is told
+// that they changed.
+//
+// Start, Stop and SetCtlBar are called on the user-interface thread; the rest on any.
+// Stop ends and joins every session (it wakes them all at once), so nothing of the
+// server runs once it returns.
+
+#include "platform/Global.h"
+#include "platform/Socket.h"
+#include "platform/SocketWaker.h"
+#include "servers/FTPUserManager.h"
+#include "servers/FtpClientList.h"
+#include "servers/FtpServerOptions.h"
+#include "servers/FtpSessionHost.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CFTPConnectThread;
+
+// The FTP bar as the server sees it.
+class IFtpServerView {
+public:
+    virtual ~IFtpServerView() = default;
+    // The client rows or the status line changed; called on any thread.
+    virtual void ServerChanged() = 0;
+};
+
+class CFTPServer : public IFtpSessionHost {
+public:
+    static constexpr const char* kWelcome = "Welcome to Sightwarden FTP Server";
+    static constexpr const char* kGoodbye = "Bye";
+
+    // The options are the defaults, unless KAVORN_FTP_LISTEN names "address:port".
+    CFTPServer();
+    ~CFTPServer() override;
+    CFTPServer(const CFTPServer&) = delete;
+    CFTPServer& operator=(const CFTPServer&) = delete;
+
+    // Non-zero when the server listens now; 0 when it runs already or cannot listen.
+    int Start();
+    // Closes the listening socket and ends every session; the client rows go.
+    void Stop();
+    int IsActive() const { return m_running.load(std::memory_order_acquire); }
+    // The bar that shows the server (nullptr: none); a bar also loads users.dat.
+    void SetCtlBar(IFtpServerView* bar);
+
+    // While stopped only.
+    void SetOptions(const FtpServerOptions& options) { m_options = options; }
+    // The port listened on (0 while stopped).
+    std::uint16_t Port() const { return m_listener.Port(); }
+
+    CFTPUserManager& Users() { return m_users; }
+    int Connections() const { return m_connections.load(std::memory_order_acquire); }
+    bool IsMaxUsers() const { return Connections() > m_options.maxUsers; }
+    std::vector<FtpClientRow> Clients() const { return m_clients.Rows(); }
+    std::string StatusText() const;
+    std::string GetWelcomeMessage() const { return kWelcome; }
+
+    // A session's last step.
+    void SessionEnded() { m_connections.fetch_sub(1, std::memory_order_acq_rel); }
+
+    // IFtpSessionHost
+    int GetUser(std::string_view name, CUser& out) override { return m_users.GetUser(name, out); }
+    bool GetAnalogCamera(std::string_view name, CCamera& out) override;
+    std::string CameraLoginUser() override;
+    std::string GoodbyeMessage() override { return kGoodbye; }
+    void AddTraceLine(const std::string& text) override;
+    void AddClient(const std::string& user, const std::string& address, int port) override;
+    void RemoveClient(const std::string& user) override;
+    const FtpServerOptions& Options() const override { return m_options; }
+
+private:
+    void AcceptLoop();
+    void Accept();
+    void ReapEnded();
+    void Changed();
+
+    CFTPUserManager m_users;
+    FtpServerOptions m_options;
+    ListenSocket m_listener;
+    SocketWaker m_waker;
+    std::thread m_acceptThread;
+    std::mutex m_threadsLock;
+    std::list<std::unique_ptr<CFTPConnectThread>> m_threads;
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_connections{0};
+    FtpClientList m_clients;
+    mutable std::mutex m_statusLock;
+    std::string m_status;
+    std::mutex m_barLock;
+    IFtpServerView* m_bar = nullptr;
+};
+
+extern Global<CFTPServer> theFtpServer;

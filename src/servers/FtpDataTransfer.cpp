@@ -1,0 +1,202 @@
+#include "servers/FtpDataTransfer.h"
+
+#include "app/LogFile.h"
+#include "app/Share.h"
+#include "cameras/CameraName.h"
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "servers/FTPControlSocket.h"
+#include "servers/FtpConnection.h"
+#include "servers/FtpSessionHost.h"
+#include "servers/FtpUploadRecorder.h"
+#include "servers/UploadSpool.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kComplete = "226 Transfer complete";
+constexpr const char* kAborted = "426 Connection closed; transfer aborted.";
+constexpr const char* kNoAccess = "450 Can't access file.";
+constexpr const char* kNotRecorded = "451 Upload could not be recorded.";
+// Blocks taken per readiness, so that one fast upload does not starve the others.
+constexpr int kBlocksPerEvent = 16;
+
+}  // namespace
+
+FtpDataTransfer::FtpDataTransfer(CFTPControlSocket& owner, const char* logName) : m_owner(owner), m_logName(logName) {}
+
+FtpDataTransfer::~FtpDataTransfer() {
+    if (m_file >= 0) ::close(m_file);
+}
+
+void FtpDataTransfer::Log(const std::string& text) const {
+    if (theLog.Exists()) theLog->Write(std::string(m_logName) + ": " + text);
+}
+
+void FtpDataTransfer::SetConnected(Socket socket) {
+    m_socket = std::move(socket);
+    m_connected = true;
+}
+
+int FtpDataTransfer::PollFd() const { return m_connected ? m_socket.Fd() : -1; }
+
+short FtpDataTransfer::PollEvents() const {
+    switch (m_work) {
+        case Work::Listing:
+        case Work::Retrieve: return POLLOUT;
+        case Work::Store: return POLLIN;
+        case Work::None: break;
+    }
+    // Idle: only the client's close is of interest; data it sends early waits.
+    return POLLRDHUP;
+}
+
+void FtpDataTransfer::OnPollEvents(short revents) {
+    if (!m_connected) return;
+    switch (m_work) {
+        case Work::Listing:
+        case Work::Retrieve: SendStep(); return;
+        case Work::Store: ReceiveStep(); return;
+        case Work::None: break;
+    }
+    if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+        // A close outside a transfer: the connection goes without a reply.
+        m_socket.Close();
+        m_connected = false;
+        m_owner.FinishTransfer({});
+    }
+}
+
+void FtpDataTransfer::End(const std::string& reply) {
+    if (m_file >= 0) ::close(m_file);
+    m_file = -1;
+    m_socket.Close();
+    m_connected = false;
+    m_work = Work::None;
+    m_text.clear();
+    m_spool.reset();
+    m_owner.FinishTransfer(reply);
+}
+
+void FtpDataTransfer::SendListing(std::string text) {
+    m_text = std::move(text);
+    m_position = 0;
+    m_length = static_cast<long long>(m_text.size());
+    m_work = Work::Listing;
+    SendStep();
+}
+
+void FtpDataTransfer::RetrieveFile(const std::string& fsPath) {
+    m_file = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_file < 0 || ::fstat(m_file, &st) != 0) {
+        Log("FTP Down file open error");
+        End(kAborted);
+        return;
+    }
+    m_length = static_cast<long long>(st.st_size);
+    m_position = 0;
+    m_work = Work::Retrieve;
+    SendStep();
+}
+
+void FtpDataTransfer::SendStep() {
+    char block[kBlock];
+    while (m_position < m_length) {
+        const std::size_t want = static_cast<std::size_t>(std::min<long long>(kBlock, m_length - m_position));
+        const char* data = block;
+        std::size_t have = want;
+        if (m_work == Work::Listing) {
+            data = m_text.data() + m_position;
+        } else {
+            const ssize_t n = ::pread(m_file, block, want, static_cast<off_t>(m_position));
+            if (n <= 0) {
+                // The file shrank or cannot be read: what was promised cannot be sent.
+                Log("FTP Down file read error");
+                End(kAborted);
+                return;
+            }
+            have = static_cast<std::size_t>(n);
+        }
+        const ssize_t sent = m_socket.SendNow(data, have);
+        if (sent < 0) {
+            if (m_socket.LastError() == EAGAIN || m_socket.LastError() == EWOULDBLOCK) return;
+            Log(StrFormat("Server Socket failed to send = %d", m_socket.LastError()));
+            End(kAborted);
+            return;
+        }
+        m_position += sent;
+        m_owner.Connection().NoteActivity();
+    }
+    End(kComplete);
+}
+
+void FtpDataTransfer::StoreFile(const std::string& accountName) {
+    if (m_owner.Host().GetUser(accountName, m_account) < 0) {
+        End(kNoAccess);
+        return;
+    }
+    if (m_account.homeDir.empty() && m_account.mirrorDir.empty()) {
+        Log("File save homedirectory or mirrordirectory not found");
+        End(kNoAccess);
+        return;
+    }
+    if (!IsSafeCameraName(m_account.name)) {
+        Log(StrFormat("account name %s cannot name a recording file", m_account.name.c_str()));
+        End(kNoAccess);
+        return;
+    }
+    m_begun = Clock::Current().LocalNow();
+    // A large upload waits on the disk it goes to: the home folder, else the mirror.
+    const std::string& spoolDir = PathExists(m_account.homeDir, 1) ? m_account.homeDir : m_account.mirrorDir;
+    m_spool = std::make_unique<UploadSpool>(m_owner.Host().Options().spoolMemory, TextCodec::ToFsName(spoolDir));
+    m_dropped = false;
+    m_work = Work::Store;
+}
+
+void FtpDataTransfer::ReceiveStep() {
+    std::uint8_t block[kBlock];
+    for (int i = 0; i < kBlocksPerEvent; ++i) {
+        const ssize_t n = m_socket.RecvNow(block, sizeof block);
+        if (n == 0) {
+            FinishUpload();
+            return;
+        }
+        if (n < 0) {
+            if (m_socket.LastError() == EAGAIN || m_socket.LastError() == EWOULDBLOCK) return;
+            End(kAborted);
+            return;
+        }
+        m_owner.Connection().NoteActivity();
+        const auto count = static_cast<std::size_t>(n);
+        if (!m_dropped && !TakeBlock(m_spool->Size(), count)) m_dropped = true;
+        if (!m_dropped) m_spool->Append(block, count);
+        FtpUploadRecorder::MarkCameras(m_account.name);
+    }
+}
+
+void FtpDataTransfer::FinishUpload() {
+    m_socket.Close();
+    m_connected = false;
+    const std::span<const std::uint8_t> upload = m_spool->View();
+    std::size_t length = upload.size();
+    const char* refusal = nullptr;
+    if (m_spool->Failed() || (m_spool->Size() > 0 && upload.empty())) {
+        Log("FTP Up spool error");
+        refusal = kNotRecorded;
+    } else {
+        refusal = CheckUpload(upload, length);
+    }
+    if (!refusal) {
+        if (FtpUploadRecorder::Record(m_account, m_begun, upload.data(), length, m_logName))
+            FtpUploadRecorder::MarkCameras(m_account.name);
+        else
+            refusal = kNotRecorded;
+    }
+    End(refusal ? refusal : kComplete);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the FTP server is started with. The station uses the defaults (port 21 on all
+// addresses, 20 clients, 5 minutes); tests give a loopback address, a free port and
+// shorter steps.
+
+#include "platform/Socket.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+struct FtpServerOptions {
+    IPv4Address address{0, 0, 0, 0};
+    std::uint16_t port = 21;  // 0: any free port (Port() tells which)
+    int maxUsers = 20;        // a client beyond this many is refused
+    std::chrono::seconds idleTimeout{300};
+    // How often a session looks at its idle time and its waits.
+    std::chrono::milliseconds tick{1000};
+    std::chrono::milliseconds dataConnectTimeout{10000};  // accept (PASV) or connect (PORT)
+    std::chrono::milliseconds busyDataTimeout{15000};     // a PORT transfer waiting for the one before
+    std::chrono::milliseconds replyTimeout{30000};        // a reply that the client does not take
+    std::size_t maxLine = 8192;          // a longer command line ends the session
+    std::size_t maxPendingLines = 256;   // more are left unread until these are done
+    std::size_t spoolMemory = 1 << 20;   // an upload beyond this goes to a temporary file
+};

@@ -1,0 +1,31 @@
+#pragma once
+// What an FTP session needs of its server: the accounts, the analog cameras of the
+// camera login, the status line and the client list of the FTP bar. Called on the
+// session's thread.
+
+#include "servers/FtpServerOptions.h"
+
+#include <string>
+#include <string_view>
+
+class CCamera;
+class CUser;
+
+class IFtpSessionHost {
+public:
+    virtual ~IFtpSessionHost() = default;
+
+    // The account of that name (ignoring case) into out: its index, or -1.
+    virtual int GetUser(std::string_view name, CUser& out) = 0;
+    // The analog camera of that name (ignoring case) into out.
+    virtual bool GetAnalogCamera(std::string_view name, CCamera& out) = 0;
+    // The user name of the camera login; empty when there is none.
+    virtual std::string CameraLoginUser() = 0;
+    virtual std::string GoodbyeMessage() = 0;
+    // Replaces the FTP bar's status line while the server runs.
+    virtual void AddTraceLine(const std::string& text) = 0;
+    // The FTP bar's client rows while the server runs.
+    virtual void AddClient(const std::string& user, const std::string& address, int port) = 0;
+    virtual void RemoveClient(const std::string& user) = 0;
+    virtual const FtpServerOptions& Options() const = 0;
+};

@@ -1,0 +1,247 @@
+"""The FTP server of the running station: started at start-up by RECFTP, a picture
+uploaded by curl recorded in both folders, and every session ended within the five
+seconds of either exit path (SIGTERM, and the operator's 終了 on a virtual display)
+while clients are connected, an account added in 登録 -> FTPユーザ that logs in
+without a restart, and the toolbar's FTP switch."""
+
+import ftplib
+import os
+import socket
+import subprocess
+import time
+import unittest
+
+from fixtures import datafiles
+from station import Station, XServer
+from test_maps import Picture
+
+TITLE = "Vesk Kavorn v2.08"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class FtpStationTest(unittest.TestCase):
+    def setUp(self):
+        self.x = None
+        self.station = None
+
+    def tearDown(self):
+        if self.station:
+            self.station.close()
+        if self.x:
+            self.x.close()
+
+    def prepare(self, display=None, ini=b"", recftp=1):
+        s = Station(display=display)
+        self.station = s
+        self.rec = os.path.join(s.root, "rec")
+        self.mirror = os.path.join(s.root, "mirror")
+        os.makedirs(self.rec)
+        os.makedirs(self.mirror)
+        record = {"headerName": b"", "spareText": b"", "name": b"cam1", "password": b"pw1", "loginRefused": 0,
+                  "homeDir": self.rec.encode(), "mirrorDir": self.mirror.encode(), "downloadRight": 1,
+                  "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
+        with open(os.path.join(s.home, "users.dat"), "wb") as f:
+            f.write(datafiles.encode_file("users", [record], "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nRECFTP=%d\r\nCTLVIEW=1\r\n" % recftp + ini)
+        self.port = free_port()
+        s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % self.port
+        return s
+
+    def main_window(self, s):
+        windows = []
+
+        def shown():
+            windows[:] = [w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)]
+            return bool(windows)
+
+        self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
+        return windows[0]
+
+    def dialog(self, s, title, but=()):
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.x.visible_windows(title) if w not in but]
+            return bool(found)
+
+        self.assertTrue(s.wait_for(shown, 15), "no window %r" % title)
+        self.x.xdotool("windowfocus", "--sync", found[0])
+        time.sleep(0.3)
+        return found[0]
+
+    def keys(self, *keys):
+        for key in keys:
+            self.x.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.15)
+
+    def switch_position(self):
+        """The middle of the FTP switch's icon, the only green one in the toolbar."""
+        shot = Picture(subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x80", "-i", self.x.display + "+0,0",
+             "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+        green = [(x, y) for y in range(20, shot.height) for x in range(shot.width)
+                 if shot.pixel(x, y)[1] > 120 and max(shot.pixel(x, y)[0], shot.pixel(x, y)[2]) < 100]
+        self.assertTrue(green, "no FTP switch in the toolbar")
+        return sum(x for x, _ in green) // len(green), sum(y for _, y in green) // len(green)
+
+    def listening(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1) as c:
+                return c.recv(100).startswith(b"220 ")
+        except OSError:
+            return False
+
+    def wait_listening(self, s):
+        self.assertTrue(s.wait_for(self.listening, 20), "the FTP server did not start")
+
+    def clients(self):
+        """An idle logged-in client, and one left waiting for its passive data connection."""
+        idle = ftplib.FTP()
+        idle.connect("127.0.0.1", self.port, timeout=30)
+        idle.login("cam1", "pw1")
+        waiting = ftplib.FTP()
+        waiting.connect("127.0.0.1", self.port, timeout=30)
+        waiting.login("cam1", "pw1")
+        waiting.sendcmd("PASV")
+        self.assertTrue(waiting.sendcmd("STOR later.jpg").startswith("150"))
+        return idle, waiting
+
+    def assert_closed(self, client):
+        client.sock.settimeout(5)
+        self.assertEqual(client.sock.recv(100), b"", "the session was not ended")
+        client.close()
+
+    def test_upload_recorded_and_sigterm_ends_every_session(self):
+        s = self.prepare()
+        s.start()
+        self.wait_listening(s)
+        picture = os.path.join(s.root, "pic.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1",
+                        picture], check=True, timeout=60)
+        subprocess.run(["curl", "-sS", "--user", "cam1:pw1", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
+                       check=True, timeout=60)
+        with open(picture, "rb") as f:
+            jpeg = f.read()
+        for folder in (self.rec, self.mirror):
+            names = [n for n in os.listdir(folder) if n.endswith(".mjp")]
+            self.assertEqual(len(names), 1, names)
+            with open(os.path.join(folder, names[0]), "rb") as f:
+                data = f.read()
+            self.assertEqual(data[:15], b" " * 15)
+            self.assertEqual(data[69:81], b"--myboundary")
+            self.assertEqual(data[81:], jpeg)
+
+        idle, waiting = self.clients()
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assert_closed(idle)
+        self.assert_closed(waiting)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_closing_the_window_ends_every_session(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display)
+        s.start()
+        self.wait_listening(s)
+        idle, waiting = self.clients()
+        self.x.xdotool("windowfocus", "--sync", self.main_window(s))
+        begin = time.monotonic()
+        for key in ("alt+f", "x"):  # ファイル(&F) -> 終了(&X)
+            self.x.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.3)
+        s.process.wait(timeout=10)
+        self.assertLess(time.monotonic() - begin, 5.0)
+        self.assertEqual(s.process.returncode, 0)
+        self.assert_closed(idle)
+        self.assert_closed(waiting)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_account_added_in_the_dialog_logs_in_at_once(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display, b"HOMED=%s\r\nMIRRORD=%s\r\n" % (b"/nowhere", b"/nowhere"))
+        s.start()
+        self.wait_listening(s)
+        self.x.xdotool("windowfocus", "--sync", self.main_window(s))
+        self.keys("alt+e", "f")  # 登録(&E) -> FTPユーザ(&F)
+        listing = self.dialog(s, "FTP ユーザ一覧")
+        # The list, the four fields shown, then 追加.
+        self.keys("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        self.dialog(s, "FTP ユーザ", but=[listing])
+        self.x.xdotool("type", "--delay", "20", "cam9")
+        self.keys("Tab")
+        self.x.xdotool("type", "--delay", "20", "pw9")
+        # The home and mirror fields start with the settings' folders: replaced.
+        self.keys("Tab", "ctrl+a")
+        self.x.xdotool("type", "--delay", "20", self.rec)
+        self.keys("Tab", "ctrl+a", "BackSpace", "Return")
+
+        path = os.path.join(s.home, "users.dat")
+
+        def saved():
+            try:
+                with open(path, "rb") as f:
+                    return len(datafiles.decode_file("users", f.read())[1]) == 2
+            except (OSError, ValueError):
+                return False
+
+        self.assertTrue(s.wait_for(saved, 10), "the account was not saved")
+        with open(path, "rb") as f:
+            added = datafiles.decode_file("users", f.read())[1][1]
+        self.assertEqual((added["name"], added["homeDir"], added["mirrorDir"]), (b"cam9", self.rec.encode(), b""))
+        self.assertEqual((added["downloadRight"], added["uploadRight"], added["deleteRight"]), (1, 1, 0))
+        self.assertTrue(added["password"].startswith(b"{KVP1}"), added["password"])
+        self.keys("Escape")  # 終了 of the list
+
+        # The server knows the account without a restart.
+        picture = os.path.join(s.root, "pic.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1",
+                        picture], check=True, timeout=60)
+        subprocess.run(["curl", "-sS", "--user", "cam9:pw9", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
+                       check=True, timeout=60)
+        names = [n for n in os.listdir(self.rec) if n.endswith(".mjp")]
+        self.assertEqual(len(names), 1, names)
+        self.assertTrue(names[0].startswith("cam9_"), names)
+        with open(picture, "rb") as f:
+            jpeg = f.read()
+        with open(os.path.join(self.rec, names[0]), "rb") as f:
+            self.assertEqual(f.read()[81:], jpeg)
+        self.assertEqual(os.listdir(self.mirror), [])
+        self.assertLess(s.terminate(), 5.0)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_the_toolbar_switch_starts_and_stops_the_server(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display, recftp=0)
+        s.start()
+        main = self.main_window(s)
+        time.sleep(1)
+        self.assertFalse(self.listening(), "RECFTP=0 started the server")
+        x, y = self.switch_position()
+        ini_path = os.path.join(s.home, "Kavorn.ini")
+
+        def saved(line):
+            with open(ini_path, "rb") as f:
+                return line in f.read()
+
+        self.x.click(main, x, y)  # FTP OFF -> FTP ON
+        self.wait_listening(s)
+        self.assertTrue(s.wait_for(lambda: saved(b"RECFTP=1\r\n"), 10), "the switch was not saved")
+        client = ftplib.FTP()
+        client.connect("127.0.0.1", self.port, timeout=30)
+        client.login("cam1", "pw1")
+        self.x.click(main, x, y)  # FTP ON -> FTP OFF: the client goes with the server
+        self.assert_closed(client)
+        self.assertFalse(self.listening())
+        self.assertTrue(s.wait_for(lambda: saved(b"RECFTP=0\r\n"), 10), "the switch was not saved")
+        self.assertLess(s.terminate(), 5.0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,351 @@
+// The control connection's commands and replies, driven without sockets: login, the
+// refusals before it, paths and rights, PORT and PASV, the data-connection waits and
+// the line splitting.
+
+#include "FtpTestSupport.h"
+
+#include "app/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+using ftptest::Session;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Step {
+    const char* line;
+    const char* replies;  // joined by '|'
+};
+
+void Expect(Session& s, const std::vector<Step>& steps) {
+    for (const Step& step : steps) EXPECT_EQ(s.Say(step.line), step.replies) << step.line;
+}
+
+}  // namespace
+
+TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
+    Session s;
+    CUser open, refused, empty;
+    open.name = "cam1";
+    open.password = "Secret";
+    refused.name = "gate";
+    refused.password = "pw";
+    refused.loginRefused = 1;
+    empty.name = "nopass";  // an account without a password takes none
+    s.host.users.SetData({open, refused, empty});
+    Expect(s, {
+               {"PWD", "530 Please login with USER and PASS."},
+               {"QUIT", "530 Please login with USER and PASS."},
+               {"PASS x", "503 Login with USER first."},
+               {"user Cam1", "331 Password required for Cam1"},  // lower-case word; the name as given
+               {"PASS secret", "530 Not logged in, user or password incorrect!"},  // case counts
+               {"LIST", "530 Please login with USER and PASS."},
+               {"PASS Secret", "230 User successfully logged in."},
+               {"PWD", "257 \"/\" is current directory."},
+               {"USER gate", "331 Password required for gate"},
+               {"PASS pw", "530 Not logged in, user or password incorrect!"},
+               {"PWD", "530 Please login with USER and PASS."},  // USER logged the first one out
+               {"USER nopass", "331 Password required for nopass"},
+               {"PASS ", "530 Not logged in, user or password incorrect!"},
+               {"PASS anything", "530 Not logged in, user or password incorrect!"},
+               {"USER nobody", "331 Password required for nobody"},
+               {"PASS x", "530 Not logged in, user or password incorrect!"},
+           });
+    // One row for the one login; USER took it away again.
+    EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
+    // The password never reaches the status line.
+    for (const std::string& line : s.host.trace) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
+    EXPECT_EQ(s.host.trace[4], "[7] PASS ");
+}
+
+TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
+    ftptest::HomeTree t;
+    Session s;
+    CCamera camera;
+    camera.name = "Door";
+    camera.homeDir = t.home;
+    s.host.cameras = {camera};
+    const std::string used = "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1";
+    const int logged = ftptest::LogCount(used);
+    Expect(s, {
+               {"USER BYFSYXJ", "331 Password required for BYFSYXJ"},
+               {"PASS nocamera", "530 Not logged in, user or password incorrect!"},
+               {"PASS door", "230 User successfully logged in."},
+               {"CWD Cam1", "250 \"/cam1\" is current directory."},
+               {"SIZE inner.txt", "213 5"},
+               {"STOR x.jpg", "550 Permission denied."},  // download only
+           });
+    EXPECT_EQ(ftptest::LogCount(used), logged + 1);  // each use of the camera login is logged
+    // With the setting emptied there is no camera login.
+    Session off;
+    off.host.cameras = {camera};
+    off.host.cameraUser.clear();
+    Expect(off, {{"USER byfsyxj", "331 Password required for byfsyxj"},
+              {"PASS Door", "530 Not logged in, user or password incorrect!"}});
+}
+
+TEST(FtpControl, CommandsAndTheirReplies) {
+    ftptest::HomeTree t;
+    Session s;
+    s.LogIn(t.home, 1, 1, 1, 1);
+    Expect(s, {
+               {"TYPE I", "200 Type set to I"},
+               {"SYST", "215 UNIX Type: L8"},
+               {"NOOP", "200 OK"},
+               {"CWD Cam1", "250 \"/cam1\" is current directory."},
+               {"PWD", "257 \"/cam1\" is current directory."},
+               {"CDUP", "250 \"/\" is current directory."},
+               {"CWD ..", "550 \"..\": Permission denied."},
+               {"CWD /../etc", "550 \"/../etc\": Permission denied."},
+               {"CWD nowhere", "550 \"nowhere\": Directory not found."},
+               {"CWD link_out", "550 \"link_out\": Permission denied."},
+               {"CWD link_in", "250 \"/cam1\" is current directory."},
+               {"CWD /", "250 \"/\" is current directory."},
+               {"SIZE file.txt", "213 10"},
+               {"SIZE FILE.TXT", "213 10"},
+               {"SIZE Cam1", "550 File not found."},
+               {"SIZE link_out/secret.txt", "550 Permission denied."},
+               {"SIZE ../outside/secret.txt", "550 Permission denied."},
+               {"RETR missing.txt", "550 File not found."},
+               {"MKD Cam1", "550 Directory already exists."},
+               {"MKD new/deeper", "250 Directory created successfully."},
+               {"MKD ../x", "550 Can't create directory. Permission denied."},
+               {"RMD Cam1", "550 Directory not empty."},
+               {"RMD new/deeper", "250 Directory deleted successfully."},
+               {"RMD gone", "550 Directory not found."},
+               {"DELE Cam1/INNER.TXT", "250 File \"/cam1/inner.txt\" was deleted successfully."},
+               {"DELE Cam1/inner.txt", "550 File not found."},
+               {"DELE link_out/secret.txt", "550 Permission denied."},
+               {"LIST -la", "550 \"-la\": Directory not found."},
+               {"LIST ..", "550 \"..\": Permission denied."},
+               {"NLST", "502 Command not implemented."},
+               {"FEAT", "502 Command not implemented."},
+               {"EPSV", "502 Command not implemented."},
+               {"REST 0", "502 Command not implemented."},
+               {"APPE x", "502 Command not implemented."},
+               {"RNFR file.txt", "502 Command not implemented."},
+               {"BYE", "221 Bye"},
+           });
+    EXPECT_TRUE(s.control.Closed());
+    EXPECT_TRUE(s.connection.closed);
+    EXPECT_TRUE(std::filesystem::is_directory(t.home + "/new"));
+    EXPECT_TRUE(std::filesystem::exists(t.outside + "/secret.txt"));
+    // The refusals that the log keeps.
+    Session r;
+    r.LogIn(t.home, 0, 1);
+    Expect(r, {{"RETR file.txt", "550 Permission denied."}, {"DELE file.txt", "550 Permission denied."},
+            {"MKD newer", "550 Can't create directory. Permission denied."}, {"STOR /nowhere/x.jpg", "550 Filename invalid."}});
+}
+
+TEST(FtpControl, RightsOfTheAccountGovernEachOperation) {
+    ftptest::HomeTree t;
+    struct Case {
+        int download, upload, del, mkdir;
+        const char* line;
+        const char* reply;  // the reply's first bytes
+    } cases[] = {
+        {0, 0, 0, 0, "CWD Cam1", "550 \"Cam1\": Permission denied."},
+        {0, 1, 0, 0, "CWD Cam1", "250"},
+        {1, 0, 0, 0, "CWD Cam1", "250"},
+        {0, 1, 0, 0, "SIZE file.txt", "550 Permission denied."},
+        {1, 0, 0, 0, "STOR x.jpg", "550 Permission denied."},
+        {1, 1, 0, 0, "DELE file.txt", "550 Permission denied."},
+        {1, 1, 0, 0, "RMD Twin", "550 Permission denied."},
+        {1, 1, 1, 0, "RMD twin", "550 Directory not empty."},
+        {1, 1, 0, 0, "MKD made", "550 Can't create directory. Permission denied."},
+        {1, 1, 0, 1, "MKD made", "250 Directory created successfully."},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.LogIn(t.home, c.download, c.upload, c.del, c.mkdir);
+        const std::string reply = s.Say(c.line);
+        EXPECT_EQ(reply.substr(0, std::strlen(c.reply)), c.reply) << c.line << " -> " << reply;
+    }
+}
+
+TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {
+    ftptest::HomeTree t;
+    Session s;
+    s.LogIn(t.home);
+    Expect(s, {
+               {"PORT 127,0,0,2,4,1", "501 Illegal PORT command."},  // another host
+               {"PORT 127,0,0,1,0,0", "501 Illegal PORT command."},  // port 0
+               {"PORT 127,0,0,1,256,1", "501 Illegal PORT command."},
+               {"PORT 127,0,0,1,4", "501 Illegal PORT command."},
+               {"PORT 127,0,0,1,4,x", "501 Illegal PORT command."},
+               {"PORT 127,0,0,1,-1,4", "501 Illegal PORT command."},
+               {"PORT 127,0,0,1,4,1", "200 Port command successful."},
+               {"PASV", "227 Entering Passive Mode (127,0,0,1,19,137)."},
+           });
+    s.connection.dataSockets = false;
+    EXPECT_EQ(s.Say("PASV"), "421 Failed to create socket.");
+    EXPECT_EQ(s.Say("RETR file.txt"), "150 Opening BINARY mode data connection for file transfer.|"
+                                      "421 Failed to create data connection socket.");
+    EXPECT_EQ(s.connection.connects, (std::vector<std::string>{"127.0.0.1:1025"}));
+    // Before PORT the data go to the client's own control port, as USER set them.
+    Session fresh;
+    fresh.LogIn(t.home);
+    fresh.Say("LIST");
+    EXPECT_EQ(fresh.connection.connects, (std::vector<std::string>{"127.0.0.1:40000"}));
+}
+
+TEST(FtpControl, TransfersWaitForTheirDataConnectionAndKeepTheLinesMeanwhile) {
+    ftptest::HomeTree t;
+    FakeClock clock;
+    Session s;
+    s.LogIn(t.home);
+    s.connection.connectAtOnce = false;
+    EXPECT_EQ(s.Say("PORT 127,0,0,1,4,1"), "200 Port command successful.");
+    // RETR waits for the connect; NOOP and QUIT wait in the pending list.
+    EXPECT_EQ(s.Feed("RETR file.txt\r\nNOOP\r\nQUIT\r\n"), "150 Opening BINARY mode data connection for file transfer.");
+    EXPECT_TRUE(s.control.Waiting());
+    EXPECT_EQ(s.control.PendingLines(), 2u);
+    const std::size_t before = s.connection.sent.size();
+    s.connection.lastData->connected = true;
+    s.control.Tick();
+    EXPECT_EQ(s.connection.transfers.back(), "RETR " + std::filesystem::canonical(t.home + "/file.txt").string());
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kSending);
+    EXPECT_EQ(s.Replies(before), "200 OK|221 Bye");
+    EXPECT_TRUE(s.control.Closed());
+
+    // A client that never connects: 421 after the time-out, the state back to idle.
+    Session late;
+    late.LogIn(t.home);
+    late.Say("PASV");
+    EXPECT_EQ(late.Feed("STOR x.jpg\r\nPWD\r\n"), "150 Opening BINARY mode data connection for file transfer.");
+    clock.Advance(9999ms);
+    late.control.Tick();
+    EXPECT_TRUE(late.control.Waiting());
+    clock.Advance(2ms);
+    const std::size_t mark = late.connection.sent.size();
+    late.control.Tick();
+    EXPECT_EQ(late.Replies(mark), "421 Failed to create data connection socket.|257 \"/\" is current directory.");
+    EXPECT_EQ(late.control.GetState(), CFTPControlSocket::kIdle);
+    EXPECT_EQ(late.control.PassiveData(), nullptr);
+}
+
+TEST(FtpControl, TransferEndsAndAborReturnToIdle) {
+    ftptest::HomeTree t;
+    Session s;
+    s.LogIn(t.home);
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    EXPECT_EQ(s.Say("STOR Cam1/y.jpg"), "150 Opening BINARY mode data connection for file transfer.");
+    EXPECT_EQ(s.connection.transfers.back(), "STOR cam1");  // the account that logged in
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kReceiving);
+    // A second transfer while the passive connection is busy is refused, the first goes on.
+    EXPECT_EQ(s.Say("RETR file.txt"), "150 Opening BINARY mode data connection for file transfer.|425 Can't open data connection.");
+    EXPECT_EQ(s.Say("ABOR"), "426 Data connection closed.|226 ABOR command successful.");
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kIdle);
+    EXPECT_EQ(s.control.PassiveData(), nullptr);
+    EXPECT_EQ(s.Say("ABOR"), "226 ABOR command successful.");
+
+    // The data connection's end: its reply, idle, and the connection gone.
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    s.Say("LIST");
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kListing);
+    EXPECT_NE(s.connection.transfers.back().find("file.txt\r\n"), std::string::npos);
+    s.control.FinishTransfer("226 Transfer complete");
+    s.control.Tick();
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kIdle);
+    EXPECT_EQ(s.control.PassiveData(), nullptr);
+    // A USER during a transfer is not undone by the transfer's end.
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    s.Say("STOR x.jpg");
+    s.Say("USER other");
+    s.control.FinishTransfer("226 Transfer complete");
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kNotLoggedIn);
+    EXPECT_EQ(s.Say("PWD"), "530 Please login with USER and PASS.");
+}
+
+TEST(FtpControl, EmptyDirectoryListsWithoutData) {
+    ftptest::HomeTree t;
+    std::filesystem::create_directory(t.home + "/empty");
+    Session s;
+    s.LogIn(t.home);
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    EXPECT_EQ(s.Say("LIST empty"), "150 Opening ASCII mode data connection for directory list.|226 Transfer complete.");
+    EXPECT_EQ(s.control.PassiveData(), nullptr);
+    EXPECT_TRUE(s.connection.transfers.empty());
+}
+
+TEST(FtpControl, LinesAreSplitAtCrLfOnly) {
+    ftptest::HomeTree t;
+    Session s;
+    s.LogIn(t.home);
+    EXPECT_EQ(s.Feed("NO"), "");
+    EXPECT_EQ(s.Feed("OP\r"), "");
+    EXPECT_EQ(s.Feed("\nNOOP\r\nSYST\r\n"), "200 OK|200 OK|215 UNIX Type: L8");   // one in three pieces, two in one
+    EXPECT_EQ(s.Feed("NOOP\nSYST\r\n"), "502 Command not implemented.");         // a lone LF ends nothing
+    EXPECT_EQ(s.Feed("\r\n\r\nNOOP\r\n"), "200 OK");                              // empty lines are dropped
+    EXPECT_EQ(s.Feed(std::string("NOOP\0junk\r\n", 12)), "200 OK");               // a NUL ends the line's text
+    EXPECT_EQ(s.Feed(std::string("\0\r\nSYST\r\n", 9)), "215 UNIX Type: L8");
+}
+
+TEST(FtpControl, OverlongLineEndsTheSession) {
+    FtpServerOptions options;
+    options.maxLine = 64;
+    Session s(options);
+    EXPECT_EQ(s.Feed(std::string(64, 'A') + "\r"), "");  // at the limit, its LF still to come
+    EXPECT_EQ(s.Feed("\n"), "530 Please login with USER and PASS.");
+    EXPECT_EQ(s.Feed(std::string(60, 'B')), "");
+    EXPECT_EQ(s.Feed(std::string(5, 'B')), "500 Command line too long.");
+    EXPECT_TRUE(s.control.Closed());
+    EXPECT_TRUE(s.connection.closed);
+}
+
+TEST(FtpControl, FailedReplyClosesTheConnection) {
+    Session s;
+    s.connection.failSends = true;
+    s.Say("USER a");
+    EXPECT_TRUE(s.control.Closed());
+    EXPECT_EQ(s.host.trace.back(), "[7] Could not send reply, disconnected.");
+    EXPECT_EQ(s.Say("USER b"), "");
+}
+
+TEST(FtpControl, ListingLinesShowTheTimeUpTo356DaysAndTheYearAfter) {
+    ftptest::HomeTree t;
+    FakeClock clock(LocalTime::Make(2026, 1, 15, 10, 20, 30));  // both dates in one season
+    std::filesystem::create_directory(t.home + "/dated");
+    const std::time_t now = Clock::Current().EpochNow();
+    struct Case {
+        const char* name;
+        std::time_t written;
+        const char* line;
+    } cases[] = {
+        {"d356.txt", now - 356 * 86400, "-rwx------ 1 user group              3 Jan 24 10:20 d356.txt\r\n"},
+        {"d357.txt", now - 357 * 86400, "-rwx------ 1 user group              3 Jan 23 2025 d357.txt\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = t.home + "/dated/" + c.name;
+        testenv::WriteFile(path, "abc");
+        const timespec times[2] = {{c.written, 0}, {c.written, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    Session s;
+    s.LogIn(t.home);
+    for (const Case& c : cases) {
+        s.Say("PASV");
+        s.connection.lastData->connected = true;
+        s.Say(std::string("LIST dated/") + c.name);
+        EXPECT_EQ(s.connection.transfers.back(), std::string("LIST ") + c.line);
+        s.control.FinishTransfer("226 Transfer complete");
+        s.control.Tick();
+    }
+    s.Say("PASV");
+    s.connection.lastData->connected = true;
+    s.Say("LIST dated/*");
+    const std::string listing = s.connection.transfers.back();
+    EXPECT_NE(listing.find(cases[0].line), std::string::npos) << listing;
+    EXPECT_NE(listing.find(cases[1].line), std::string::npos) << listing;
+    EXPECT_EQ(listing.size(), 5 + std::strlen(cases[0].line) + std::strlen(cases[1].line));
+}

@@ -1,0 +1,485 @@
+// The FTP server over loopback sockets: start and stop, the client limit, the idle
+// time-out on the station's clock, line splitting as a client sends it, the passive
+// and active data connections, and uploads recorded as frames of the account's hourly
+// file in both folders.
+
+#include "FtpTestSupport.h"
+#include "RawFtpClient.h"
+
+#include "app/LogFile.h"
+#include "app/Settings.h"
+#include "platform/ProgramDir.h"
+#include "servers/FTPDataSocketA.h"
+#include "servers/FTPServer.h"
+#include "support/MjpReader.h"
+#include "video/CamSlotTable.h"
+#include "video/RecordFile.h"
+#include "video/ScreenState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using ftptest::LogCount;
+using ftptest::RawFtpClient;
+
+namespace {
+
+class CountingView : public IFtpServerView {
+public:
+    void ServerChanged() override { ++changes; }
+    std::atomic<int> changes{0};
+};
+
+std::string Picture(std::size_t size, int seed = 1) {
+    std::string p = "\xFF\xD8";
+    for (std::size_t i = 0; p.size() + 2 < size; ++i) p += static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
+    return p + "\xFF\xD9";
+}
+
+class FtpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_CamSlot.Exists()) g_CamSlot.Create();
+        std::remove(ProgramDir::FsJoin("users.dat").c_str());
+        g_Settings.EVFLAG = 1;
+        g_Settings.FTPCAMUSER = "byfsyxj";
+        g_Settings.VIEW = 4;
+        PublishSettings();
+        g_dwSaveErrorLogged = 0;
+        mirror = tree.root + "/mirror";
+        std::filesystem::create_directory(mirror);
+        options.address = {127, 0, 0, 1};
+        options.port = 0;
+        options.tick = 20ms;
+        Account("cam1", "pw", tree.home, mirror);
+    }
+    void TearDown() override {
+        server.reset();  // before the clock its sessions read
+        m_clock.reset();
+        for (int i = 0; i < CCamSlotTable::kSlots; ++i) {
+            (*g_CamSlot)[i].SetState(kSlotFree);
+            (*g_CamSlot)[i].Fill(SlotFill{});
+        }
+        for (ScreenState& s : g_ViewSlot) s.liveState = 0;
+    }
+
+    void Account(const std::string& name, const std::string& password, const std::string& home, const std::string& mirrorDir) {
+        CUser u;
+        u.name = name;
+        u.password = password;
+        u.homeDir = home;
+        u.mirrorDir = mirrorDir;
+        u.deleteRight = 1;
+        users.push_back(u);
+    }
+    CFTPServer& Server() {
+        if (!server) {
+            server = std::make_unique<CFTPServer>();
+            server->SetOptions(options);
+            server->Users().SetData(users);
+            server->SetCtlBar(&view);
+            EXPECT_EQ(server->Start(), 1);
+        }
+        return *server;
+    }
+    std::uint16_t Port() { return Server().Port(); }
+    // A clock of the test's own that outlives the server's sessions.
+    FakeClock& UseClock(const LocalTime& start) {
+        m_clock = std::make_unique<FakeClock>(start);
+        return *m_clock;
+    }
+
+    // One passive STOR of the bytes; the final reply.
+    std::string PassiveStore(RawFtpClient& c, const std::string& bytes, const char* name = "up.jpg") {
+        const std::uint16_t port = c.Pasv();
+        const int data = ftptest::ConnectTo(port);
+        EXPECT_EQ(c.Command(std::string("STOR ") + name).substr(0, 3), "150");
+        ftptest::SendAllAndClose(data, bytes);
+        return c.Reply();
+    }
+    std::string ActiveStore(RawFtpClient& c, const std::string& bytes) {
+        ftptest::PortListener listener;
+        EXPECT_EQ(c.Command(listener.PortCommand()), "200 Port command successful.");
+        EXPECT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+        ftptest::SendAllAndClose(listener.Accept(), bytes);
+        return c.Reply();
+    }
+    std::string HomeFile(const std::string& dir) const { return dir + "/cam1_20260315_10.mjp"; }
+
+    ftptest::HomeTree tree;
+    std::string mirror;
+    std::vector<CUser> users;
+    FtpServerOptions options;
+    CountingView view;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<CFTPServer> server;
+};
+
+}  // namespace
+
+TEST_F(FtpServerTest, StartsStopsAndStartsAgainWithTheStatusLineAndRows) {
+    CFTPServer& s = Server();
+    EXPECT_EQ(s.Start(), 0);  // running already
+    EXPECT_EQ(s.StatusText(), "FTP Server started on port " + std::to_string(s.Port()));
+    RawFtpClient a(s.Port()), b(s.Port());
+    EXPECT_EQ(a.Reply(), "220 Welcome to Sightwarden FTP Server");
+    EXPECT_EQ(b.Reply(), "220 Welcome to Sightwarden FTP Server");
+    ASSERT_TRUE(a.LogIn("cam1", "pw"));
+    ASSERT_TRUE(b.LogIn("CAM1", "pw"));
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Clients().size() == 1 && s.Clients()[0].connections == 2; }));
+    EXPECT_EQ(s.Clients()[0].user, "cam1");
+    EXPECT_EQ(s.Clients()[0].address, "127.0.0.1");
+    EXPECT_GT(view.changes.load(), 0);
+    EXPECT_EQ(s.Connections(), 2);
+    b.Close();
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 1; }));
+    EXPECT_EQ(s.Clients().size(), 1u);  // the user's other connection still counts
+    // A client left waiting for its data connection does not hold the stop up.
+    ASSERT_NE(a.Pasv(), 0);
+    EXPECT_EQ(a.Command("STOR x.jpg").substr(0, 3), "150");
+    const std::string status = s.StatusText();
+    const auto begin = std::chrono::steady_clock::now();
+    s.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_EQ(s.IsActive(), 0);
+    EXPECT_EQ(s.Connections(), 0);
+    EXPECT_TRUE(s.Clients().empty());
+    EXPECT_EQ(s.StatusText(), status);  // the stop itself is not shown
+    EXPECT_TRUE(a.PeerClosed());
+    s.Stop();  // stopped: nothing
+
+    ASSERT_EQ(s.Start(), 1);
+    RawFtpClient again(s.Port());
+    EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
+TEST_F(FtpServerTest, PortInUseIsReportedAndTheServerStaysStopped) {
+    ftptest::PortListener taken;
+    options.port = taken.port;
+    server = std::make_unique<CFTPServer>();
+    server->SetOptions(options);
+    const int before = LogCount("FTP Server failed to listen on port " + std::to_string(taken.port));
+    EXPECT_EQ(server->Start(), 0);
+    EXPECT_EQ(server->IsActive(), 0);
+    EXPECT_EQ(LogCount("FTP Server failed to listen on port " + std::to_string(taken.port)), before + 1);
+}
+
+TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
+    options.maxUsers = 20;
+    CFTPServer& s = Server();
+    std::vector<std::unique_ptr<RawFtpClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<RawFtpClient>(s.Port()));
+        ASSERT_EQ(clients.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
+    }
+    RawFtpClient extra(s.Port());
+    EXPECT_EQ(extra.Reply(), "421 Too many users are connected, please try again later.");
+    EXPECT_TRUE(extra.PeerClosed());
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
+    clients.front()->Close();
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 19; }));
+    RawFtpClient twentieth(s.Port());
+    EXPECT_EQ(twentieth.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
+TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    RawFtpClient idle(s.Port());
+    ASSERT_EQ(idle.Reply(), "220 Welcome to Sightwarden FTP Server");
+    RawFtpClient busy(s.Port());
+    ASSERT_EQ(busy.Reply(), "220 Welcome to Sightwarden FTP Server");
+    ASSERT_TRUE(busy.LogIn("cam1", "pw"));
+    // A camera slot of the account shows when the session has taken a block.
+    CAMSLOT& slot = (*g_CamSlot)[0];
+    SlotFill fill;
+    fill.name = "cam";
+    fill.user = "cam1";
+    slot.Fill(fill);
+    slot.SetState(kSlotConnected);
+    const int data = ftptest::ConnectTo(busy.Pasv());
+    ASSERT_EQ(busy.Command("STOR up.jpg").substr(0, 3), "150");
+    const std::string picture = Picture(3 * 1000);
+    for (int part = 0; part < 3; ++part) {
+        slot.secondsSinceRecorded = 99;
+        ::send(data, picture.data() + part * 1000, 1000, MSG_NOSIGNAL);
+        ASSERT_TRUE(testenv::WaitFor([&] { return slot.secondsSinceRecorded == 0; }));
+        clock.Advance(200s);  // 600 s in all, never 300 without a byte
+    }
+    ::close(data);
+    EXPECT_EQ(busy.Reply(), "226 Transfer complete");
+    // The idle client has been silent for 600 s: it goes at the next tick.
+    EXPECT_EQ(idle.Reply(), "426 Connection timed out, aborting transfer");
+    EXPECT_TRUE(idle.PeerClosed());
+
+    // Exactly 300 s is not yet too long.
+    RawFtpClient edge(s.Port());
+    ASSERT_EQ(edge.Reply(), "220 Welcome to Sightwarden FTP Server");
+    clock.Advance(300s);
+    EXPECT_EQ(edge.Reply(200ms), "");
+    clock.Advance(1s);
+    EXPECT_EQ(edge.Reply(), "426 Connection timed out, aborting transfer");
+}
+
+TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    c.SendRaw("NO");
+    EXPECT_EQ(c.Reply(100ms), "");
+    c.SendRaw("OP\r\n");
+    EXPECT_EQ(c.Reply(), "200 OK");
+    c.SendRaw("NOOP\r\nSYST\r\n");
+    EXPECT_EQ(c.Reply(), "200 OK");
+    EXPECT_EQ(c.Reply(), "215 UNIX Type: L8");
+    c.SendRaw("NOOP\nSYST\r\n");
+    EXPECT_EQ(c.Reply(), "502 Command not implemented.");
+    c.SendRaw(std::string("NOOP\0SYST\r\nPWD\r\n", 16));
+    EXPECT_EQ(c.Reply(), "200 OK");
+    EXPECT_EQ(c.Reply(), "257 \"/\" is current directory.");
+
+    const int logged = LogCount("command line longer than");
+    c.SendRaw(std::string(options.maxLine + 10, 'A'));
+    EXPECT_EQ(c.Reply(), "500 Command line too long.");
+    EXPECT_TRUE(c.PeerClosed());
+    EXPECT_EQ(LogCount("command line longer than"), logged + 1);
+}
+
+TEST_F(FtpServerTest, PassiveDataConnectionTakesOnlyTheClientsAddress) {
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    const std::uint16_t port = c.Pasv();
+    ASSERT_NE(port, 0);
+    const int refused = LogCount("CFTPDataSocket: data connection from 127.0.0.2 refused");
+    const int stranger = ftptest::ConnectTo(port, "127.0.0.2");
+    ASSERT_GE(stranger, 0);
+    EXPECT_EQ(ftptest::ReadAll(stranger, 5s), "");  // closed without a byte
+    ::close(stranger);
+    EXPECT_EQ(LogCount("CFTPDataSocket: data connection from 127.0.0.2 refused"), refused + 1);
+    const int data = ftptest::ConnectTo(port);
+    EXPECT_EQ(c.Command("LIST"), "150 Opening ASCII mode data connection for directory list.");
+    const std::string listing = ftptest::ReadAll(data);
+    ::close(data);
+    EXPECT_EQ(c.Reply(), "226 Transfer complete");
+    EXPECT_NE(listing.find("drwx------ 1 user group           "), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" file.txt\r\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("link_out"), std::string::npos) << listing;  // a link out of home is not shown
+}
+
+TEST_F(FtpServerTest, DataConnectionClosedOutsideATransferGetsNoReply) {
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_GE(data, 0);
+    ::close(data);
+    EXPECT_EQ(c.Reply(300ms), "");
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+    // The passive connection went with the close: the next transfer needs a new PASV,
+    // without one it goes to the client's own port, where nothing listens.
+    EXPECT_EQ(c.Command("LIST").substr(0, 3), "150");
+    EXPECT_EQ(c.Reply().substr(0, 3), "425");
+}
+
+TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    users[0].headerName = "Header-Name-That-Is-Long";
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    const std::string first = Picture(5000, 1), second = Picture(7000, 2), third = Picture(6000, 3);
+    EXPECT_EQ(PassiveStore(c, first, "Cam1/y.jpg"), "226 Transfer complete");
+    EXPECT_EQ(ActiveStore(c, second + "\r\n"), "226 Transfer complete");  // the CR LF is dropped
+    EXPECT_EQ(PassiveStore(c, third), "226 Transfer complete");
+    EXPECT_FALSE(std::filesystem::exists(tree.home + "/Cam1/y.jpg"));  // nothing under the client's name
+
+    // The mirror folder starts its file in the middle of the hour with its own header.
+    std::filesystem::remove(HomeFile(mirror));
+    const std::string fourth = Picture(4000, 4);
+    EXPECT_EQ(PassiveStore(c, fourth), "226 Transfer complete");
+
+    const std::string home = testenv::ReadFile(HomeFile(tree.home));
+    const mjp::File parsed = mjp::Parse(home, false);
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.frames.size(), 4u);
+    EXPECT_EQ(parsed.name, "Header-Name-Tha");
+    EXPECT_EQ(parsed.start, "20260315100000");
+    EXPECT_EQ(parsed.end, "20260315110000");
+    EXPECT_EQ(parsed.frames[0].jpeg, first);
+    EXPECT_EQ(parsed.frames[1].jpeg, second);
+    EXPECT_EQ(parsed.frames[2].jpeg, third);
+    EXPECT_EQ(parsed.frames[3].jpeg, fourth);
+    EXPECT_EQ(parsed.frames[0].time, 20u * 60 + 30);
+    EXPECT_EQ(home.size(), 81 + 3 * 101 + first.size() + second.size() + third.size() + fourth.size());
+    const mjp::File mirrored = mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false);
+    ASSERT_EQ(mirrored.error, "");
+    ASSERT_EQ(mirrored.frames.size(), 1u);
+    EXPECT_EQ(mirrored.frames[0].jpeg, fourth);
+}
+
+TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFileWhole) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    options.spoolMemory = 1000;  // the larger uploads go through a temporary file
+    Account("nodirs", "pw", "", "");
+    Account("badhome", "pw", tree.root + "/missing", "");
+    Account("gone", "pw", tree.home, "");
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    const std::string large = Picture(300000, 5);
+    const std::string png = "\x89PNG\r\n\x1A\n" + std::string(3000, 'p');
+    struct Case {
+        bool active;
+        std::string bytes;
+        const char* reply;
+    } cases[] = {
+        {false, large, "226 Transfer complete"},  // any size passively, whole
+        {false, png, "226 Transfer complete"},    // and any bytes
+        {false, "", "550 Empty upload, nothing recorded."},
+        {true, "not a picture", "550 Not a JPEG picture, nothing recorded."},
+        {true, std::string("\xFF\xD8 no end"), "550 Not a JPEG picture, nothing recorded."},
+        {true, Picture(CFTPDataSocketA::kCapacity), "552 Picture too large, nothing recorded."},
+        {true, Picture(CFTPDataSocketA::kCapacity - CFTPDataSocketA::kHeaderRoom - 1), "226 Transfer complete"},
+    };
+    std::string expected;
+    const int sizeErrors = LogCount("CFTPDataSocketA: Jpeg data size error");
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply) << k.bytes.size();
+        if (std::string(k.reply).rfind("226", 0) == 0) expected += k.bytes;
+    }
+    EXPECT_EQ(LogCount("CFTPDataSocketA: Jpeg data size error"), sizeErrors + 1);
+    const std::string file = testenv::ReadFile(HomeFile(tree.home));
+    EXPECT_EQ(file.size(), 81 + 2 * 101 + expected.size());
+    EXPECT_EQ(file.substr(81, large.size()), large);
+    EXPECT_EQ(file.substr(81 + large.size() + 101, png.size()), png);
+
+    // Accounts whose uploads have nowhere to go.
+    RawFtpClient n(s.Port());
+    n.Reply();
+    ASSERT_TRUE(n.LogIn("nodirs", "pw"));
+    const int noDir = LogCount("CFTPDataSocket: File save homedirectory or mirrordirectory not found");
+    // Its home is the empty text: nothing resolves, so the upload is refused at once.
+    EXPECT_EQ(n.Command("STOR x.jpg"), "550 Filename invalid.");
+    RawFtpClient b(s.Port());
+    b.Reply();
+    ASSERT_TRUE(b.LogIn("badhome", "pw"));
+    EXPECT_EQ(b.Command("STOR x.jpg"), "550 Filename invalid.");
+    EXPECT_EQ(LogCount("CFTPDataSocket: File save homedirectory or mirrordirectory not found"), noDir);
+
+    // An account deleted after its login: the next upload is refused.
+    RawFtpClient g(s.Port());
+    g.Reply();
+    ASSERT_TRUE(g.LogIn("gone", "pw"));
+    std::vector<CUser> kept(users.begin(), users.begin() + 1);
+    s.Users().SetData(kept);
+    EXPECT_EQ(PassiveStore(g, Picture(2000)), "450 Can't access file.");
+    EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
+}
+
+TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    // The hour's file in home is a folder: it cannot be opened; the mirror still records.
+    std::filesystem::create_directory(HomeFile(tree.home));
+    const int logged = LogCount("CFTPDataSocket: FTP Up file open error (home)");
+    EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    EXPECT_EQ(LogCount("CFTPDataSocket: FTP Up file open error (home)"), logged + 1);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false).frames.size(), 2u);
+    // With the mirror gone too nothing can be recorded.
+    std::filesystem::remove(HomeFile(mirror));
+    std::filesystem::create_directory(HomeFile(mirror));
+    EXPECT_EQ(PassiveStore(c, Picture(2000)), "451 Upload could not be recorded.");
+}
+
+TEST_F(FtpServerTest, UploadsMarkTheScreensOfTheAccountsCameras) {
+    CFTPServer& s = Server();
+    struct Case {
+        int evflag;
+        int screen;
+        bool marked;
+    } cases[] = {{1, 2, true}, {0, 2, false}, {1, kNoScreen, false}};
+    for (const Case& k : cases) {
+        g_Settings.EVFLAG = k.evflag;
+        PublishSettings();
+        CAMSLOT& slot = (*g_CamSlot)[5];
+        SlotFill fill;
+        fill.name = "door";
+        fill.user = "cam1";
+        fill.screen = k.screen;
+        slot.Fill(fill);
+        slot.screen = k.screen;
+        slot.SetState(kSlotConnected);
+        slot.secondsSinceRecorded = 50;
+        CAMSLOT& other = (*g_CamSlot)[6];  // another user's camera
+        fill.user = "cam2";
+        fill.screen = 3;
+        other.Fill(fill);
+        other.screen = 3;
+        other.SetState(kSlotConnected);
+        other.secondsSinceRecorded = 50;
+        for (ScreenState& screen : g_ViewSlot) screen.liveState = 0;
+        RawFtpClient c(s.Port());
+        c.Reply();
+        ASSERT_TRUE(c.LogIn("cam1", "pw"));
+        EXPECT_EQ(PassiveStore(c, Picture(1500)), "226 Transfer complete");
+        EXPECT_EQ(slot.secondsSinceRecorded.load(), 0);
+        EXPECT_EQ(other.secondsSinceRecorded.load(), 50);
+        EXPECT_EQ(g_ViewSlot[2].liveState.load(), k.marked ? 3 : 0) << k.evflag << " " << k.screen;
+        EXPECT_EQ(g_ViewSlot[3].liveState.load(), 0);
+    }
+}
+
+TEST_F(FtpServerTest, RetrieveSendsTheFileAndSizeCountsPast4GiB) {
+    CFTPServer& s = Server();
+    testenv::WriteFile(tree.home + "/empty.bin", "");
+    const std::string content = Picture(20000, 9);
+    testenv::WriteFile(tree.home + "/Cam1/pic.jpg", content);
+    {
+        const int fd = ::open((tree.home + "/huge.bin").c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_EQ(::ftruncate(fd, 5LL * 1024 * 1024 * 1024), 0);  // sparse
+        ::close(fd);
+    }
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    EXPECT_EQ(c.Command("SIZE huge.bin"), "213 5368709120");
+
+    ftptest::PortListener listener;
+    EXPECT_EQ(c.Command(listener.PortCommand()), "200 Port command successful.");
+    EXPECT_EQ(c.Command("RETR cam1/PIC.JPG"), "150 Opening BINARY mode data connection for file transfer.");
+    const int active = listener.Accept();
+    EXPECT_EQ(ftptest::ReadAll(active), content);
+    ::close(active);
+    EXPECT_EQ(c.Reply(), "226 Transfer complete");
+
+    int data = ftptest::ConnectTo(c.Pasv());
+    EXPECT_EQ(c.Command("RETR empty.bin").substr(0, 3), "150");
+    EXPECT_EQ(ftptest::ReadAll(data), "");
+    ::close(data);
+    EXPECT_EQ(c.Reply(), "226 Transfer complete");
+
+    // The client goes away in the middle of a download.
+    data = ftptest::ConnectTo(c.Pasv());
+    EXPECT_EQ(c.Command("RETR huge.bin").substr(0, 3), "150");
+    EXPECT_FALSE(ftptest::ReadSome(data, 5s).empty());
+    ::close(data);
+    EXPECT_EQ(c.Reply(), "426 Connection closed; transfer aborted.");
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+}

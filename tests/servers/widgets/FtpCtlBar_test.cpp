@@ -1,0 +1,249 @@
+// The FTP page of the left bar with the real server on loopback: the accounts it loads,
+// RECFTP at start, rows per logged-in user, the switch of the main window, the stop
+// when it goes; and the account dialogs saving users.dat.
+
+#include "servers/widgets/FtpCtlBar.h"
+
+#include "app/Config.h"
+#include "app/Settings.h"
+#include "platform/ProgramDir.h"
+#include "servers/FTPServer.h"
+#include "servers/RawFtpClient.h"
+#include "servers/widgets/FTPUserDlg.h"
+#include "servers/widgets/FTPUserListDlg.h"
+#include "support/TestEnvironment.h"
+#include "support/widgets/ModalCatcher.h"
+#include "ui/CommandIds.h"
+#include "ui/FrameTargets.h"
+#include "ui/MainFrame.h"
+#include "ui/QtText.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+using ftptest::RawFtpClient;
+
+namespace {
+
+CUser Account(const std::string& name, const std::string& password, const std::string& home) {
+    CUser u;
+    u.name = name;
+    u.password = password;
+    u.homeDir = home;
+    return u;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+    return done();
+}
+
+QStringList Rows(const QTreeWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
+    return rows;
+}
+
+class FtpCtlBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove(CConfig::SettingsPath());
+        std::remove(ProgramDir::FsJoin("users.dat").c_str());
+        g_FrameTargets = {};
+        CConfig().Load();
+        m_home = testenv::MakeTempDir("ftphome");
+        theFtpServer->Users().SetData({});  // the bar loads the file into an emptied store
+        CFTPUserManager writer;              // users.dat as an earlier run left it
+        writer.SetData({Account("cam1", "pw", m_home), Account("gate", "pw2", m_home)});
+    }
+    void TearDown() override {
+        m_frame.reset();
+        m_bar.reset();
+        theFtpServer->Stop();
+        g_FrameTargets = {};
+        std::filesystem::remove(CConfig::SettingsPath());
+    }
+    CFtpCtlBar& Bar() {
+        if (!m_bar) m_bar = std::make_unique<CFtpCtlBar>();
+        return *m_bar;
+    }
+
+    std::string m_home;
+    ModalCatcher m_modals;
+    std::unique_ptr<CFtpCtlBar> m_bar;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace
+
+TEST_F(FtpCtlBarTest, LoadsTheAccountsAndStaysOffUnlessRecftp) {
+    CFtpCtlBar& bar = Bar();
+    ASSERT_EQ(bar.Accounts().size(), 2u);
+    EXPECT_EQ(bar.Accounts()[1].name, "gate");
+    EXPECT_EQ(bar.Accounts()[1].password, "pw2");
+    EXPECT_EQ(theFtpServer->IsActive(), 0);
+    bar.OnTimer();
+    EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(static_cast<bool>(g_FrameTargets.startFtpServer));
+    EXPECT_TRUE(static_cast<bool>(g_FrameTargets.ftpUserListDlg));
+}
+
+TEST_F(FtpCtlBarTest, RowsFollowTheLoggedInUsersAndClearOnStop) {
+    g_Settings.RECFTP = 1;
+    CFtpCtlBar& bar = Bar();
+    ASSERT_EQ(theFtpServer->IsActive(), 1);
+    const std::uint16_t port = theFtpServer->Port();
+    ASSERT_TRUE(WaitUntil([&] { return bar.StatusLine()->text().startsWith(QU8("FTP Server started on port")); }));
+    EXPECT_EQ(bar.StatusLine()->text(), QStringLiteral("FTP Server started on port %1").arg(port));
+
+    RawFtpClient a(port), b(port), wrong(port);
+    a.Reply();
+    b.Reply();
+    wrong.Reply();
+    ASSERT_TRUE(a.LogIn("cam1", "pw"));
+    ASSERT_TRUE(b.LogIn("CAM1", "pw"));
+    EXPECT_FALSE(wrong.LogIn("gate", "bad"));  // no row without a login
+    ASSERT_TRUE(WaitUntil([&] { return bar.ClientList()->topLevelItemCount() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(Rows(bar.ClientList()), QStringList{QStringLiteral("cam1")});
+    EXPECT_EQ(bar.ClientList()->topLevelItem(0)->text(1), QStringLiteral("127.0.0.1"));
+    bar.OnTimer();
+    EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("3"));
+
+    a.Close();  // the user's other connection keeps the row
+    ASSERT_TRUE(WaitUntil([&] { return theFtpServer->Connections() == 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(bar.ClientList()->topLevelItemCount(), 1);
+    b.Close();
+    ASSERT_TRUE(WaitUntil([&] { return bar.ClientList()->topLevelItemCount() == 0; }));
+
+    RawFtpClient c(port);
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("gate", "pw2"));
+    ASSERT_TRUE(WaitUntil([&] { return bar.ClientList()->topLevelItemCount() == 1; }));
+    g_FrameTargets.stopFtpServer();
+    ASSERT_TRUE(WaitUntil([&] { return bar.ClientList()->topLevelItemCount() == 0; }));
+    EXPECT_EQ(theFtpServer->Connections(), 0);
+    EXPECT_TRUE(c.PeerClosed());
+    bar.OnTimer();
+    EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("0"));
+}
+
+TEST_F(FtpCtlBarTest, ServerThatCannotListenAtStartLeavesTheSwitchOff) {
+    ftptest::PortListener taken;
+    FtpServerOptions options = theFtpServer->Options();
+    FtpServerOptions busy = options;
+    busy.port = taken.port;
+    theFtpServer->SetOptions(busy);
+    g_Settings.RECFTP = 1;
+    m_frame = std::make_unique<CMainFrame>();
+    theFtpServer->SetOptions(options);
+    EXPECT_EQ(theFtpServer->IsActive(), 0);
+    EXPECT_EQ(g_Settings.RECFTP, 0);
+    EXPECT_EQ(m_frame->ButtonAction(Cmd::ID_FTP_SWITCH)->text(), QU8("FTP OFF"));
+    m_frame->OnCommand(Cmd::ID_FTP_SWITCH);  // now the port is free: it listens
+    EXPECT_EQ(theFtpServer->IsActive(), 1);
+    EXPECT_EQ(m_frame->ButtonAction(Cmd::ID_FTP_SWITCH)->text(), QU8("FTP ON"));
+}
+
+TEST_F(FtpCtlBarTest, DestroyingTheBarStopsTheServerAndItsClients) {
+    g_Settings.RECFTP = 1;
+    Bar();
+    RawFtpClient c(theFtpServer->Port());
+    EXPECT_EQ(c.Reply(), "220 Welcome to Sightwarden FTP Server");
+    m_bar.reset();
+    EXPECT_EQ(theFtpServer->IsActive(), 0);
+    EXPECT_EQ(theFtpServer->Connections(), 0);
+    EXPECT_TRUE(c.PeerClosed());
+    EXPECT_FALSE(static_cast<bool>(g_FrameTargets.startFtpServer));
+}
+
+TEST_F(FtpCtlBarTest, TheMainWindowsSwitchStartsAndStopsTheServer) {
+    m_frame = std::make_unique<CMainFrame>();
+    CMainFrame& f = *m_frame;
+    ASSERT_TRUE(f.IsCommandEnabled(Cmd::ID_FTP_SWITCH));
+    f.OnCommand(Cmd::ID_FTP_SWITCH);
+    EXPECT_EQ(g_Settings.RECFTP, 1);
+    EXPECT_EQ(theFtpServer->IsActive(), 1);
+    RawFtpClient c(theFtpServer->Port());
+    EXPECT_EQ(c.Reply(), "220 Welcome to Sightwarden FTP Server");
+    f.OnCommand(Cmd::ID_FTP_SWITCH);
+    EXPECT_EQ(g_Settings.RECFTP, 0);
+    EXPECT_EQ(theFtpServer->IsActive(), 0);
+    EXPECT_TRUE(c.PeerClosed());
+    EXPECT_NE(testenv::ReadFile(CConfig::SettingsPath()).find("RECFTP=0"), std::string::npos);
+}
+
+TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
+    g_Settings.HOMED = m_home;
+    g_Settings.MIRRORD = "/srv/mirror";
+    CFtpCtlBar& bar = Bar();
+    std::vector<std::string> seen;
+    auto stored = [] {
+        CFTPUserManager store;
+        store.SerializeFile(false);
+        std::vector<CUser> users;
+        store.GetData(users);
+        return users;
+    };
+    OnModalDialog<CFTPUserListDlg>([&](CFTPUserListDlg& list) {
+        EXPECT_EQ(list.NameField()->text(), QStringLiteral("cam1"));  // the first account shown
+        EXPECT_EQ(list.PasswordField()->echoMode(), QLineEdit::Password);
+        // A name that is there already, in other letters: refused, the dialog stays.
+        OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
+            EXPECT_EQ(d.HomeEdit()->text(), QStr(m_home));
+            EXPECT_EQ(d.MirrorEdit()->text(), QStringLiteral("/srv/mirror"));
+            d.NameEdit()->setText(QStringLiteral("Cam1"));
+            d.PasswordEdit()->setText(QStringLiteral("x"));
+            d.OnOK();
+            EXPECT_TRUE(d.isVisible());
+            d.NameEdit()->setText(QStringLiteral("door"));
+            d.PasswordEdit()->clear();
+            d.OnOK();  // no password
+            EXPECT_TRUE(d.isVisible());
+            d.PasswordEdit()->setText(QStringLiteral("doorpw"));
+            d.OnOK();
+        });
+        list.OnAdd();
+        EXPECT_EQ(list.List()->topLevelItemCount(), 3);
+        EXPECT_EQ(list.NameField()->text(), QStringLiteral("door"));
+        // Edit keeps the name.
+        list.List()->setCurrentItem(list.List()->topLevelItem(1));
+        OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
+            EXPECT_FALSE(d.NameEdit()->isEnabled());
+            EXPECT_EQ(d.NameEdit()->text(), QStringLiteral("gate"));
+            d.PasswordEdit()->setText(QStringLiteral("newpw"));
+            d.OnOK();
+        });
+        list.OnEdit();
+        list.List()->clearSelection();
+        list.OnEdit();
+        list.OnDelete();
+        list.List()->setCurrentItem(list.List()->topLevelItem(0));
+        list.OnDelete();
+        EXPECT_EQ(list.NameField()->text(), QString());
+        list.reject();
+    });
+    bar.RunUserListDlg(nullptr);
+    EXPECT_EQ(m_modals.Texts(), QStringList({QU8("設定されたユーザはすでに存在します。"), QU8("パスワードを入力してください。"),
+                                             QU8("編集するユーザを選択してください。"), QU8("削除するユーザを選択してください。")}));
+    const std::vector<CUser> users = stored();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].name, "gate");
+    EXPECT_EQ(users[0].password, "newpw");
+    EXPECT_EQ(users[1].name, "door");
+    EXPECT_EQ(users[1].homeDir, m_home);
+    EXPECT_EQ(users[1].downloadRight + users[1].uploadRight, 2);
+    EXPECT_EQ(users[1].deleteRight + users[1].makeDirRight, 0);
+    EXPECT_EQ(bar.Accounts(), users);  // the bar's copy and the store stay one
+    CUser found;
+    EXPECT_EQ(theFtpServer->GetUser("DOOR", found), 1);  // logins see it at once
+}
