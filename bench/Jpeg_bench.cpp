@@ -1,9 +1,12 @@
 // Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
-// tile of the 16-screen layout (display), and encoding a frame at quality 30.
+// tile of the 16-screen layout (display), both from one decode (a frame that motion
+// detection and the tile want), the whole-frame motion comparison, and encoding a frame
+// at quality 30.
 
 #include "app/Settings.h"
 #include "video/Div.h"
 #include "video/JpegCodec.h"
+#include "video/MotionDetect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,41 @@ void DrawJpeg(benchmark::State& state) {
     state.counters["decoded_width"] = screen.Picture()->width;
 }
 BENCHMARK(DrawJpeg)->Args({640, 480})->Args({200, 150});
+
+// One full-size decode for motion detection that also makes the tile's picture (the
+// shared decode of a frame that both want), for the same areas as DrawJpeg.
+void SharedDecode(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    ScreenState screen(ScreenState::Kind::Live, 0);
+    screen.SetPictureArea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int width = 0;
+    for (auto _ : state) {
+        std::shared_ptr<ScreenPicture> picture;
+        const BitmapImage bmp = CDiv::JpegToBmpWithPicture(frame.data(), frame.size(), screen, 0, picture);
+        if (!bmp || !picture) state.SkipWithError("decode failed");
+        width = picture->width;
+        benchmark::DoNotOptimize(bmp.Data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["picture_width"] = width;
+}
+BENCHMARK(SharedDecode)->Args({640, 480})->Args({200, 150});
+
+// One whole-frame comparison of two decoded frames (a camera's motion step).
+void MotionCheck(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const BitmapImage a = CDiv::JpegToBmp(frame.data(), frame.size());
+    BitmapImage b = a;
+    for (int r = 100; r < 200; ++r)
+        for (int x = 0; x < 300 * 3; ++x) b.Row(r)[x] = static_cast<std::uint8_t>(b.Row(r)[x] + 40);
+    CMotionDetect detector;
+    for (auto _ : state) {
+        int average = 0, black = 0, ready = 0;
+        benchmark::DoNotOptimize(detector.Check(a.Data(), a.FileSize(), b.Data(), b.FileSize(), &average, &black, &ready));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MotionCheck);
 
 void BmpToJpegQuality30(benchmark::State& state) {
     g_Settings.JPEGQUA = 30;

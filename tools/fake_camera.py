@@ -55,11 +55,12 @@ BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
 
-def _ppm(width, height, step):
-    """A gradient with a bright square that moves with step."""
-    sq = max(8, min(width, height) // 6)
-    sx = (step * 13) % max(1, width - sq)
-    sy = (step * 7) % max(1, height - sq)
+def _ppm(width, height, step, square=0, stride=(13, 7)):
+    """A gradient with a bright square (square pixels a side; 0 = a sixth of the
+    picture) that moves by stride pixels with each step."""
+    sq = square or max(8, min(width, height) // 6)
+    sx = (step * stride[0]) % max(1, width - sq)
+    sy = (step * stride[1]) % max(1, height - sq)
     red = bytes((x * 255) // width for x in range(width))
     rows = []
     for y in range(height):
@@ -73,11 +74,11 @@ def _ppm(width, height, step):
     return b"P6\n%d %d\n255\n" % (width, height) + b"".join(rows)
 
 
-def make_jpeg_frames(count=4, width=320, height=240, quality=75):
+def make_jpeg_frames(count=4, width=320, height=240, quality=75, square=0, stride=(13, 7)):
     """count JPEG pictures encoded by cjpeg (package libjpeg-turbo-progs)."""
     frames = []
     for i in range(count):
-        out = subprocess.run(["cjpeg", "-quality", str(quality)], input=_ppm(width, height, i),
+        out = subprocess.run(["cjpeg", "-quality", str(quality)], input=_ppm(width, height, i, square, stride),
                              stdout=subprocess.PIPE, check=True).stdout
         if out[:2] != b"\xff\xd8" or out[-2:] != b"\xff\xd9":
             raise RuntimeError("cjpeg gave no JPEG picture")
@@ -110,7 +111,8 @@ def stream_part(frame, length_line=None):
 class FakeCamera:
     def __init__(self, behaviour="auto", user=None, password=None, frames=None, fps=25.0, chunk=0,
                  status="HTTP/1.0 200 OK", script=(), stream_paths=DEFAULT_STREAM_PATHS, max_frames=0,
-                 part_size=102401, on_event=None, still=0, admin=None, admin_paths=(), snapshot_form="bare"):
+                 part_size=102401, on_event=None, still=0, cycle=(0, 0), admin=None, admin_paths=(),
+                 snapshot_form="bare"):
         if behaviour not in BEHAVIOURS:
             raise ValueError("unknown behaviour " + behaviour)
         self.behaviour = behaviour
@@ -125,6 +127,7 @@ class FakeCamera:
         self.max_frames = max_frames       # 0 = stream until the client goes
         self.part_size = part_size
         self.still = still                 # pictures of the first picture before the others follow
+        self.cycle = cycle                 # after that, (still, moving) pictures in turn; (0, 0) = all moving
         self.on_event = on_event
         self.admin = admin                 # (user, password) accepted everywhere
         self.admin_paths = tuple(admin_paths)
@@ -311,8 +314,7 @@ class FakeCamera:
             self._send(conn, first_part)
         sent = 0
         while not self._stopping.is_set():
-            moving = sent - self.still
-            frame = self.frames[0] if moving < 0 else self.frames[moving % len(self.frames)]
+            frame = self._frame_at(sent)
             self._send(conn, stream_part(frame))
             sent += 1
             if self.max_frames and sent >= self.max_frames:
@@ -320,6 +322,20 @@ class FakeCamera:
                 return
             if self.fps > 0:
                 time.sleep(1.0 / self.fps)
+
+    def _frame_at(self, sent):
+        """The picture sent as the sent-th of a connection: the first picture during the
+        still start and the still parts of the cycle, the others in turn while moving."""
+        moving = sent - self.still
+        if moving < 0:
+            return self.frames[0]
+        still, moves = self.cycle
+        if moves <= 0:
+            return self.frames[moving % len(self.frames)]
+        turn, at = divmod(moving, still + moves)
+        if at < still or len(self.frames) < 2:
+            return self.frames[0]
+        return self.frames[1 + (turn * moves + at - still) % (len(self.frames) - 1)]
 
     def _reply_stream(self, conn):
         self._send(conn, self._stream_header())
@@ -398,12 +414,19 @@ def main(argv=None):
     p.add_argument("--max-frames", type=int, default=0)
     p.add_argument("--part-size", type=int, default=102401)
     p.add_argument("--still", type=int, default=0, help="pictures of the first picture before the others")
+    p.add_argument("--cycle", default="0,0",
+                   help="STILL,MOVING: after the still start, STILL pictures of the first picture and MOVING of the "
+                        "others in turn, over and over")
+    p.add_argument("--square", type=int, default=0, help="side of the moving square in pixels (0 = a sixth)")
+    p.add_argument("--stride", default="13,7", help="DX,DY: how far the square moves from picture to picture")
     p.add_argument("--admin", help="USER:PASSWORD of an administrator login, accepted on every path")
     p.add_argument("--admin-path", action="append", default=[],
                    help="paths beginning with this take only the administrator login (repeatable)")
     p.add_argument("--snapshot-form", default="bare", choices=("bare", "multipart"),
                    help="a single picture as a bare body or as one multipart part")
     args = p.parse_args(argv)
+    cycle = tuple(int(v) for v in args.cycle.split(","))
+    stride = tuple(int(v) for v in args.stride.split(","))
     admin = tuple(args.admin.split(":", 1)) if args.admin else None
     if admin is not None and len(admin) != 2:
         p.error("--admin takes USER:PASSWORD")
@@ -416,10 +439,11 @@ def main(argv=None):
             sys.stdout.flush()
 
     cam = FakeCamera(behaviour=args.behaviour, user=args.user, password=args.password,
-                     frames=make_jpeg_frames(args.frames, args.width, args.height, args.quality), fps=args.fps,
+                     frames=make_jpeg_frames(args.frames, args.width, args.height, args.quality, args.square, stride),
+                     fps=args.fps,
                      chunk=args.chunk, status=args.status,
                      script=[s for s in args.script.split(",") if s], max_frames=args.max_frames,
-                     part_size=args.part_size, on_event=emit, still=args.still, admin=admin,
+                     part_size=args.part_size, on_event=emit, still=args.still, cycle=cycle, admin=admin,
                      admin_paths=args.admin_path, snapshot_form=args.snapshot_form)
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())

@@ -90,9 +90,9 @@ std::optional<DialogRefusal> CheckCameraName(const std::optional<std::string>& n
 }
 
 std::optional<DialogRefusal> CheckMotionFields(int preSeconds, int postSeconds, int sensitivity) {
-    if (preSeconds < 0 || preSeconds > 10)
+    if (preSeconds < 0 || preSeconds > CameraDlgData::kMaxEventSeconds)
         return Refuse(CameraDlgField::PreSeconds, Mb("動体検知時の保存開始時間が不正です。(0 ～ 10 秒)"));
-    if (postSeconds < 0 || postSeconds > 10)
+    if (postSeconds < 0 || postSeconds > CameraDlgData::kMaxEventSeconds)
         return Refuse(CameraDlgField::PostSeconds, Mb("動体検知時の保存終了時間が不正です。(0 ～ 10 秒)"));
     if (sensitivity < 1 || sensitivity > 100)
         return Refuse(CameraDlgField::Sensitivity, Mb("感度が不正です。(1 ～ 100 %)"));
@@ -145,7 +145,8 @@ CameraDlgCheckResult CheckCameraDlg(const CameraDlgInput& in, const CameraDlgDat
     d.password = *in.password;
     if (d.displayRate < 1 || d.displayRate > 65535)
         return Refused(CameraDlgField::DisplayRate, Mb("表示フレームレートが不正です。（1～65535）"));
-    if (d.recordRate < 1) return Refused(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
+    if (d.recordRate < 1 || d.recordRate > CameraDlgData::kMaxRecordRate)
+        return Refused(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
 
     if (in.recordRadio >= 0 && in.recordRadio <= 2) d.recordMode = in.recordRadio;
 

@@ -13,6 +13,10 @@ struct CameraDlgData {
     static constexpr std::size_t kMaxUser = 36;
     static constexpr std::size_t kMaxPassword = 36;
     static constexpr int kScreenChoices = 16;  // screen 0 = AUTO, then 1..16
+    // Record rates above this are refused: the record interval (1000 / rate ms) is 0
+    // from 1000 on, so a higher rate only makes the motion ring longer.
+    static constexpr int kMaxRecordRate = 1000;
+    static constexpr int kMaxEventSeconds = 10;  // pre-event and post-event seconds
 
     std::string name;
     std::string address;  // dotted IPv4 text

@@ -3,10 +3,15 @@
 // header, the 40-byte information header and 24-bit pixels in blue-green-red order from
 // offset 54, bottom row first, each row filled up to a multiple of 4 bytes. The motion
 // detector, the recording writers and the event actions pass frames around in this form.
+//
+// Copies share their bytes until one of them is written to (the non-const accessors
+// make a copy's bytes its own first), so handing a frame on costs nothing. The bytes
+// come from recycled buffers (PixelPool). One object is used by one thread at a time;
+// copies of it may live on other threads.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class BitmapImage {
 public:
@@ -31,24 +36,31 @@ public:
     // A picture of width x height with both headers written and all pixels 0; none when
     // the size is not positive or the memory cannot be had.
     static BitmapImage Create(int width, int height);
+    // The same for a caller that writes every pixel of every row itself: the pixels
+    // are left as the recycled buffer holds them (only the fill bytes at the row ends
+    // are 0).
+    static BitmapImage CreateForOverwrite(int width, int height);
 
-    bool Empty() const { return m_bytes.empty(); }
+    bool Empty() const { return !m_bytes; }
     explicit operator bool() const { return !Empty(); }
 
-    const std::uint8_t* Data() const { return m_bytes.data(); }
-    std::uint8_t* Data() { return m_bytes.data(); }
+    const std::uint8_t* Data() const { return m_bytes.get(); }
+    std::uint8_t* Data();
     // The file size of the headers: stride x height + 54 (0 for none).
-    std::size_t FileSize() const { return m_bytes.size(); }
+    std::size_t FileSize() const { return m_size; }
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     std::size_t RowStride() const { return Stride(m_width); }
     // Stored row r (0 = the picture's bottom row).
-    std::uint8_t* Row(int r) { return m_bytes.data() + kHeaderSize + static_cast<std::size_t>(r) * RowStride(); }
-    const std::uint8_t* Row(int r) const { return m_bytes.data() + kHeaderSize + static_cast<std::size_t>(r) * RowStride(); }
+    std::uint8_t* Row(int r) { return Data() + kHeaderSize + static_cast<std::size_t>(r) * RowStride(); }
+    const std::uint8_t* Row(int r) const { return Data() + kHeaderSize + static_cast<std::size_t>(r) * RowStride(); }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    static BitmapImage Allocate(int width, int height);
+
+    std::shared_ptr<std::uint8_t> m_bytes;
+    std::size_t m_size = 0;
     int m_width = 0;
     int m_height = 0;
 };

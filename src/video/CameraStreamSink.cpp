@@ -1,5 +1,6 @@
 #include "video/CameraStreamSink.h"
 
+#include "app/LogFile.h"
 #include "app/Settings.h"
 #include "cameras/CameraPreSet.h"
 #include "platform/StringFormat.h"
@@ -8,10 +9,12 @@
 #include "video/CamSlotTable.h"
 #include "video/CameraEvents.h"
 #include "video/FrameReports.h"
+#include "video/JpegCodec.h"
 #include "video/ScreenSelection.h"
 #include "video/ScreenState.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -87,9 +90,13 @@ void CameraStreamSink::OnStart(CAMSLOT& slot) {
     m_detector = std::make_unique<CMotionDetect>();
     m_detector->Reset();
     const CamSlotConfig& cfg = slot.config;
-    m_n = std::max(cfg.recordRate, 0) * std::max(cfg.preSeconds, 0);
-    m_p = (std::max(cfg.recordRate, 0) + 1) * std::max(cfg.postSeconds, 0);
+    const long long rate = std::max(cfg.recordRate, 0), pre = std::max(cfg.preSeconds, 0),
+                    post = std::max(cfg.postSeconds, 0);
+    // Values from the data file are not bounded by the dialog's checks.
+    m_n = static_cast<int>(std::min(rate * pre, kMaxPreEventFrames));
+    m_p = static_cast<int>(std::min((rate + 1) * post, static_cast<long long>(INT_MAX)));
     m_ring.assign(static_cast<std::size_t>(m_n) + 2, RingFrame{});
+    m_bitmapEntry = -1;
     if (theCameraPreSet.Exists()) m_presetFound = theCameraPreSet->GetPreSet(slot.Name(), m_preset) == 1;
     if (m_presetFound) {
         for (int z = 0; z < PresetZones::kZones; ++z) {
@@ -118,43 +125,75 @@ void CameraStreamSink::OnReceiveFailed(CAMSLOT& slot) {
 }
 
 void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
-    Display(slot, jpeg, length);
-
+    const CamSlotConfig& cfg = slot.config;
+    // Which steps want the frame decoded: one full-size decode serves both the motion
+    // step and the screen when both want it.
+    const long long t = Ms(m_displayClock);
+    const bool displayDue = t > Interval(cfg.displayRate) * m_shown;
+    ScreenState* screen = Screen(slot);
+    const bool draw = displayDue && screen && FrameTest(screen->Index());
     m_saved = false;
     const long long t2 = Ms(m_motionClock);
-    const long long due = Interval(slot.config.recordRate) * m_k2;
-    bool decoded = true;
-    if (!(m_ready == 1 && t2 < due)) {
-        if (t2 >= due) ++m_k2;
-        if (slot.config.recordMode == 2) {
-            decoded = MotionStep(slot, jpeg, length);
-            if (decoded && m_ready == 1) m_everReady = 1;
-        }
+    const long long due = Interval(cfg.recordRate) * m_k2;
+    const bool motionPaced = !(m_ready == 1 && t2 < due);
+    const bool motionStep = motionPaced && cfg.recordMode == 2;
+    BitmapImage decoded;
+    std::shared_ptr<ScreenPicture> picture;
+    if (draw && motionStep) {
+        decoded = CDiv::JpegToBmpWithPicture(jpeg, length, *screen, cfg.flip, picture);
+        if (!decoded) NoteRefusal(slot);
     }
-    if (t2 >= kHourMs) {
-        m_k2 = 0;
-        m_motionClock = Clock::Current().SteadyNow();
-    }
-    if (!decoded) return;
-    PresetReturn(slot);
-    Continuous(slot, jpeg, length);
-}
 
-void CameraStreamSink::Display(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
-    const long long t = Ms(m_displayClock);
-    if (t > Interval(slot.config.displayRate) * m_shown) {
+    if (displayDue) {
         ++m_shown;
         ++m_shownThisSecond;
-        ScreenState* screen = Screen(slot);
-        if (screen && FrameTest(screen->Index()))
-            CDiv::DrawJpeg(jpeg, length, *screen, m_presetFound ? &m_zones : nullptr, m_zone, m_measure, m_ready,
-                           m_moving, m_everReady, slot.config.flip, CDiv::kNoTime);
+        if (draw) {
+            const PresetZones* zones = m_presetFound ? &m_zones : nullptr;
+            if (motionStep)
+                CDiv::DrawDecoded(jpeg, length, decoded, std::move(picture), *screen, zones, m_zone, m_measure,
+                                  m_ready, m_moving, m_everReady, cfg.flip, CDiv::kNoTime);
+            else if (!CDiv::DrawJpeg(jpeg, length, *screen, zones, m_zone, m_measure, m_ready, m_moving, m_everReady,
+                                     cfg.flip, CDiv::kNoTime))
+                NoteRefusal(slot);
+        }
         slot.secondsSinceShown.store(0, std::memory_order_relaxed);
     }
     if (t >= kHourMs) {
         m_shown = 0;
         m_displayClock = Clock::Current().SteadyNow();
     }
+
+    bool decodes = true;
+    if (motionPaced) {
+        if (t2 >= due) ++m_k2;
+        if (motionStep) {
+            if (!draw) decoded = Decode(slot, jpeg, length);
+            decodes = MotionStep(slot, jpeg, length, std::move(decoded));
+            if (decodes && m_ready == 1) m_everReady = 1;
+        }
+    }
+    if (t2 >= kHourMs) {
+        m_k2 = 0;
+        m_motionClock = Clock::Current().SteadyNow();
+    }
+    if (!decodes) return;
+    PresetReturn(slot);
+    Continuous(slot, jpeg, length);
+}
+
+BitmapImage CameraStreamSink::Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
+    BitmapImage bitmap = CDiv::JpegToBmp(jpeg, length);
+    if (!bitmap) NoteRefusal(slot);
+    return bitmap;
+}
+
+void CameraStreamSink::NoteRefusal(const CAMSLOT& slot) {
+    const JpegCodec::Refusal refusal = JpegCodec::LastRefusal();
+    if (refusal == JpegCodec::Refusal::None || m_refusalLogged || !theLog.Exists()) return;
+    m_refusalLogged = true;
+    const IPv4Address& a = slot.config.address;
+    theLog->Write(StrFormat("CHttp: JPEG frame refused (%s) [node=%d.%d.%d.%d:%d]", JpegCodec::RefusalText(refusal), a[0],
+                            a[1], a[2], a[3], slot.config.port));
 }
 
 bool CameraStreamSink::ZonesActive() const {
@@ -225,16 +264,19 @@ void CameraStreamSink::ZoneHit(CAMSLOT& slot, bool normalPhase) {
     if (!(m_measure > sensitivity)) m_moves = 0;
 }
 
-bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
+bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded) {
     const CamSlotConfig& cfg = slot.config;
     const int lastEntry = m_n == 0 ? 1 : m_n;
     if (m_ringIndex > lastEntry) m_ringIndex = 0;
     RingFrame& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
-    entry.bitmap = BitmapImage();
-    entry.bitmap = CDiv::JpegToBmp(jpeg, length);
-    if (!entry.bitmap) return false;
+    entry.Free();
+    if (!decoded) return false;
+    // The ring keeps each frame as received; only the newest entry keeps its decode as
+    // well, for the next comparison and for a write.
+    entry.jpeg.assign(jpeg, jpeg + length);
+    entry.bitmap = std::move(decoded);
     entry.taken = Clock::Current().LocalNow();
-    const BitmapImage& current = entry.bitmap;
+    const BitmapImage current = entry.bitmap;
     const std::string name = slot.Name();
 
     if (m_postCountdown > 0) {
@@ -249,13 +291,24 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
         const int written = CDiv::SaveJpegEx(cfg.homeDir, cfg.mirrorDir, name, m_ringIndex, m_n, m_ring, cfg.flip, slot);
         --m_postCountdown;
         m_saved = true;
-        m_ringIndex = 0;
         if (written == 0) SetLiveState(slot, kLiveMotion);
     } else {
         const int refIndex = m_ringIndex > 0 ? m_ringIndex - 1 : lastEntry;
-        const BitmapImage& reference = m_ring[static_cast<std::size_t>(refIndex)].bitmap;
-        if (reference) {
-            const int result = Compare(current, reference, false);
+        bool compared = false;
+        int result = 0;
+        {
+            const RingFrame& refEntry = m_ring[static_cast<std::size_t>(refIndex)];
+            // The reference is normally the previous frame, still decoded; an older one
+            // (left by a write outside the schedule) is decoded again.
+            const BitmapImage reference = refEntry.bitmap       ? refEntry.bitmap
+                                          : refEntry.jpeg.empty() ? BitmapImage()
+                                                                  : CDiv::JpegToBmp(refEntry.jpeg.data(), refEntry.jpeg.size());
+            if (reference) {
+                result = Compare(current, reference, false);
+                compared = true;
+            }
+        }
+        if (compared) {
             if (result > cfg.sensitivity && m_ready == 1) {
                 m_kept = current;
                 // The event takes the frame as received; the ring entry goes with the write.
@@ -263,14 +316,21 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
                     CDiv::SaveJpegEx(cfg.homeDir, cfg.mirrorDir, name, m_ringIndex, m_n, m_ring, cfg.flip, slot);
                 m_postCountdown = m_p;
                 m_saved = true;
-                m_ringIndex = 0;
                 if (written == 0) SetLiveState(slot, kLiveMotion);
                 CameraEvents::RaiseForSlot(slot, kEventMotion, jpeg, length);
             }
             ZoneHit(slot, true);
         }
     }
-    if (!m_saved) ++m_ringIndex;
+    if (m_bitmapEntry >= 0 && m_bitmapEntry != m_ringIndex)
+        m_ring[static_cast<std::size_t>(m_bitmapEntry)].bitmap = BitmapImage();
+    m_bitmapEntry = m_ringIndex;
+    // The kept frame is compared only while the post-event countdown runs.
+    if (m_postCountdown == 0) m_kept = BitmapImage();
+    if (m_saved)
+        m_ringIndex = 0;
+    else
+        ++m_ringIndex;
     return true;
 }
 

@@ -10,6 +10,7 @@
 // file names and the schedule use local time. A camera without a screen (255) gets no
 // screen updates.
 
+#include "cameras/CameraDlgData.h"
 #include "cameras/PreSet.h"
 #include "platform/Clock.h"
 #include "video/Div.h"
@@ -28,6 +29,10 @@ public:
     static constexpr int kMovesInARow = 4;    // the 5th zone hit resets the zone detector
     static constexpr int kMovePause = 6;      // seconds beyond the preset's run time
     static constexpr long long kHourMs = 3600000;
+    // The most pre-event frames a ring holds: the dialog's highest record rate times its
+    // longest pre-event time.
+    static constexpr long long kMaxPreEventFrames =
+        static_cast<long long>(CameraDlgData::kMaxRecordRate) * CameraDlgData::kMaxEventSeconds;
 
     struct Hooks {
         // Sends a preset command on a thread of its own; g_CamSlot's when empty.
@@ -64,9 +69,13 @@ private:
     void LiveStateReset(const CAMSLOT& slot) const;
     long long Ms(Clock::SteadyPoint since) const;
 
-    void Display(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
-    // false when the frame did not decode (the rest of its handling is skipped).
-    bool MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    // The frame at full size; none when it does not decode.
+    BitmapImage Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    // Logs the first refused frame of the camera (JpegCodec's limits).
+    void NoteRefusal(const CAMSLOT& slot);
+    // decoded is the frame's full-size decode, none when it did not decode; false then
+    // (the rest of the frame's handling is skipped).
+    bool MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded);
     int Compare(const BitmapImage& current, const BitmapImage& reference, bool postPhase);
     void ZoneHit(CAMSLOT& slot, bool normalPhase);
     void PresetReturn(CAMSLOT& slot);
@@ -80,8 +89,9 @@ private:
     // Motion state; it survives reconnections.
     int m_n = 0;  // pre-event frames
     int m_p = 0;  // post-event frames
-    FrameRing m_ring;
+    FrameRing m_ring;  // frames as received; the newest entry also decoded
     int m_ringIndex = 0;
+    int m_bitmapEntry = -1;  // the entry that keeps its decode
     int m_postCountdown = 0;
     BitmapImage m_kept;
     int m_ready = 0;
@@ -97,6 +107,7 @@ private:
     PresetZones m_zones;  // the preset record's zones for drawing
     std::unique_ptr<CMotionDetect> m_detector;
     bool m_saved = false;  // the motion step recorded the current frame
+    bool m_refusalLogged = false;
 
     // Pacing, per connection.
     Clock::SteadyPoint m_displayClock{}, m_secondClock{}, m_motionClock{}, m_continuousClock{}, m_moveClock{};

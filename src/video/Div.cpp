@@ -9,6 +9,7 @@
 #include "video/CamSlot.h"
 #include "video/CameraEvents.h"
 #include "video/JpegCodec.h"
+#include "video/PictureReducer.h"
 #include "video/PixelPool.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
@@ -55,20 +56,38 @@ private:
     ScreenPicture& m_picture;
 };
 
+// Rows into a bitmap file image; with a reducer, each row also goes into a screen
+// picture while it is fresh.
 class BitmapSink final : public JpegCodec::DecodeSink {
 public:
-    explicit BitmapSink(BitmapImage& image) : m_image(image) {}
+    explicit BitmapSink(BitmapImage& image, PictureReducer* reducer = nullptr, ScreenSize cover = {}, int flip = 0)
+        : m_image(image), m_reducer(reducer), m_cover(cover), m_flip(flip) {}
 
     std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
-        m_image = BitmapImage::Create(info.width, info.height);
+        m_image = BitmapImage::CreateForOverwrite(info.width, info.height);
         if (!m_image) return nullptr;
+        if (m_reducer && !m_reducer->Start(info.width, info.height, m_cover, m_flip)) m_reducer = nullptr;
         stride = m_image.RowStride();
         return m_image.Row(0);
+    }
+    void RowDecoded(const std::uint8_t* row) noexcept override {
+        if (m_reducer) m_reducer->AddRow(row);
     }
 
 private:
     BitmapImage& m_image;
+    PictureReducer* m_reducer;
+    ScreenSize m_cover;
+    int m_flip;
 };
+
+BitmapImage DecodeBitmap(const std::uint8_t* data, std::size_t length, BitmapSink& sink, BitmapImage& image) {
+    JpegCodec::DecodeOptions options;
+    options.format = JpegCodec::PixelFormat::Bgr24;
+    options.bottomUp = true;
+    if (!JpegCodec::Decode(data, length, options, sink)) return {};
+    return std::move(image);
+}
 
 // BGRX, top-down, turned when flip is 1, covering the area (full size for 0 x 0).
 std::shared_ptr<ScreenPicture> DecodePicture(const std::uint8_t* data, std::size_t length, ScreenSize cover, int flip) {
@@ -82,15 +101,6 @@ std::shared_ptr<ScreenPicture> DecodePicture(const std::uint8_t* data, std::size
     if (!JpegCodec::Decode(data, length, options, sink)) return nullptr;
     picture->flip = flip == 1 ? 1 : 0;
     return picture;
-}
-
-bool DecodeSecond(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip) {
-    const ScreenSize area = screen.SecondArea();
-    if (area.width <= 0 || area.height <= 0) return false;
-    auto picture = DecodePicture(data, length, area, flip);
-    if (!picture) return false;
-    screen.ShowSecond(std::move(picture));
-    return true;
 }
 
 int ClampTo(long long v, int high) { return static_cast<int>(std::clamp<long long>(v, 0, high)); }
@@ -161,14 +171,46 @@ std::string PlaybackTimeText(std::uint32_t time) {
     return StrFormat("%d/%d/%d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset, int zone,
-                    int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
+namespace {
+
+// A frame to show: its bytes, and its full-size decode when one was made already (the
+// picture is then reduced from it instead of decoded again).
+struct FrameSource {
+    const std::uint8_t* data;
+    std::size_t length;
+    const BitmapImage* decoded = nullptr;        // nullptr: decode the bytes
+    std::shared_ptr<ScreenPicture> made = {};    // made with the decode, used once when it suits
+
+    std::shared_ptr<ScreenPicture> Picture(ScreenSize cover, int flip) {
+        if (made) {
+            std::shared_ptr<ScreenPicture> picture = std::move(made);
+            const int w = picture->imageWidth, h = picture->imageHeight;
+            const int d = JpegCodec::CoverScale(w, h, cover.width, cover.height);
+            if (picture->flip == (flip == 1 ? 1 : 0) && picture->width == (w + d - 1) / d &&
+                picture->height == (h + d - 1) / d)
+                return picture;
+        }
+        return decoded ? PictureFromBitmap(*decoded, cover, flip) : DecodePicture(data, length, cover, flip);
+    }
+};
+
+bool ShowSecond(FrameSource& source, ScreenState& screen, int flip) {
+    const ScreenSize area = screen.SecondArea();
+    if (area.width <= 0 || area.height <= 0) return false;
+    auto picture = source.Picture(area, flip);
+    if (!picture) return false;
+    screen.ShowSecond(std::move(picture));
+    return true;
+}
+
+bool ShowFrame(FrameSource source, ScreenState& screen, const PresetZones* preset, int zone, int measure,
+               int ready, int moving, int everReady, int flip, std::uint32_t time) {
     if (g_Settings.g_bPageChanging.load(std::memory_order_acquire)) return false;
     const ScreenSize area = screen.PictureArea();
     if (area.width < kMinArea || area.height < kMinArea) return false;
-    std::shared_ptr<ScreenPicture> picture = DecodePicture(data, length, area, flip);
+    std::shared_ptr<ScreenPicture> picture = source.Picture(area, flip);
     if (!picture) return false;
-    picture->jpeg.assign(data, data + length);
+    picture->jpeg.assign(source.data, source.data + source.length);
     picture->time = time;
 
     const auto settings = SettingsSnapshot();
@@ -184,7 +226,7 @@ bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& s
         }
     }
 
-    if (screen.SecondTargetOpen()) DecodeSecond(data, length, screen, flip);
+    if (screen.SecondTargetOpen()) ShowSecond(source, screen, flip);
 
     const int view = g_Settings.g_nCurrentView.load(std::memory_order_relaxed);
     if (view == kCameraView && showState) {
@@ -207,8 +249,24 @@ bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& s
     return true;
 }
 
+}  // namespace
+
+bool CDiv::DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset, int zone,
+                    int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
+    return ShowFrame({data, length, nullptr}, screen, preset, zone, measure, ready, moving, everReady, flip, time);
+}
+
+bool CDiv::DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded,
+                       std::shared_ptr<ScreenPicture> picture, ScreenState& screen, const PresetZones* preset, int zone,
+                       int measure, int ready, int moving, int everReady, int flip, std::uint32_t time) {
+    if (!decoded) return false;
+    return ShowFrame({data, length, &decoded, std::move(picture)}, screen, preset, zone, measure, ready, moving,
+                     everReady, flip, time);
+}
+
 bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip) {
-    if (!DecodeSecond(data, length, screen, flip)) return false;
+    FrameSource source{data, length};
+    if (!ShowSecond(source, screen, flip)) return false;
     screen.RequestRepaint();
     return true;
 }
@@ -216,11 +274,20 @@ bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState
 BitmapImage CDiv::JpegToBmp(const std::uint8_t* data, std::size_t length) {
     BitmapImage image;
     BitmapSink sink(image);
-    JpegCodec::DecodeOptions options;
-    options.format = JpegCodec::PixelFormat::Bgr24;
-    options.bottomUp = true;
-    if (!JpegCodec::Decode(data, length, options, sink)) return {};
-    return image;
+    return DecodeBitmap(data, length, sink, image);
+}
+
+BitmapImage CDiv::JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen, int flip,
+                                       std::shared_ptr<ScreenPicture>& picture) {
+    picture.reset();
+    const ScreenSize area = screen.PictureArea();
+    PictureReducer reducer;
+    const bool drawable = area.width >= kMinArea && area.height >= kMinArea;
+    BitmapImage image;
+    BitmapSink sink(image, drawable ? &reducer : nullptr, area, flip);
+    BitmapImage bitmap = DecodeBitmap(data, length, sink, image);
+    if (bitmap && drawable) picture = reducer.Finish();
+    return bitmap;
 }
 
 int CDiv::BmpToJpeg(const std::uint8_t* bitmap, std::size_t size, std::vector<std::uint8_t>& jpeg) {
@@ -303,11 +370,15 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
     const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
                                   {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
     bool failed = false;
-    std::vector<std::uint8_t> jpeg;
+    // Kept for the thread's next write: a fresh buffer of this size each time would be
+    // fresh pages each time.
+    thread_local std::vector<std::uint8_t> jpeg;
     const auto writeEntry = [&](std::size_t j) {
-        if (j >= ring.size() || !ring[j].bitmap) return;
+        if (j >= ring.size() || !ring[j].HoldsFrame()) return;
         RingFrame& frame = ring[j];
-        if (BmpToJpeg(frame.bitmap.Data(), frame.bitmap.FileSize(), jpeg) != 0) {
+        // A frame kept as received is decoded again; the decoder gives the same pixels.
+        const BitmapImage bitmap = frame.bitmap ? frame.bitmap : JpegToBmp(frame.jpeg.data(), frame.jpeg.size());
+        if (!bitmap || BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg) != 0) {
             failed = true;
         } else {
             const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
@@ -318,12 +389,12 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
                     failed |= AppendFrame(target, cameraName, frame.taken, header, jpeg.data(), jpeg.size(), true) !=
                               RecordFile::Result::Written;
         }
-        frame.bitmap = BitmapImage();
+        frame.Free();
     };
     if (ringIndex < 0) ringIndex = 0;
     if (n <= 0) {
         writeEntry(static_cast<std::size_t>(ringIndex));
-        for (std::size_t j = 0; j < 2 && j < ring.size(); ++j) ring[j].bitmap = BitmapImage();
+        for (std::size_t j = 0; j < 2 && j < ring.size(); ++j) ring[j].Free();
     } else {
         for (int k = 1; k <= n + 1; ++k) writeEntry(static_cast<std::size_t>((ringIndex + k) % (n + 1)));
     }

@@ -56,12 +56,25 @@ public:
     static bool DrawJpeg(const std::uint8_t* data, std::size_t length, ScreenState& screen, const PresetZones* preset,
                          int zone, int measure, int ready, int moving, int everReady, int flip, std::uint32_t time);
 
+    // The same for a frame already decoded at full size (decoded and picture from
+    // JpegToBmpWithPicture of the same bytes): the picture made with the decode is shown
+    // when it still suits the area, else one reduced from decoded (by the factor a scaled
+    // decode would use); nothing is decoded again. false when decoded is none.
+    static bool DrawDecoded(const std::uint8_t* data, std::size_t length, const BitmapImage& decoded,
+                            std::shared_ptr<ScreenPicture> picture, ScreenState& screen, const PresetZones* preset,
+                            int zone, int measure, int ready, int moving, int everReady, int flip, std::uint32_t time);
+
     // Decodes the frame again for the screen's second target, to cover its area, and
     // asks for a repaint. Nothing when the area is empty. true when shown.
     static bool DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip);
 
     // The frame at full size as a bitmap file image; none when it does not decode.
     static BitmapImage JpegToBmp(const std::uint8_t* data, std::size_t length);
+    // The same, making on the way the screen's picture for DrawDecoded (for its picture
+    // area, turned when flip is 1); picture stays nullptr when the area is below 10
+    // pixels either way or the frame does not decode.
+    static BitmapImage JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen,
+                                            int flip, std::shared_ptr<ScreenPicture>& picture);
 
     // Encodes a bitmap file image of size bytes with quality JPEGQUA (outside 0..100:
     // 100) into jpeg. 0 when encoded; 1 when the bitmap is not a whole 24-bit bottom-up
@@ -99,8 +112,9 @@ public:
     // ringIndex last: entries ringIndex + 1 ... ringIndex modulo n + 1 when n > 0, only
     // the entry at ringIndex when n is 0 (entries 0 and 1 are then freed). Every frame
     // goes into the file of the hour it was decoded in, and every entry written is freed.
-    // A frame that cannot be encoded counts as a failed write. 0 done, 1 no directory,
-    // 2 outside the slot's schedule.
+    // An entry without its bitmap is decoded from its JPEG bytes first. A frame that
+    // cannot be encoded counts as a failed write. 0 done, 1 no directory, 2 outside the
+    // slot's schedule.
     static int SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName,
                           int ringIndex, int n, FrameRing& ring, int flip, CAMSLOT& slot);
 };

@@ -31,7 +31,10 @@ void LogLine(const char* text) noexcept {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    JpegCodec::Refusal* refusal = nullptr;  // decodes only
 };
+
+thread_local JpegCodec::Refusal t_lastRefusal = JpegCodec::Refusal::None;
 
 void OutputMessage(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
@@ -101,6 +104,7 @@ void TermSource(j_decompress_ptr) {}
 struct DecodeJob {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    jpeg_progress_mgr progress;
     const std::uint8_t* data;
     std::size_t size;
     const JpegCodec::DecodeOptions* options;
@@ -135,15 +139,19 @@ void MirrorRow(std::uint8_t* row, int width, int bytesPerPixel) {
 
 void ChooseScale(jpeg_decompress_struct& cinfo, int coverWidth, int coverHeight) {
     cinfo.scale_num = 1;
-    if (coverWidth > 0 && coverHeight > 0) {
-        for (unsigned denom : {8u, 4u, 2u}) {
-            cinfo.scale_denom = denom;
-            jpeg_calc_output_dimensions(&cinfo);
-            if (cinfo.output_width >= static_cast<JDIMENSION>(coverWidth) && cinfo.output_height >= static_cast<JDIMENSION>(coverHeight))
-                return;
-        }
+    cinfo.scale_denom = static_cast<unsigned>(JpegCodec::CoverScale(static_cast<int>(cinfo.image_width),
+                                                                    static_cast<int>(cinfo.image_height), coverWidth,
+                                                                    coverHeight));
+}
+
+// Called at least once per row of blocks while the scans are read.
+void WatchScans(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > JpegCodec::kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        *err->refusal = JpegCodec::Refusal::TooManyScans;
+        std::longjmp(err->jump, 1);
     }
-    cinfo.scale_denom = 1;
 }
 
 bool Fail(DecodeJob& job, const char* line) {
@@ -155,14 +163,20 @@ bool Fail(DecodeJob& job, const char* line) {
 bool RunDecode(DecodeJob& job) {
     jpeg_decompress_struct& cinfo = job.cinfo;
     InstallErrorManager(job.err);
+    job.err.refusal = &job.info.refusal;
     cinfo.err = &job.err.pub;
     if (setjmp(job.err.jump)) return Fail(job, nullptr);
     jpeg_create_decompress(&cinfo);
+    job.progress.progress_monitor = WatchScans;
+    cinfo.progress = &job.progress;
     jpeg_memory_src(&cinfo, job.data, job.size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Fail(job, "CDiv: Jpeg Header Error");
     if (cinfo.image_width > static_cast<JDIMENSION>(JpegCodec::kMaxDimension) ||
-        cinfo.image_height > static_cast<JDIMENSION>(JpegCodec::kMaxDimension))
-        return Fail(job, "CDiv: Jpeg CreateDIBSection error");
+        cinfo.image_height > static_cast<JDIMENSION>(JpegCodec::kMaxDimension) ||
+        static_cast<long long>(cinfo.image_width) * cinfo.image_height > JpegCodec::kMaxPixels) {
+        job.info.refusal = JpegCodec::Refusal::TooLarge;
+        return Fail(job, nullptr);
+    }
 
     const JpegCodec::DecodeOptions& options = *job.options;
     const int bytesPerPixel = BytesPerPixel(options.format);
@@ -195,6 +209,7 @@ bool RunDecode(DecodeJob& job) {
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) return Fail(job, "CDiv: Jpeg read scanlines error");
         if (cmyk) CmykToColour(cmykRow[0], row, job.info.width, bytesPerPixel, inverted);
         if (options.rotate180) MirrorRow(row, job.info.width, bytesPerPixel);
+        job.sink->RowDecoded(row);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -306,8 +321,29 @@ bool Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
     job.options = &options;
     job.sink = &sink;
     const bool ok = RunDecode(job);
+    t_lastRefusal = job.info.refusal;
     if (info) *info = job.info;
     return ok;
+}
+
+Refusal LastRefusal() { return t_lastRefusal; }
+
+static_assert(kMaxScans == 100 && kMaxPixels == 8 * 1024 * 1024 && kMaxDimension == 8192, "the texts below say so");
+
+const char* RefusalText(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::TooLarge: return "picture larger than 8192 x 8192 or 8 megapixels";
+        case Refusal::TooManyScans: return "more than 100 scans";
+        case Refusal::None: break;
+    }
+    return "";
+}
+
+int CoverScale(int width, int height, int coverWidth, int coverHeight) {
+    if (coverWidth <= 0 || coverHeight <= 0) return 1;
+    for (int d : {8, 4, 2})
+        if ((width + d - 1) / d >= coverWidth && (height + d - 1) / d >= coverHeight) return d;
+    return 1;
 }
 
 int EffectiveQuality(int quality) { return quality < 0 || quality > 100 ? 100 : quality; }

@@ -22,9 +22,23 @@ void jpeg_memory_src(jpeg_decompress_struct* cinfo, const unsigned char* data, s
 
 namespace JpegCodec {
 
-// Declared picture sizes above this, in either direction, are refused before anything is
-// allocated for the picture.
+// What one decode may cost, so that a camera (or anyone answering as one) cannot stall
+// or swamp a thread with one crafted frame. Pictures declared larger than kMaxDimension
+// in either direction or than kMaxPixels in all are refused before anything is
+// allocated for them (3840 x 2160 still passes), which also bounds the library's
+// whole-picture buffers of progressive pictures; a picture in more than kMaxScans
+// scans is refused when the next scan begins (ordinary progressive pictures have
+// about 10).
 constexpr int kMaxDimension = 8192;
+constexpr long long kMaxPixels = 8LL * 1024 * 1024;
+constexpr int kMaxScans = 100;
+
+// Why a decode was refused; None when it decoded or failed for another reason.
+enum class Refusal {
+    None,
+    TooLarge,      // beyond kMaxDimension or kMaxPixels
+    TooManyScans,  // beyond kMaxScans
+};
 
 enum class PixelFormat {
     Bgr24,   // blue, green, red
@@ -41,12 +55,18 @@ struct DecodeOptions {
     bool rotate180 = false;  // turned by 180 degrees (upside down and mirrored)
 };
 
+// The scale denominator (1, 2, 4 or 8) of the smallest scaled decode of a picture of
+// width x height that still covers coverWidth x coverHeight: its sides are
+// ceil(side / d). 1 when the cover is 0 x 0 or larger than the picture.
+int CoverScale(int width, int height, int coverWidth, int coverHeight);
+
 struct DecodeInfo {
     int imageWidth = 0;   // the picture's declared size
     int imageHeight = 0;
     int width = 0;        // the size decoded (smaller when scaled)
     int height = 0;
     int scaleDenom = 1;   // 1, 2, 4 or 8
+    Refusal refusal = Refusal::None;
 };
 
 // Where the decoded rows go.
@@ -57,14 +77,24 @@ public:
     // of stride bytes (at least width x bytes per pixel each), or nullptr when none can
     // be had. Must not throw.
     virtual std::uint8_t* Allocate(const DecodeInfo& info, std::size_t& stride) noexcept = 0;
+    // Each row once it is in the buffer, in the order decoded (the picture's top row
+    // first), as written there.
+    virtual void RowDecoded(const std::uint8_t* /*row*/) noexcept {}
 };
 
 // Decodes size bytes of JPEG data. Greyscale, RGB, YCbCr, CMYK and YCCK pictures all
 // come out in the requested pixel format. false on failure, after the log line of the
 // failure ("JpegLib: ...", "CDiv: Jpeg Header Error", "CDiv: Jpeg start decompress
-// error", "CDiv: Jpeg CreateDIBSection error", "CDiv: Jpeg read scanlines error").
+// error", "CDiv: Jpeg CreateDIBSection error", "CDiv: Jpeg read scanlines error"); a
+// refusal (info->refusal) writes no line, so that the caller can say it once.
 bool Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, DecodeSink& sink,
             DecodeInfo* info = nullptr);
+
+// The refusal of the calling thread's latest Decode (None when it was not refused).
+Refusal LastRefusal();
+
+// The text of a refusal for log lines: "more than 100 scans" and the like.
+const char* RefusalText(Refusal refusal);
 
 // Rows to encode: the picture's top row at firstRow, each next row rowStep bytes on
 // (negative for bottom-up buffers).

@@ -2,6 +2,7 @@
 
 #include "cameras/PreSet.h"
 #include "video/BitmapImage.h"
+#include "video/ChangedPixels.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kChannelThreshold = 10;  // whole-frame check, per channel
 constexpr int kPixelThreshold = 15;    // zone check, sum of the channels
 constexpr double kBlackShare = 0.9;
 
@@ -45,16 +45,12 @@ int CMotionDetect::Check(const std::uint8_t* current, std::size_t currentSize, c
     BitmapImage::Layout layout;
     if (!Comparable(current, currentSize, previous, previousSize, layout)) return -1;
     const long long pixels = static_cast<long long>(layout.width) * layout.height;
-    long long changed = 0, blackPixels = 0;
-    for (int r = 0; r < layout.height; ++r) {
-        const std::uint8_t* c = current + BitmapImage::kHeaderSize + static_cast<std::size_t>(r) * layout.stride;
-        const std::uint8_t* p = previous + BitmapImage::kHeaderSize + static_cast<std::size_t>(r) * layout.stride;
-        for (int x = 0; x < layout.width; ++x, c += 3, p += 3) {
-            changed += std::abs(c[0] - p[0]) > kChannelThreshold && std::abs(c[1] - p[1]) > kChannelThreshold &&
-                       std::abs(c[2] - p[2]) > kChannelThreshold;
-            blackPixels += (c[0] | c[1] | c[2]) == 0;
-        }
-    }
+    ChangedPixels::Counts counts;
+    const ChangedPixels::RowCounter countRow = ChangedPixels::Best();
+    const std::uint8_t* c = current + BitmapImage::kHeaderSize;
+    const std::uint8_t* p = previous + BitmapImage::kHeaderSize;
+    for (int r = 0; r < layout.height; ++r, c += layout.stride, p += layout.stride) countRow(c, p, layout.width, counts);
+    const long long changed = counts.changed, blackPixels = counts.black;
     const double share = static_cast<double>(changed) / static_cast<double>(pixels) * 100.0;
     if (black && static_cast<double>(blackPixels) >= kBlackShare * static_cast<double>(pixels)) *black = 1;
     m_ring[m_index] = Truncate(share);

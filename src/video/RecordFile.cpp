@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 std::atomic<std::uint32_t> g_dwSaveErrorLogged{0};
 
@@ -86,11 +87,99 @@ void RecordFile::Locked::Close() {
     m_lock.reset();
 }
 
+namespace {
+
+// Cuts a partial frame off again (regular files only); should that fail too, the reader
+// still finds every whole picture before it.
+void CutBack(int fd, off_t size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::ftruncate(fd, size) != 0) return;
+}
+
+// The recording files a thread appends to, kept open between its frames: a receive
+// thread writes one camera's home and mirror file of the hour. Before each write the
+// path is looked up again, and a file that was removed or replaced meanwhile is opened
+// anew, so that no frame goes into a file nobody can see.
+class OpenFiles {
+public:
+    static constexpr std::size_t kKept = 2;
+
+    ~OpenFiles() {
+        for (const Entry& e : m_entries) ::close(e.fd);
+    }
+
+    // The file's descriptor with the path's current size in size; -1 when it cannot
+    // be opened. Called with the path's lock held.
+    int Get(const std::string& path, off_t& size) {
+        struct stat st {};
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->path != path) continue;
+            if (exists && st.st_dev == it->dev && st.st_ino == it->ino) {
+                size = st.st_size;
+                return it->fd;
+            }
+            ::close(it->fd);
+            m_entries.erase(it);
+            break;
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return -1;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (m_entries.size() >= kKept) {
+            ::close(m_entries.front().fd);
+            m_entries.erase(m_entries.begin());
+        }
+        try {
+            m_entries.push_back({path, fd, st.st_dev, st.st_ino});
+        } catch (...) {
+            ::close(fd);
+            return -1;
+        }
+        size = st.st_size;
+        return fd;
+    }
+
+    // Forgets a file whose write failed, so that the next frame opens it again.
+    void Drop(int fd) {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->fd == fd) {
+                ::close(fd);
+                m_entries.erase(it);
+                return;
+            }
+    }
+
+private:
+    struct Entry {
+        std::string path;
+        int fd;
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Entry> m_entries;  // oldest first
+};
+
+thread_local OpenFiles t_openFiles;
+
+}  // namespace
+
 RecordFile::Result RecordFile::Append(const std::string& fsPath, const HeaderBuilder& header, const std::uint8_t* data,
                                       std::size_t length) {
-    Locked file;
-    if (!file.Open(fsPath)) return Result::OpenFailed;
+    const std::shared_ptr<std::mutex> lock = LockFor(fsPath);
+    std::lock_guard guard(*lock);
+    off_t size = 0;
+    const int fd = t_openFiles.Get(fsPath, size);
+    if (fd < 0) return Result::OpenFailed;
     std::uint8_t buffer[RecordHeader::kBufferSize] = {};
-    const std::size_t headerLength = header(file.Empty(), buffer);
-    return file.Write(buffer, headerLength, data, length) ? Result::Written : Result::WriteFailed;
+    const std::size_t headerLength = header(size == 0, buffer);
+    iovec parts[2] = {{buffer, headerLength}, {const_cast<std::uint8_t*>(data), length}};
+    if (WriteAll(fd, parts, 2)) return Result::Written;
+    CutBack(fd, size);
+    t_openFiles.Drop(fd);
+    return Result::WriteFailed;
 }

@@ -3,8 +3,9 @@
 // of the process (network, analog, FTP), is held from the test whether the file is new
 // to the end of the write, so frames never interleave and only the first frame of a file
 // gets the file header. A frame (header and picture) goes out in one checked write on
-// an O_APPEND descriptor; a write that falls short (a full disk) is cut off again, so
-// the file ends with its last whole frame.
+// an O_APPEND descriptor, straight to the file (a crash loses nothing written); a write
+// that falls short (a full disk) is cut off again, so the file ends with its last whole
+// frame.
 
 #include <atomic>
 #include <cstddef>
@@ -28,8 +29,11 @@ public:
     // length (at most RecordHeader::kBufferSize bytes into out).
     using HeaderBuilder = std::function<std::size_t(bool newFile, std::uint8_t* out)>;
 
-    // Opens (creating) the file at the file-system path, locks it, and appends the
-    // header and the picture.
+    // Locks the file at the file-system path, opens it (creating it) and appends the
+    // header and the picture. The calling thread keeps its last two files open for
+    // their next frames; each append looks the path up first and opens it anew when
+    // the file was removed or replaced, so a frame always goes into the file the path
+    // names.
     static Result Append(const std::string& fsPath, const HeaderBuilder& header, const std::uint8_t* data,
                          std::size_t length);
 

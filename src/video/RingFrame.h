@@ -1,15 +1,26 @@
 #pragma once
-// One entry of a motion ring: a decoded frame and the local time it was decoded at,
-// which names the hour file it is recorded into and gives its time word.
+// One entry of a motion ring: a frame and the local time it was decoded at, which names
+// the hour file it is recorded into and gives its time word. The frame is held decoded
+// (bitmap), or as the JPEG bytes it came in (jpeg), which the writer decodes again, or
+// both; an entry holds no frame when it has neither.
 
 #include "platform/Clock.h"
 #include "video/BitmapImage.h"
 
+#include <cstdint>
 #include <vector>
 
 struct RingFrame {
-    BitmapImage bitmap;  // none when the entry holds no frame
+    BitmapImage bitmap;
+    std::vector<std::uint8_t> jpeg;
     LocalTime taken;
+
+    bool HoldsFrame() const { return bitmap || !jpeg.empty(); }
+    // No frame any more; the JPEG buffer keeps its room for the next frame.
+    void Free() {
+        bitmap = BitmapImage();
+        jpeg.clear();
+    }
 };
 
 using FrameRing = std::vector<RingFrame>;

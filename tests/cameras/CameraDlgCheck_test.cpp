@@ -95,6 +95,11 @@ TEST_F(CameraDlgCheckTest, TheFirstFailingCheckGivesItsMessageAndPointsAtItsFiel
          F::DisplayRate, false},
         {"record rate 0 with no recording", [](CameraDlgInput& i) { i.recordRate = "0"; i.recordRadio = 0; },
          "録画フレームレートが不正です。（1～）", F::RecordRate, false},
+        // Beyond 1000 the record interval is 0 anyway; only the motion ring would grow.
+        {"record rate 1001", [](CameraDlgInput& i) { i.recordRate = "1001"; }, "録画フレームレートが不正です。（1～）",
+         F::RecordRate, false},
+        {"record rate 250000000", [](CameraDlgInput& i) { i.recordRate = "250000000"; i.preSeconds = "10"; },
+         "録画フレームレートが不正です。（1～）", F::RecordRate, false},
         {"pre-event 11", [](CameraDlgInput& i) { i.preSeconds = "11"; }, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)", F::PreSeconds, false},
         {"pre-event -1", [](CameraDlgInput& i) { i.preSeconds = "-1"; }, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)", F::PreSeconds, false},
         {"post-event 11", [](CameraDlgInput& i) { i.postSeconds = "11"; }, "動体検知時の保存終了時間が不正です。(0 ～ 10 秒)", F::PostSeconds, false},
@@ -124,6 +129,7 @@ TEST_F(CameraDlgCheckTest, LimitsPassAtTheirEdges) {
     in.password = "";
     in.port = "65535";
     in.displayRate = " 1 ";
+    in.recordRate = "1000";
     in.preSeconds = "0";
     in.postSeconds = "10";
     in.sensitivity = "100";
@@ -132,6 +138,7 @@ TEST_F(CameraDlgCheckTest, LimitsPassAtTheirEdges) {
     ASSERT_TRUE(r.ok) << TextCodec::Cp932ToUtf8(r.message);
     EXPECT_EQ(r.data.port, 65535);
     EXPECT_EQ(r.data.displayRate, 1);
+    EXPECT_EQ(r.data.recordRate, 1000);
 
     in.name = Mb("玄関カメラ玄関カメラ玄関カメラ玄関カ");  // 18 characters, 36 bytes
     in.port = "1";

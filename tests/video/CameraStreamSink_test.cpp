@@ -15,6 +15,7 @@
 #include "EventRecorder.h"
 #include "JpegCheck.h"
 #include "support/MjpReader.h"
+#include "SinkTestSupport.h"
 #include "StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,18 +59,7 @@ struct Station : ::testing::Test {
     std::string home = testenv::MakeTempDir("home");
     std::string mirror = testenv::MakeTempDir("mirror");
 
-    void SetUp() override {
-        g_Settings.VIEW = 4;
-        g_Settings.SCROLLVIEW = 0;
-        g_Settings.EVFLAG = 1;
-        g_Settings.RECLOG = 1;
-        g_Settings.JPEGQUA = 70;
-        PublishSettings();
-        g_Settings.g_nSelectedCamera = 1;
-        for (auto& s : g_ViewSlot) s.Reset();
-        g_ViewSlot[0].SetPictureArea(320, 240);
-        g_ViewSlot[0].freeMark = ScreenState::kInUse;
-    }
+    void SetUp() override { UseSinkTestScreens(); }
     void TearDown() override {
         table.StopAll();
         if (theCameraPreSet.Exists()) theCameraPreSet.Destroy();
@@ -99,11 +89,7 @@ struct Station : ::testing::Test {
         };
         return table.StartNetwork(fill, std::make_unique<CameraStreamSink>(hooks), kQuick);
     }
-    int Motions() const {
-        int n = 0;
-        for (int k : events.Kinds()) n += k == kEventMotion;
-        return n;
-    }
+    int Motions() const { return CountMotions(events); }
 };
 
 }  // namespace
@@ -196,16 +182,7 @@ TEST_F(Station, OutsideTheScheduleMotionIsDetectedAndNothingWritten) {
 // A zone of the camera's preset record sees the motion: the camera is moved to the
 // zone's preset with the alarm sound, and back to preset 0 after the run time.
 TEST_F(Station, AZoneHitMovesTheCameraAndReturns) {
-    theCameraPreSet.Create();
-    CPreSet preset;
-    preset.name = "CAM1";  // found ignoring case
-    preset.defined[0] = preset.move[0] = 1;
-    preset.right[0] = 319;
-    preset.bottom[0] = 239;
-    preset.preset[0] = 3;
-    preset.runTime = 1;
-    preset.sound = 1;
-    theCameraPreSet->SetData({preset});
+    UseWholePictureZone("CAM1", 3);  // found ignoring case
     FakeCamera camera({"--fps", "50", "--still", "170"});
     SlotFill fill = Fill(camera.Port(), 2);
     fill.config.sensitivity = 1;

@@ -2,6 +2,7 @@
 
 #include "JpegFixtures.h"
 #include "app/Settings.h"
+#include "video/JpegCodec.h"
 #include "video/PixelPool.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +63,18 @@ int MaxDiffTo(const BitmapImage& bmp, const Image& ref) {
 std::uint32_t Get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-// The frame with another size declared in its start-of-frame marker.
-Bytes WithDeclaredSize(Bytes jpeg, int width, int height) {
+// The frame with another size declared in its start-of-frame marker (0xC2 for a
+// progressive one).
+Bytes WithDeclaredSize(Bytes jpeg, int width, int height, std::uint8_t frameMarker = 0xC0) {
     for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == frameMarker) {
             jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
             jpeg[i + 6] = static_cast<std::uint8_t>(height);
             jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
             jpeg[i + 8] = static_cast<std::uint8_t>(width);
             return jpeg;
         }
-    ADD_FAILURE() << "no SOF0 marker";
+    ADD_FAILURE() << "no start-of-frame marker";
     return jpeg;
 }
 
@@ -111,6 +113,42 @@ Bytes CmykJpeg(int width, int height, const std::uint8_t stored[4], J_COLOR_SPAC
     jpeg_destroy_compress(&cinfo);
     Bytes out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+// The progressive picture with empty scans (a scan header and no data) added before
+// its end until it has scans scans, as a hostile camera can send it.
+Bytes WithScans(const Bytes& progressive, int scans) {
+    Bytes lastScanHeader;
+    int have = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 2; i + 1 < progressive.size();) {
+        if (progressive[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const std::uint8_t marker = progressive[i + 1];
+        if (marker == 0xD9) {
+            end = i;
+            break;
+        }
+        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || i + 3 >= progressive.size()) {
+            ++i;  // stuffed byte, fill or restart marker inside scan data
+            continue;
+        }
+        const std::size_t length = static_cast<std::size_t>(progressive[i + 2]) << 8 | progressive[i + 3];
+        if (marker == 0xDA) {
+            ++have;
+            lastScanHeader.assign(progressive.begin() + static_cast<std::ptrdiff_t>(i),
+                                  progressive.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+        }
+        i += 2 + length;
+    }
+    EXPECT_GT(have, 1) << "not a progressive picture";
+    EXPECT_NE(end, 0u) << "no end of picture";
+    Bytes out(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int k = have; k < scans; ++k) out.insert(out.end(), lastScanHeader.begin(), lastScanHeader.end());
+    out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
 
@@ -195,8 +233,9 @@ TEST_F(DivTest, InputTable) {
          {"JpegLib: Premature end of JPEG file", "JpegLib: JPEG datastream contains no image"}, false},
         {"65535 x 65535", WithDeclaredSize(Frame(), 65535, 65535), false, {"JpegLib: Maximum supported image dimension is 65500 pixels"},
          false},
-        {"8193 wide", WithDeclaredSize(Frame(), 8193, 480), false, {"CDiv: Jpeg CreateDIBSection error"}, false},
-        {"8193 high", WithDeclaredSize(Frame(), 640, 8193), false, {"CDiv: Jpeg CreateDIBSection error"}, false},
+        // Refusals write no line of their own (the camera's receive loop says it once).
+        {"8193 wide", WithDeclaredSize(Frame(), 8193, 480), false, {}, false},
+        {"8193 high", WithDeclaredSize(Frame(), 640, 8193), false, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +259,48 @@ TEST_F(DivTest, InputTable) {
             EXPECT_EQ(MaxDiffTo(*screen.Picture(), ref), 0);
         }
     }
+}
+
+// What one crafted frame may cost is bounded: pictures beyond 8192 pixels a side or 8
+// megapixels are refused at their header, progressive ones beyond 100 scans when the
+// 101st begins (an 8192 x 8192 one of 6000 empty scans took tens of seconds). Refusals
+// write no line of the module's own and say why through LastRefusal.
+TEST_F(DivTest, CraftedFramesAreRefusedAtTheLimits) {
+    const Bytes progressive = Cjpeg(Pattern(64, 48), {"-progressive"});
+    struct Case {
+        const char* name;
+        Bytes data;
+        JpegCodec::Refusal refusal;
+    };
+    const std::vector<Case> cases = {
+        {"640 x 480", Frame(), JpegCodec::Refusal::None},
+        {"progressive of 100 scans", WithScans(progressive, 100), JpegCodec::Refusal::None},
+        {"progressive of 101 scans", WithScans(progressive, 101), JpegCodec::Refusal::TooManyScans},
+        {"progressive of 6000 scans", WithScans(progressive, 6000), JpegCodec::Refusal::TooManyScans},
+        {"8192 x 8192 progressive of 6000 scans", WithScans(WithDeclaredSize(progressive, 8192, 8192, 0xC2), 6000),
+         JpegCodec::Refusal::TooLarge},
+        {"4096 x 2048", WithDeclaredSize(Frame(), 4096, 2048), JpegCodec::Refusal::None},
+        {"4096 x 2049", WithDeclaredSize(Frame(), 4096, 2049), JpegCodec::Refusal::TooLarge},
+        {"8193 x 1", WithDeclaredSize(Frame(), 8193, 1), JpegCodec::Refusal::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const bool decodes = static_cast<bool>(CDiv::JpegToBmp(c.data.data(), c.data.size()));
+        EXPECT_EQ(JpegCodec::LastRefusal(), c.refusal);
+        if (c.refusal != JpegCodec::Refusal::None) {
+            EXPECT_FALSE(decodes);
+            // At most the library's first warning of the picture (its bogus progression).
+            for (const std::string& line : log.Take()) EXPECT_EQ(line.rfind("JpegLib: ", 0), 0u) << line;
+        }
+        ScreenState screen(ScreenState::Kind::Live, 0);
+        screen.SetPictureArea(200, 150);
+        EXPECT_EQ(CDiv::DrawJpeg(c.data.data(), c.data.size(), screen, nullptr, -1, 0, 0, 0, 0, 0, 0), decodes);
+        EXPECT_EQ(JpegCodec::LastRefusal(), c.refusal);
+    }
+    const Bytes hundred = WithScans(progressive, 100);
+    EXPECT_EQ(MaxDiffTo(CDiv::JpegToBmp(hundred.data(), hundred.size()), Djpeg(progressive, {"-rgb"})), 0)
+        << "empty scans change nothing";
 }
 
 TEST_F(DivTest, GreyscaleAndCmykComeOutInColourChannels) {

@@ -198,6 +198,39 @@ TEST_F(RecordWriter, OutsideTheScheduleNothingIsTouched) {
     EXPECT_TRUE(events.Kinds().empty());
 }
 
+// The writer keeps the hour's file open from frame to frame; a file removed, replaced
+// or moved away meanwhile still gets no further frame: the next one goes into the file
+// the path names then, as its first frame.
+TEST_F(RecordWriter, AFileRemovedOrReplacedMeanwhileGetsNoFurtherFrames) {
+    const string path = File(home, "cam1", 13);
+    const auto framesOf = [](const string& p) {
+        const mjp::File f = mjp::Parse(testenv::ReadFile(p));
+        EXPECT_EQ(f.error, "") << p;
+        std::vector<string> jpegs;
+        for (const auto& fr : f.frames) jpegs.push_back(fr.jpeg);
+        return jpegs;
+    };
+    const string a = FakeJpeg('a'), b = FakeJpeg('b'), c = FakeJpeg('c'), d = FakeJpeg('d');
+    ASSERT_EQ(Save(home, "", "cam1", a), 0);
+    ASSERT_EQ(Save(home, "", "cam1", a), 0);
+    EXPECT_EQ(framesOf(path), (std::vector<string>{a, a}));
+
+    std::filesystem::remove(path);
+    ASSERT_EQ(Save(home, "", "cam1", b), 0);
+    EXPECT_EQ(framesOf(path), std::vector<string>{b});
+
+    testenv::WriteFile(path + ".new", "");
+    std::filesystem::rename(path + ".new", path);  // replaced by an empty file
+    ASSERT_EQ(Save(home, "", "cam1", c), 0);
+    EXPECT_EQ(framesOf(path), std::vector<string>{c});
+
+    std::filesystem::rename(path, path + ".old");
+    ASSERT_EQ(Save(home, "", "cam1", d), 0);
+    EXPECT_EQ(framesOf(path), std::vector<string>{d});
+    EXPECT_EQ(framesOf(path + ".old"), std::vector<string>{c});
+    EXPECT_TRUE(events.Kinds().empty());
+}
+
 // A home folder whose parent is a regular file cannot be opened, even by root; the
 // mirror still works. The open error is logged once, event 4 comes once, event 3
 // with the first good write.
