@@ -26,6 +26,9 @@ packages=(
   python3-aiosmtpd dovecot-pop3d
   # keys and window lookups for the whole-program tests of the main window on Xvfb
   xdotool
+  # the notification area (tools/tray_host.py) in which the watchdog's tray icon is
+  # tested on Xvfb
+  python3-xlib
   # the data-file fuzz target (tests/fuzz): clang with libFuzzer; skipped when absent
   clang libclang-rt-14-dev
   # Qt's own texts (file dialogs, message box buttons, context menus) in Japanese
@@ -38,6 +41,9 @@ packages=(
   ntpsec-ntpdate sntp chrony
   # the map tests: ffmpeg makes the floor plan and takes screenshots of the virtual display
   ffmpeg
+  # the polling test of the daily mail-count reset: libfaketime steps the station's own
+  # wall clock an hour at a time (the machine's clock is left alone)
+  libfaketime
   # the FTP server against real FTP clients (curl, lftp); its pictures come from ffmpeg above
   curl lftp
 )

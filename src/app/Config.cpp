@@ -26,6 +26,9 @@ enum class Fixup {
     ZeroTo100,       // JPEGQUA, MPIXEL
     ZeroTo60,        // WDOGTIME
     ZeroTo11,        // PSPEEDH
+    PollInterval,    // POLINGTIME: 1..65535, below 1 the default 300 (never a poll every second)
+    RetryRange,      // RETRY: 0..60
+    TimeoutRange,    // TIMEOUT: 10..60000
     Always640,       // PJPGSIZE
     EmptyToServer,   // SNTPSERVERADR
     EmptyToUser,     // MU
@@ -100,9 +103,9 @@ const KeyDef kKeys[] = {
     INT_KEY(PICRESIZE, kMail, 0, 0, Fixup::None, Saved::Yes),
     INT_KEY(PICPER, kMail, 100, 100, Fixup::None, Saved::Yes),
     INT_KEY(POLING, kInit, 1, 0, Fixup::None, Saved::Yes),
-    INT_KEY(POLINGTIME, kInit, 300, 0, Fixup::None, Saved::Yes),
-    INT_KEY(TIMEOUT, kInit, 200, 0, Fixup::None, Saved::Yes),
-    INT_KEY(RETRY, kInit, 2, 0, Fixup::None, Saved::Yes),
+    INT_KEY(POLINGTIME, kInit, 300, 0, Fixup::PollInterval, Saved::Yes),
+    INT_KEY(TIMEOUT, kInit, 200, 0, Fixup::TimeoutRange, Saved::Yes),
+    INT_KEY(RETRY, kInit, 2, 0, Fixup::RetryRange, Saved::Yes),
     INT_KEY(AUTOCONNECT, kInit, 0, 0, Fixup::None, Saved::Yes),
     INT_KEY(DCPURATE, kInit, 1, 0, Fixup::None, Saved::Yes),
     INT_KEY(DHDDRATE, kInit, 1, 0, Fixup::None, Saved::Yes),
@@ -186,6 +189,9 @@ int FixInt(Fixup fixup, int value) {
         case Fixup::ZeroTo60: return value == 0 ? 60 : value;
         case Fixup::ZeroTo11: return value == 0 ? 11 : value;
         case Fixup::Always640: return 640;
+        case Fixup::PollInterval: return value < 1 ? 300 : std::min(value, 65535);
+        case Fixup::RetryRange: return std::clamp(value, 0, 60);
+        case Fixup::TimeoutRange: return std::clamp(value, 10, 60000);
         default: return value;
     }
 }

@@ -9,6 +9,7 @@
 #include "cameras/NetworkCamera.h"
 #include "events/EventAction.h"
 #include "events/EventActData.h"
+#include "platform/EnvOption.h"
 #include "platform/GstSoundService.h"
 #include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
@@ -17,12 +18,14 @@
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/MyInfo.h"
+#include "video/Poling.h"
 
 #include <memory>
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
     theNetworkCamera.Create();
+    thePoling.Create();
     theLog.Create(CLogFile::Kind::Application);
     theDeleteCamera.Create();
     theCgiList.Create();
@@ -33,6 +36,12 @@ void CreateGlobalObjects() {
     theAction.Create();
     theFtpServer.Create();
     theEventAction.Create();
+    // For tests: a mail server on another port than 25.
+    if (const auto port = EnvOption::Int("KAVORN_TEST_SMTP_PORT", 1, 65535)) {
+        MailClientOptions options;
+        options.smtpPort = static_cast<std::uint16_t>(*port);
+        theEventAction->SetMailOptions(options);
+    }
     theEventActData.Create();
     theEventLog.Create(CLogFile::Kind::Event);
     theMyInfo.Create();
@@ -46,7 +55,8 @@ void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
     theFtpServer->Stop();
-    theEventAction->Stop();
+    theEventAction->Stop();  // also wakes a mail pass of the polling service
+    thePoling->Stop();
     theAction->Stop();
     theMyInfo->Stop();
     theSntpServer->Stop();
@@ -67,6 +77,7 @@ void DestroyGlobalObjects() {
     theCgiList.Destroy();
     theDeleteCamera.Destroy();
     theLog.Destroy();
+    thePoling.Destroy();
     theNetworkCamera.Destroy();
     theAnalogCamera.Destroy();
 }

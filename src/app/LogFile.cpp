@@ -52,7 +52,10 @@ CLogFile::~CLogFile() {
 }
 
 std::string CLogFile::FilePath(const LocalTime& when) const {
-    return LogFolder() + StrFormat(m_kind == Kind::Event ? "/dvlog%d%02d.evlog" : "/dvlog%d%02d.log", when.year, when.month);
+    const char* pattern = m_kind == Kind::Event    ? "/dvlog%d%02d.evlog"
+                          : m_kind == Kind::Master ? "/maslog%d%02d.log"
+                                                   : "/dvlog%d%02d.log";
+    return LogFolder() + StrFormat(pattern, when.year, when.month);
 }
 
 int CLogFile::OpenLocked(const LocalTime& now) {
@@ -86,10 +89,11 @@ void CLogFile::WriteMarkLocked(std::string_view mark) {
 int CLogFile::Start() {
     CreateLogFolder();
     std::lock_guard lock(m_busy);
-    int result = OpenLocked(Clock::Current().LocalNow());
+    const LocalTime now = Clock::Current().LocalNow();
+    int result = OpenLocked(now);
     if (result == 0) {
-        m_started = true;
-        WriteAll(m_fd, Mb("起動") + "\r\n");
+        m_started = m_kind != Kind::Master;
+        WriteAll(m_fd, (m_kind == Kind::Master ? LogTimePrefix(now) : std::string()) + Mb("起動") + "\r\n");
         ::close(m_fd);
         m_fd = -1;
     }

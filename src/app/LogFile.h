@@ -2,7 +2,8 @@
 // Monthly text logs under <program folder>/log: the application log theLog
 // (dvlogYYYYMM.log), the event log theEventLog (dvlogYYYYMM.evlog) and the recording
 // log (recYYYYMM.log). CP932 text, CR LF line ends, one writer at a time per log;
-// each line opens and closes its file.
+// each line opens and closes its file. The watchdog program keeps its own log of the
+// same kind (maslogYYYYMM.log).
 
 #include "platform/Clock.h"
 #include "platform/Global.h"
@@ -13,7 +14,7 @@
 
 class CLogFile {
 public:
-    enum class Kind { Application, Event };
+    enum class Kind { Application, Event, Master };
 
     explicit CLogFile(Kind kind) : m_kind(kind) {}
     ~CLogFile();
@@ -26,6 +27,7 @@ public:
     // Control characters in the text are replaced, so no text can forge a line.
     void Write(std::string_view text);
     // Application log: creates the log folder and writes the start mark. 0 or 1.
+    // The watchdog's log writes its start mark as an ordinary line and never a stop mark.
     int Start();
     // Event log: creates the log folder and the file, without a mark.
     void Init();

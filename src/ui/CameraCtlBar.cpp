@@ -10,6 +10,9 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/widgets/CameraView.h"
+#include "video/widgets/PicStatic.h"
+#include "video/widgets/PolingWnd.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -102,6 +105,7 @@ void CCameraCtlBar::OnInitDialog() {
     theCameraCtlBarCore->Attach(this);
     theCameraCtlBarCore->OnInitDialog();
     m_timer.start(1000, this);
+    new CPolingWnd(theCameraCtlBarCore.Get(), this);
     if (theLog->Start() != 0) MessageBox::Error(this, Mb("Log File Open Error。"));
 }
 

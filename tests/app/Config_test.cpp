@@ -97,6 +97,28 @@ TEST_F(ConfigTest, MissingKeysTakeTheirDefaultsAndFixUps) {
     EXPECT_EQ(g_Settings.SNTPSERVERADR, CConfig::kBuiltinTimeServer);
 }
 
+TEST_F(ConfigTest, PollingValuesAreKeptInTheRangesOfTheirDialog) {
+    struct Case {
+        const char* line;  // the three keys as the file gives them
+        int interval, retry, timeout;
+    } cases[] = {
+        {"", 300, 0, 10},  // missing keys: no poll every second, one attempt
+        {"POLINGTIME=0\r\nRETRY=0\r\nTIMEOUT=0\r\n", 300, 0, 10},
+        {"POLINGTIME=-5\r\nRETRY=-1\r\nTIMEOUT=-200\r\n", 300, 0, 10},
+        {"POLINGTIME=1\r\nRETRY=60\r\nTIMEOUT=60000\r\n", 1, 60, 60000},
+        {"POLINGTIME=70000\r\nRETRY=61\r\nTIMEOUT=60001\r\n", 65535, 60, 60000},
+        {"POLINGTIME=120\r\nRETRY=3\r\nTIMEOUT=500\r\n", 120, 3, 500},
+    };
+    for (const Case& c : cases) {
+        WriteIni(std::string("[INIT]\r\n") + c.line);
+        Load();
+        EXPECT_EQ(g_Settings.POLINGTIME, c.interval) << c.line;
+        EXPECT_EQ(g_Settings.RETRY, c.retry) << c.line;
+        EXPECT_EQ(g_Settings.TIMEOUT, c.timeout) << c.line;
+        EXPECT_EQ(SettingsSnapshot()->POLINGTIME, c.interval) << c.line;
+    }
+}
+
 TEST_F(ConfigTest, BothRecordModeKeysNameOneField) {
     WriteIni("[INIT]\r\nN_RECMODE=1\r\nRECMODE=2\r\nN_RECFTP=0\r\nRECFTP=1\r\nPJPGSIZE=100\r\n");
     Load();

@@ -59,6 +59,17 @@ TEST_F(LogFileTest, StartMarkStopMarkAndEventLogName) {
     EXPECT_EQ(testenv::ReadFile(LogPath("dvlog202612.evlog")), "2026/12/1 00:00:00 : EventAction: x\r\n");
 }
 
+TEST_F(LogFileTest, WatchdogLogStartsWithAnOrdinaryLineAndNeverStops) {
+    FakeClock clock(LocalTime::Make(2026, 4, 2, 9, 3, 0));
+    testenv::RemoveTree(ProgramDir::FsJoin("log"));
+    CLogFile master(CLogFile::Kind::Master);
+    ASSERT_EQ(master.Start(), 0);  // makes the folder
+    master.Write(Mb("Kavorn.exeを起動しました"));
+    master.Close(true);
+    EXPECT_EQ(testenv::ReadFile(LogPath("maslog202604.log")),
+              "2026/4/2 09:03:00 : " + Mb("起動") + "\r\n2026/4/2 09:03:00 : " + Mb("Kavorn.exeを起動しました") + "\r\n");
+}
+
 TEST_F(LogFileTest, FirstLineAfterMonthEndGoesToTheNewMonthsFile) {
     FakeClock clock(LocalTime::Make(2026, 3, 31, 23, 59, 59));
     CLogFile log(CLogFile::Kind::Application);

@@ -9,7 +9,27 @@ import tempfile
 import time
 
 
-class Station:
+class Program:
+    """A started program: ended by SIGTERM as the watchdog ends it, or killed at the end."""
+
+    process = None
+
+    def terminate(self, timeout=5.0):
+        """Sends SIGTERM; returns the seconds until the process ended."""
+        begin = time.monotonic()
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(timeout=timeout)
+        return time.monotonic() - begin
+
+    def end(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.process and self.process.stdout:
+            self.process.stdout.close()
+
+
+class Station(Program):
     """One run of the Kavorn program with its own program, config and runtime folders."""
 
     def __init__(self, home=None, display=None):
@@ -73,19 +93,8 @@ class Station:
     def activation_socket(self):
         return os.path.join(self.env["XDG_RUNTIME_DIR"], "Vesk Kavorn v2.08.sock")
 
-    def terminate(self, timeout=5.0):
-        """Sends SIGTERM; returns the seconds until the process ended."""
-        begin = time.monotonic()
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=timeout)
-        return time.monotonic() - begin
-
     def close(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if self.process and self.process.stdout:
-            self.process.stdout.close()
+        self.end()
         shutil.rmtree(self.root, ignore_errors=True)
 
 

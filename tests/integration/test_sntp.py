@@ -203,6 +203,26 @@ class SntpTest(unittest.TestCase):
         self.assertLess(abs(report["offset"]), 0.1)
         self.assertLess(s.terminate(), 5.0)
 
+    def test_polling_schedule_asks_chronyd_on_its_first_tick_and_not_again_within_the_day(self):
+        query_port = self.chrony_server()
+        # 50 ms polling ticks: 200 of them pass below, far short of SNTPWAIT's day.
+        s = self.station("[INIT]\r\nSNTPC=1\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=127.0.0.1\r\n",
+                         KAVORN_SNTP_QUERY_PORT=str(query_port), KAVORN_TEST_POLING_TICK_MS="50")
+        s.start()
+        if s.may_set_clock():
+            self.skipTest("the program could set this machine's clock")
+        # chronyd's reply reaches the clock setter, which is refused without the right.
+        self.assertTrue(s.wait_for(lambda: "CSntpClient: SetLocalTime error" in s.log_text(), 20), s.log_text())
+        log = s.log_text()
+        self.assertEqual(log.count("CSntpClient: SntpClientThread start"), 1, log)
+        self.assertIn("CSntpClient: sendto [127.0.0.1]", log)
+        self.assertNotIn("reply dropped", log)
+        self.assertNotIn("CSntpClient(test)", log, "a scheduled run, not the dialog's test")
+        time.sleep(10)
+        self.assertEqual(s.log_text().count("CSntpClient: SntpClientThread start"), 1, "the next run is a day away")
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -21,4 +21,11 @@ void FreshCameraStores() {
     theDeleteCamera.Create();
 }
 
+void DropCameraStores() {
+    theDeleteCamera.Destroy();
+    theCameraPreSet.Destroy();
+    theCgiList.Destroy();
+    theNetworkCamera.Destroy();
+}
+
 }  // namespace testenv

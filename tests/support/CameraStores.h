@@ -5,5 +5,7 @@
 namespace testenv {
 
 void FreshCameraStores();
+// Destroys the stores that FreshCameraStores made.
+void DropCameraStores();
 
 }  // namespace testenv

@@ -133,7 +133,7 @@ TEST_F(MainFrameTest, MenusCarryTheirTexts) {
 
 TEST_F(MainFrameTest, CommandsWithoutTheirObjectsAreDisabledAndDoNothing) {
     CMainFrame& f = Frame();
-    const int missing[] = {Cmd::ID_FILE_SAVE_JPEG,   Cmd::ID_SET_POLING,           Cmd::ID_SET_OPTION,
+    const int missing[] = {Cmd::ID_FILE_SAVE_JPEG,   Cmd::ID_SET_OPTION,
                            Cmd::ID_SET_EVENT,        Cmd::ID_SET_SNTP,             Cmd::ID_ENTRY_CAMERA_MODELS,
                            Cmd::ID_INFO_CAMERA_SETTINGS, Cmd::ID_INFO_RECORDINGS,
                            Cmd::ID_VIEW_EVENTWND,    Cmd::ID_SNTP_SWITCH};
@@ -159,9 +159,10 @@ TEST_F(MainFrameTest, CommandsWithoutTheirObjectsAreDisabledAndDoNothing) {
 TEST_F(MainFrameTest, DialogTargetsEnableTheirCommandsUnlessManaged) {
     QWidget* parentSeen = nullptr;
     int runs = 0;
+    CMainFrame& f = Frame();  // its network camera bar sets the polling dialog's entry
     g_FrameTargets.polingDlg = [&](QWidget* parent) { parentSeen = parent, ++runs; };
     g_FrameTargets.eventListDlg = [&](QWidget*) { ++runs; };
-    CMainFrame& f = Frame();
+    f.UpdateCommandUI();
     EXPECT_TRUE(f.MenuAction(Cmd::ID_SET_POLING)->isEnabled());
     f.MenuAction(Cmd::ID_SET_POLING)->trigger();
     EXPECT_EQ(runs, 1);

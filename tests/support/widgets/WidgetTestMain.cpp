@@ -1,7 +1,8 @@
 // Test main for the widget tests: an offscreen application with Qt's Japanese texts, as
 // the program has them, and the global objects that the windows use: the logs, the
 // camera stores, the connection table that the camera grid resets, the camera bars'
-// cores and the event settings the left bar loads.
+// cores, the polling service the network bar starts and the event settings the left bar
+// loads.
 
 #include "app/LogFile.h"
 #include "app/widgets/QtTranslation.h"
@@ -18,6 +19,7 @@
 #include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
+#include "video/Poling.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     CreateLogFolder();
     theAnalogCamera.Create();
     theNetworkCamera.Create();
+    thePoling.Create();
     theDeleteCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
     theCameraPreSet.Destroy();
     theCgiList.Destroy();
     theDeleteCamera.Destroy();
+    thePoling.Destroy();
     theNetworkCamera.Destroy();
     theAnalogCamera.Destroy();
     theEventLog.Destroy();
