@@ -18,6 +18,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 libjpeg-turbo-progs
   # sounds: GStreamer's playbin on wave files, audiotestsrc for the beep, wavparse
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # analog and USB cameras: appsink and video frames (v4l2src comes with plugins-good;
+  # the tests use videotestsrc from plugins-base)
+  libgstreamer-plugins-base1.0-dev
   # mail tests: a real SMTP server (aiosmtpd) and a real POP3 server (dovecot), both
   # started by the tests themselves on loopback ports of their own
   python3-aiosmtpd dovecot-pop3d

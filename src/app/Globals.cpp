@@ -14,6 +14,7 @@
 #include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
 #include "video/Action.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/MyInfo.h"
@@ -47,10 +48,12 @@ void CreateGlobalObjects() {
     theCameraMapData.Create();
     g_CamSlot.Create();
     theCameraCtlBarCore.Create();
+    theAnaCamCtlBarCore.Create();
 }
 
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
+    theAnaCamCtlBarCore->StopAll();
     theFtpServer->Stop();
     theEventAction->Stop();  // also wakes a mail pass of the polling service
     thePoling->Stop();
@@ -58,6 +61,7 @@ void DestroyGlobalObjects() {
     theMyInfo->Stop();
     theSntpServer->Stop();
 
+    theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     g_CamSlot.Destroy();
     theCameraMapData.Destroy();

@@ -7,6 +7,7 @@
 #include "cameras/ScheduleRows.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,37 @@ struct CameraDlgCheckResult {
 std::string NotAnIntegerText();
 // The refusal of an address with an empty field.
 std::string AddressText();
+
+// Steps that the network and the analog camera dialog's checks share. A refusal names
+// the control and its message; an empty message when the operator cancelled a question.
+struct DialogRefusal {
+    CameraDlgField field = CameraDlgField::None;
+    std::string message;  // CP932
+    bool libraryMessage = false;
+};
+
+// The exchange of number fields, in their order: each text into its field, or the
+// refusal of the first one that holds no integer.
+struct DialogNumberField {
+    const std::string& text;
+    int& field;
+    CameraDlgField control;
+};
+std::optional<DialogRefusal> ExchangeNumbers(std::initializer_list<DialogNumberField> numbers);
+
+// The camera name: not empty, at most 36 bytes, and one that cannot leave the
+// recording folders; nullopt (CP932 cannot hold it) is invalid.
+std::optional<DialogRefusal> CheckCameraName(const std::optional<std::string>& name);
+
+// Pre-event seconds 0..10, post-event seconds 0..10, sensitivity 1..100.
+std::optional<DialogRefusal> CheckMotionFields(int preSeconds, int postSeconds, int sensitivity);
+
+// The home and then the mirror directory against the roots HOMED.. and MIRRORD..; a
+// directory CP932 cannot hold (nullopt) is invalid.
+std::optional<DialogRefusal> CheckRecordingDirectories(const std::optional<std::string>& homeDir,
+                                                       const std::optional<std::string>& mirrorDir,
+                                                       const std::string& cameraName, const SettingsBlock& roots,
+                                                       const std::function<bool(const std::string& question)>& ask);
 
 // Runs the checks. fields are the dialog's fields before OK (what the caller gave);
 // roots gives HOMED.. and MIRRORD..; ask shows a question with OK and Cancel and

@@ -1,5 +1,6 @@
 #include "platform/GstSoundService.h"
 
+#include "platform/GstInit.h"
 #include "platform/TextCodec.h"
 
 #include <gst/gst.h>
@@ -17,20 +18,6 @@ constexpr const char* kBeepSource = "audiotestsrc wave=sine freq=880 volume=0.5 
 bool IsRegularFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool InitGstreamer(std::string& error) {
-    static std::once_flag once;
-    static bool ok = false;
-    static std::string message;
-    std::call_once(once, [] {
-        GError* err = nullptr;
-        ok = gst_init_check(nullptr, nullptr, &err);
-        if (!ok) message = err ? err->message : "gst_init_check failed";
-        if (err) g_error_free(err);
-    });
-    error = message;
-    return ok;
 }
 
 GstElement* MakeSink(const std::string& description, std::string& error) {

@@ -81,6 +81,26 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+std::string Utf8ToCp932Lossy(std::string_view utf8) {
+    Converter& c = ToCp932();
+    std::string out;
+    out.reserve(utf8.size());
+    if (!c.Valid()) return out;
+    c.Run(utf8, out, [](std::string& o, char*& src, size_t& left) {
+        o += '?';
+        // The whole sequence that the lead byte announces, as far as its continuation
+        // bytes go; a stray byte alone.
+        const auto lead = static_cast<unsigned char>(*src);
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        size_t skip = 1;
+        while (skip < length && skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
+        src += skip;
+        left -= skip;
+        return true;
+    });
+    return out;
+}
+
 std::string Cp932ToUtf8(std::string_view cp932) {
     Converter& c = FromCp932();
     std::string out;

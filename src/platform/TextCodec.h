@@ -15,6 +15,9 @@ inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 // UTF-8 to CP932; nullopt when the text is not valid UTF-8 or CP932 cannot hold it.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+// UTF-8 to CP932; characters CP932 cannot hold, and broken sequences, become '?'.
+std::string Utf8ToCp932Lossy(std::string_view utf8);
+
 // CP932 to UTF-8; bytes that are no CP932 character become U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 

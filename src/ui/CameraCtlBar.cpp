@@ -4,10 +4,9 @@
 #include "app/Settings.h"
 #include "events/widgets/PMsgDlg.h"
 #include "platform/TextCodec.h"
+#include "ui/BarWidgets.h"
 #include "ui/CameraDlg.h"
-#include "ui/DravelinView.h"
 #include "ui/FrameTargets.h"
-#include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "video/CameraCtlBarCore.h"
@@ -16,9 +15,7 @@
 #include "video/widgets/PolingWnd.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
@@ -28,60 +25,15 @@ QPointer<CCameraCtlBar> theCameraCtlBar;
 
 namespace {
 
-const QColor kBackground(17, 17, 17);
-
-struct Column {
-    const char* title;
-    int width;
-};
-const Column kColumns[9] = {{"ステータス", 80}, {"名称", 100}, {"IP アドレス", 100}, {"ポート", 40}, {"表示画面", 40},
-                            {"FPS", 40},        {"ユーザ名", 80}, {"パスワード", 80}, {"ST", 20}};
-
-// The row images: not connected, connected, recording.
-QIcon StatusIcon(int status) {
-    static QIcon icons[3];
-    if (icons[status].isNull()) {
-        QPixmap pixmap(24, 24);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colours[3] = {QColor(110, 110, 110), QColor(30, 160, 60), QColor(220, 30, 30)};
-        p.setPen(QPen(QColor(200, 200, 200), 1));
-        p.setBrush(colours[status]);
-        p.drawRoundedRect(QRectF(2.5, 6.5, 15, 12), 2, 2);  // the body
-        p.drawEllipse(QRectF(6.5, 8.5, 7, 7));             // the lens
-        p.drawPolygon(QPolygonF({QPointF(17.5, 10), QPointF(22.5, 7), QPointF(22.5, 18), QPointF(17.5, 15)}));
-        icons[status] = QIcon(pixmap);
-    }
-    return icons[status];
-}
+const BarColumn kColumns[9] = {{"ステータス", 80}, {"名称", 100}, {"IP アドレス", 100}, {"ポート", 40}, {"表示画面", 40},
+                               {"FPS", 40},        {"ユーザ名", 80}, {"パスワード", 80}, {"ST", 20}};
 
 }  // namespace
 
 CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) {
-    setAutoFillBackground(true);
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, kBackground);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    setPalette(dark);
-
+    SetBarColours(this);
     m_frame = new QGroupBox(this);
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("list1005"));
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setIconSize(QSize(24, 24));
-    m_list->setColumnCount(9);
-    QStringList titles;
-    for (const Column& c : kColumns) titles << QU8(c.title);
-    m_list->setHeaderLabels(titles);
-    for (int i = 0; i < 9; ++i) m_list->setColumnWidth(i, kColumns[i].width);
-    m_list->setMouseTracking(true);  // hot-track
-    QPalette listColours = m_list->palette();
-    listColours.setColor(QPalette::Base, kBackground);
-    listColours.setColor(QPalette::Text, Qt::white);
-    m_list->setPalette(listColours);
+    m_list = MakeBarList(this, QStringLiteral("list1005"), kColumns, 9);
     connect(m_list, &QTreeWidget::itemClicked, this, [] { theCameraCtlBarCore->OnClickList(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [] { theCameraCtlBarCore->OnDblclkList(); });
 
@@ -116,9 +68,7 @@ CCameraCtlBar::~CCameraCtlBar() {
 }
 
 QPushButton* CCameraCtlBar::AddButton(int id, const char* text) {
-    auto* button = new QPushButton(QU8(text), this);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setFocusPolicy(Qt::NoFocus);
+    QPushButton* button = MakeBarButton(this, id, text);
     m_buttons[id] = button;
     return button;
 }
@@ -195,29 +145,13 @@ void CCameraCtlBar::resizeEvent(QResizeEvent* event) {
 // ---- the list ------------------------------------------------------------------------------
 
 void CCameraCtlBar::FillRow(int row) {
-    QTreeWidgetItem* item = m_list->topLevelItem(row);
-    if (!item) return;
     const CCameraCtlBarCore& core = *theCameraCtlBarCore;
-    for (int c = 0; c < 9; ++c) item->setText(c, QStr(core.CellText(row, c)));
-    item->setIcon(0, StatusIcon(core.RowImage(row)));
-    const QBrush text(core.RowMarked(row) ? QColor(255, 0, 0) : QColor(Qt::white));
-    for (int c = 0; c < 9; ++c) item->setForeground(c, text);
+    FillBarRow(m_list, row, 9, core.RowImage(row), core.RowMarked(row), [&core, row](int column) { return core.CellText(row, column); });
 }
 
-int CCameraCtlBar::SelectedRow() const {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
-}
+int CCameraCtlBar::SelectedRow() const { return SelectedBarRow(m_list); }
 
-void CCameraCtlBar::SelectRow(int row) {
-    QTreeWidgetItem* item = m_list->topLevelItem(row);
-    if (!item) return;
-    m_list->clearSelection();
-    m_list->setCurrentItem(item);
-    item->setSelected(true);
-    m_list->scrollToItem(item);
-    m_list->setFocus();
-}
+void CCameraCtlBar::SelectRow(int row) { SelectBarRow(m_list, row); }
 
 void CCameraCtlBar::RowInserted(int row) {
     m_list->insertTopLevelItem(row, new QTreeWidgetItem);
@@ -271,37 +205,16 @@ bool CCameraCtlBar::RunCameraDlg(CameraDlgData& fields) {
 
 void CCameraCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
 
-void CCameraCtlBar::ShowWaitDialog(const std::string& text) {
-    delete m_waitDlg.data();
-    m_waitDlg = new CPMsgDlg(this);
-    m_waitDlg->m_text = text;
-    m_waitDlg->OnInitDialog();
-    m_waitDlg->show();
-}
+void CCameraCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text); }
 
 void CCameraCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
 
 // ---- the main window -----------------------------------------------------------------------
 
-bool CCameraCtlBar::HasMainWindow() const { return GetMainFrame() != nullptr; }
-
-void CCameraCtlBar::ShowCameraView() {
-    CMainFrame* frame = GetMainFrame();
-    if (frame && frame->View() && g_Settings.g_nCurrentView != 0) frame->View()->SelectView(0);
-}
-
-void CCameraCtlBar::SetSelectedLiveScreen(int screen) {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame) return;
-    frame->SetSelectedLiveScreen(screen);
-    frame->update();
-}
-
-void CCameraCtlBar::ClickScreen(int screen) {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !frame->View()) return;
-    if (CPicStatic* picture = frame->View()->CameraView()->Picture(screen)) picture->OnLButtonDown();
-}
+bool CCameraCtlBar::HasMainWindow() const { return BarMainWindow::Exists(); }
+void CCameraCtlBar::ShowCameraView() { BarMainWindow::ShowCameraView(); }
+void CCameraCtlBar::SetSelectedLiveScreen(int screen) { BarMainWindow::SelectLiveScreen(screen); }
+void CCameraCtlBar::ClickScreen(int screen) { BarMainWindow::ClickScreen(screen); }
 
 void CCameraCtlBar::StartSntpServer() {
     if (!g_FrameTargets.startSntpServer || g_FrameTargets.startSntpServer()) return;

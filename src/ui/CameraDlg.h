@@ -7,6 +7,7 @@
 
 #include "cameras/CameraDlgCheck.h"
 #include "cameras/Cgi.h"
+#include "ui/RecordingPanel.h"
 
 #include <QDialog>
 
@@ -32,16 +33,16 @@ public:
     void OnInitDialog();
     // The checks of OK; the dialog ends accepted only when every check passes.
     void OnOK();
-    void OnAddSchedule();
-    void OnEditSchedule();
-    void OnDeleteSchedule();
-    void OnBrowseHome();
-    void OnBrowseMirror();
+    void OnAddSchedule() { m_panel->OnAddSchedule(); }
+    void OnEditSchedule() { m_panel->OnEditSchedule(); }
+    void OnDeleteSchedule() { m_panel->OnDeleteSchedule(); }
+    void OnBrowseHome() { m_panel->OnBrowseHome(); }
+    void OnBrowseMirror() { m_panel->OnBrowseMirror(); }
 
     int exec() override;
 
     // The schedule list's rows as they stand.
-    const std::vector<ScheduleRow>& ScheduleRows() const { return m_rows; }
+    const std::vector<ScheduleRow>& ScheduleRows() const { return m_panel->Rows(); }
 
     // Controls, for the bar and for tests.
     QLineEdit* NameEdit() const { return m_name; }
@@ -50,31 +51,25 @@ public:
     QLineEdit* PasswordEdit() const { return m_password; }
     QLineEdit* PortEdit() const { return m_port; }
     QLineEdit* DisplayRateEdit() const { return m_displayRate; }
-    QLineEdit* HomeEdit() const { return m_home; }
-    QLineEdit* MirrorEdit() const { return m_mirror; }
+    QLineEdit* HomeEdit() const { return m_panel->HomeEdit(); }
+    QLineEdit* MirrorEdit() const { return m_panel->MirrorEdit(); }
     QComboBox* ModelBox() const { return m_model; }
     QComboBox* ScreenBox() const { return m_screen; }
-    QLineEdit* RecordRateEdit() const { return m_recordRate; }
-    QRadioButton* RecordRadio(int mode) const { return mode >= 0 && mode < 3 ? m_recordRadios[mode] : nullptr; }
-    QLineEdit* PreEdit() const { return m_pre; }
-    QLineEdit* PostEdit() const { return m_post; }
-    QLineEdit* SensitivityEdit() const { return m_sensitivity; }
-    QCheckBox* ScheduleCheck() const { return m_scheduleCheck; }
-    QTreeWidget* ScheduleList() const { return m_list; }
-    QPushButton* ScheduleButton(int i) const { return i >= 0 && i < 3 ? m_listButtons[i] : nullptr; }  // add, edit, delete
-    QCheckBox* EventCheck() const { return m_eventCheck; }
+    QLineEdit* RecordRateEdit() const { return m_panel->RecordRateEdit(); }
+    QRadioButton* RecordRadio(int mode) const { return m_panel->RecordRadio(mode); }
+    QLineEdit* PreEdit() const { return m_panel->PreEdit(); }
+    QLineEdit* PostEdit() const { return m_panel->PostEdit(); }
+    QLineEdit* SensitivityEdit() const { return m_panel->SensitivityEdit(); }
+    QCheckBox* ScheduleCheck() const { return m_panel->ScheduleCheck(); }
+    QTreeWidget* ScheduleList() const { return m_panel->ScheduleList(); }
+    QPushButton* ScheduleButton(int i) const { return m_panel->ScheduleButton(i); }  // add, edit, delete
+    QCheckBox* EventCheck() const { return m_panel->EventCheck(); }
     QCheckBox* FlipCheck() const { return m_flipCheck; }
 
 private:
-    void OnRecordRadio();
-    void OnCheckSchedule();
-    void ShowRows();
-    int SelectedScheduleRow() const;
     QWidget* ControlOf(CameraDlgField field) const;
-    void Browse(QLineEdit* edit);
 
     const std::vector<CCgi>& m_models;
-    std::vector<ScheduleRow> m_rows;
 
     QLineEdit* m_name = nullptr;
     CIpAddressEdit* m_address = nullptr;
@@ -82,18 +77,8 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_port = nullptr;
     QLineEdit* m_displayRate = nullptr;
-    QLineEdit* m_home = nullptr;
-    QLineEdit* m_mirror = nullptr;
     QComboBox* m_model = nullptr;
     QComboBox* m_screen = nullptr;
-    QLineEdit* m_recordRate = nullptr;
-    QRadioButton* m_recordRadios[3] = {};
-    QLineEdit* m_pre = nullptr;
-    QLineEdit* m_post = nullptr;
-    QLineEdit* m_sensitivity = nullptr;
-    QCheckBox* m_scheduleCheck = nullptr;
-    QTreeWidget* m_list = nullptr;
-    QPushButton* m_listButtons[3] = {};
-    QCheckBox* m_eventCheck = nullptr;
     QCheckBox* m_flipCheck = nullptr;
+    CRecordingPanel* m_panel = nullptr;
 };

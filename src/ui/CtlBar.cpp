@@ -60,6 +60,7 @@ void CCtlBar::OnInitDialog() {
     camera->OnInitDialog();
     auto* analog = new CAnaCamCtlBar(this);
     theAnaCamCtlBar = analog;
+    analog->OnInitDialog();
     auto* play = new CPlayCtlBar(this);
     thePlayCtlBar = play;
     auto* ftp = new CFtpCtlBar(this);

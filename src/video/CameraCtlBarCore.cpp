@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
+#include "video/BarRules.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarView.h"
 #include "video/CameraStreamSink.h"
@@ -39,8 +40,6 @@ std::string g_clockText;
 void Log(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
 }
-
-bool ScreenFree(int screen) { return g_ViewSlot[static_cast<std::size_t>(screen)].freeMark.load() == ScreenState::kFree; }
 
 // The lowest live slot whose name equals name ignoring case; -1.
 int LiveSlotNamedNoCase(std::string_view name) {
@@ -149,16 +148,11 @@ std::string CCameraCtlBarCore::CellText(int row, int column) const {
     if (row < 0 || row >= RowCount()) return {};
     const CNCamera& c = m_cameras[static_cast<std::size_t>(row)];
     switch (column) {
-        case 0: {
-            const int status = m_rowStatus[static_cast<std::size_t>(row)];
-            if (status == kRowRecording) return Mb("録画中");
-            if (status == kRowConnected) return Mb("接続中");
-            return {};
-        }
+        case 0: return BarRules::StatusText(m_rowStatus[static_cast<std::size_t>(row)]);
         case 1: return c.name;
         case 2: return c.address;
         case 3: return StrFormat("%d", c.port);
-        case 4: return c.screen == 0 ? std::string("AUTO") : StrFormat("%d", c.screen);
+        case 4: return BarRules::ScreenText(c.screen);
         case 5: return StrFormat("%d", c.displayRate);
         case 6: return c.user;
         case 7: return "*******";
@@ -387,6 +381,11 @@ void CCameraCtlBarCore::DeleteCamera(int number) {
     if (m_view) m_view->SetCommandsEnabled(!Busy());
 }
 
+void CCameraCtlBarCore::AddDeletedCamera(const CDelCamera& deleted) {
+    m_deleted.push_back(deleted);
+    theDeleteCamera->SetData(m_deleted);
+}
+
 void CCameraCtlBarCore::OnConnect() {
     if (!m_view || Busy()) return;
     Connect();
@@ -401,19 +400,8 @@ void CCameraCtlBarCore::Connect() {
         return;
     }
 
-    int screen = kNoScreen;
-    if (m_autoConnecting) {
-        if (m_autoConnectScreen < 0 || m_autoConnectScreen >= kLiveScreenCount || !ScreenFree(m_autoConnectScreen)) return;
-        screen = m_autoConnectScreen;
-    } else {
-        const int fixed = camera.screen - 1;
-        if (fixed >= 0 && fixed < kLiveScreenCount && ScreenFree(fixed)) {
-            screen = fixed;
-        } else {
-            for (int s = 0; s < kLiveScreenCount && screen == kNoScreen; ++s)
-                if (ScreenFree(s)) screen = s;
-        }
-    }
+    const int screen = BarRules::ConnectScreen(m_autoConnecting, m_autoConnectScreen, camera.screen);
+    if (screen < 0) return;
 
     const int slot = g_CamSlot->FindFree();
     if (slot < 0) {
@@ -589,13 +577,8 @@ void CCameraCtlBarCore::OnClickList() {
     RefreshControlButtons();
     const int row = m_view->SelectedRow();
     if (row < 0 || row >= RowCount()) return;
-    const std::string& name = m_cameras[static_cast<std::size_t>(row)].name;
-    for (int s = 0; s < kLiveScreenCount; ++s) {
-        if (TextCodec::EqualsNoCase(LiveScreenCaption(s), name)) {
-            m_view->ClickScreen(s);
-            return;
-        }
-    }
+    const int screen = BarRules::ScreenShowing(m_cameras[static_cast<std::size_t>(row)].name);
+    if (screen >= 0) m_view->ClickScreen(screen);
 }
 
 // ---- the one-second timer and the automatic connection -------------------------------------
@@ -629,11 +612,8 @@ void CCameraCtlBarCore::StartAutoConnect() {
     std::vector<int> cameraScreens, analogScreens;
     for (const CNCamera& c : m_cameras) cameraScreens.push_back(c.screen);
     for (const CCamera& c : BarLists::AnalogCameras()) analogScreens.push_back(c.screen);
-    std::array<bool, 64> inUse{};
-    for (int s = 0; s < kLiveScreenCount; ++s) inUse[static_cast<std::size_t>(s)] = !ScreenFree(s);
-
     auto wait = std::make_unique<AutoConnectWait>();
-    for (const AutoConnectStep& step : PlanAutoConnect(cameraScreens, analogScreens, inUse))
+    for (const AutoConnectStep& step : PlanAutoConnect(cameraScreens, analogScreens, BarRules::ScreensInUse()))
         wait->plan.emplace_back(m_cameras[static_cast<std::size_t>(step.camera)].number, step.screen);
     AutoConnectWait& w = *wait;
     BeginWait(std::move(wait));

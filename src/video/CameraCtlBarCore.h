@@ -15,6 +15,7 @@
 #include "cameras/PreSet.h"
 #include "platform/Global.h"
 #include "video/AutoConnectPlan.h"
+#include "video/BarRules.h"
 #include "video/Http.h"
 
 #include <atomic>
@@ -37,7 +38,9 @@ public:
     static constexpr int kAutoConnectPauseMs = 1000;
 
     // Row status (column 0 and its image).
-    enum RowStatus { kRowIdle = 0, kRowConnected = 1, kRowRecording = 2 };
+    static constexpr int kRowIdle = BarRules::kRowIdle;
+    static constexpr int kRowConnected = BarRules::kRowConnected;
+    static constexpr int kRowRecording = BarRules::kRowRecording;
 
     // Camera-control commands.
     enum ControlCommand { kHome = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4, kZoomIn = 5, kZoomOut = 6 };
@@ -111,6 +114,8 @@ public:
     std::vector<CCgi>& Models() { return m_models; }
     std::vector<CPreSet>& Presets() { return m_presets; }
     const std::vector<CDelCamera>& DeletedCameras() const { return m_deleted; }
+    // A camera that the analog camera bar deleted joins the list, which is saved.
+    void AddDeletedCamera(const CDelCamera& deleted);
     // Cameras whose records other dialogs changed (the preset dialog) are saved.
     CNCamera* CameraByNumber(int number);
     void SaveCameras();

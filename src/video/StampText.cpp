@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kGlyphWidth = 5;
-constexpr int kGlyphHeight = 7;
+using StampText::kGlyphHeight;
+using StampText::kGlyphWidth;
 constexpr int kScale = 2;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kBlack = 0xFF000000u;
@@ -33,17 +33,17 @@ const Glyph* Find(char c) {
 
 // Whether the cell pixel (cx, cy) of character c is lit; the glyph sits one unit in from
 // the cell's left and top edges.
-bool Lit(const Glyph* glyph, int cx, int cy) {
-    if (!glyph) return false;
-    const int gx = cx / kScale - 1;
-    const int gy = cy / kScale - 1;
-    if (gx < 0 || gx >= kGlyphWidth || gy < 0 || gy >= kGlyphHeight) return false;
-    return (glyph->rows[gy] >> (kGlyphWidth - 1 - gx)) & 1;
-}
+bool Lit(char c, int cx, int cy) { return StampText::GlyphLit(c, cx / kScale - 1, cy / kScale - 1); }
 
 }  // namespace
 
 namespace StampText {
+
+bool GlyphLit(char c, int x, int y) {
+    const Glyph* glyph = Find(c);
+    if (!glyph || x < 0 || x >= kGlyphWidth || y < 0 || y >= kGlyphHeight) return false;
+    return (glyph->rows[y] >> (kGlyphWidth - 1 - x)) & 1;
+}
 
 void Draw(std::uint32_t* pixels, int width, int height, int stride, int x, int y, std::string_view text) {
     const long right = static_cast<long>(x) + static_cast<long>(text.size()) * kCellWidth;
@@ -55,8 +55,7 @@ void Draw(std::uint32_t* pixels, int width, int height, int stride, int x, int y
         std::uint32_t* row = pixels + static_cast<long>(py) * stride;
         for (int px = x0; px < x1; ++px) {
             const int offset = px - x;
-            const Glyph* glyph = Find(text[static_cast<std::size_t>(offset / kCellWidth)]);
-            row[px] = Lit(glyph, offset % kCellWidth, py - y) ? kWhite : kBlack;
+            row[px] = Lit(text[static_cast<std::size_t>(offset / kCellWidth)], offset % kCellWidth, py - y) ? kWhite : kBlack;
         }
     }
 }

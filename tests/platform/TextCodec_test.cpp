@@ -16,6 +16,12 @@ TEST(TextCodec, RefusesTextCp932CannotHold) {
     EXPECT_FALSE(TextCodec::Utf8ToCp932("\xFF\xFE broken utf-8").has_value());
 }
 
+TEST(TextCodec, LossyConversionReplacesEachCharacterCp932CannotHold) {
+    // An emoji (4 bytes), a stray continuation byte and a lead byte cut short, each one '?'.
+    EXPECT_EQ(TextCodec::Utf8ToCp932Lossy("cam \xF0\x9F\x98\x80 \x80x \xE3\x82"), "cam ? ?x ?");
+    EXPECT_EQ(TextCodec::Utf8ToCp932Lossy("カメラ"), "\x83\x4A\x83\x81\x83\x89");
+}
+
 TEST(TextCodec, BadCp932BytesBecomeReplacementCharacters) {
     // A lone lead byte at the end and an unused lead/trail pair.
     EXPECT_EQ(TextCodec::Cp932ToUtf8("a\x82"), "a\xEF\xBF\xBD");

@@ -1,5 +1,6 @@
 #include "support/CameraStores.h"
 
+#include "cameras/AnalogCamera.h"
 #include "cameras/CameraPreSet.h"
 #include "cameras/CgiList.h"
 #include "cameras/DeleteCamera.h"
@@ -11,9 +12,10 @@
 namespace testenv {
 
 void FreshCameraStores() {
-    for (const char* file : {"ncamera.dat", "cgi.dat", "preset.dat", "delcamera.dat"})
+    for (const char* file : {"ncamera.dat", "cgi.dat", "preset.dat", "delcamera.dat", "acamera.dat"})
         std::filesystem::remove(Home() + "/" + file);
     theNetworkCamera.Create();
+    theAnalogCamera.Create();
     theCgiList.Create();
     theCameraPreSet.Create();
     theDeleteCamera.Create();

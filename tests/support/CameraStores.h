@@ -1,5 +1,5 @@
 #pragma once
-// The network camera bar's stores as a fresh start finds them: no data files, and new
+// The camera bars' stores as a fresh start finds them: no data files, and new
 // store objects (loading appends to what a store holds, so each test starts anew).
 
 namespace testenv {

@@ -1,6 +1,6 @@
 #pragma once
-// A fixture for tests of the running main window with network cameras: fresh settings
-// and camera stores, the network camera bar's core, and a main frame made on first use.
+// A fixture for tests of the running main window with cameras: fresh settings and
+// camera stores, the camera bars' cores, and a main frame made on first use.
 // Whatever it connected is stopped at the end.
 
 #include "app/Config.h"
@@ -9,6 +9,7 @@
 #include "support/CameraStores.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/MainFrame.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/ScreenState.h"
@@ -26,12 +27,16 @@ protected:
         testenv::FreshCameraStores();
         g_CamSlot.Create();  // the last test's StopAll took its command threads for good
         theCameraCtlBarCore.Create();
+        theAnaCamCtlBarCore.Create();
         CConfig().Load();
         g_bInitDlgShowing = 0;
     }
     void TearDown() override {
         m_frame.reset();
         g_CamSlot->StopAll();
+        // The analog bar's destroy step stops its readers and leaves their slots.
+        for (int i = 0; i < CCamSlotTable::kSlots; ++i)
+            if ((*g_CamSlot)[i].analog.load() == 1) g_CamSlot->FreeAnalog(i);
         for (ScreenState& s : g_ViewSlot) s.Reset();
     }
 

@@ -1,7 +1,8 @@
 // Test main for the widget tests: an offscreen application with Qt's Japanese texts, as
 // the program has them, and the global objects that the windows use: the logs, the
-// camera stores, the connection table that the camera grid resets, the network camera
-// bar's core, the polling service it starts and the event settings the left bar loads.
+// camera stores, the connection table that the camera grid resets, the camera bars'
+// cores, the polling service the network bar starts and the event settings the left bar
+// loads.
 
 #include "app/LogFile.h"
 #include "app/widgets/QtTranslation.h"
@@ -15,6 +16,7 @@
 #include "servers/FTPServer.h"
 #include "support/ProgramFolderCheck.h"
 #include "support/TestEnvironment.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/Poling.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     g_CamSlot.Create();
     theEventActData.Create();
     theCameraCtlBarCore.Create();
+    theAnaCamCtlBarCore.Create();
     theFtpServer.Create();
     FtpServerOptions ftp;  // loopback and a free port, never 21
     ftp.address = {127, 0, 0, 1};
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     theFtpServer->SetOptions(ftp);
     int result = RUN_ALL_TESTS();
     theFtpServer.Destroy();
+    theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
     theEventActData.Destroy();
     g_CamSlot.Destroy();

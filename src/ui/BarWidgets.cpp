@@ -1,0 +1,128 @@
+#include "ui/BarWidgets.h"
+
+#include "app/Settings.h"
+#include "ui/DravelinView.h"
+#include "ui/MainFrame.h"
+#include "ui/QtText.h"
+#include "video/widgets/CameraView.h"
+#include "video/widgets/PicStatic.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+const QColor kBackground(17, 17, 17);
+}  // namespace
+
+void SetBarColours(QWidget* bar) {
+    bar->setAutoFillBackground(true);
+    QPalette dark = bar->palette();
+    dark.setColor(QPalette::Window, kBackground);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    bar->setPalette(dark);
+}
+
+QTreeWidget* MakeBarList(QWidget* bar, const QString& objectName, const BarColumn* columns, int count) {
+    auto* list = new QTreeWidget(bar);
+    list->setObjectName(objectName);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setIconSize(QSize(24, 24));
+    list->setColumnCount(count);
+    QStringList titles;
+    for (int i = 0; i < count; ++i) titles << QU8(columns[i].title);
+    list->setHeaderLabels(titles);
+    for (int i = 0; i < count; ++i) list->setColumnWidth(i, columns[i].width);
+    list->setMouseTracking(true);  // hot-track
+    QPalette colours = list->palette();
+    colours.setColor(QPalette::Base, kBackground);
+    colours.setColor(QPalette::Text, Qt::white);
+    list->setPalette(colours);
+    return list;
+}
+
+QPushButton* MakeBarButton(QWidget* bar, int id, const char* textUtf8) {
+    auto* button = new QPushButton(QU8(textUtf8), bar);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QIcon BarStatusIcon(int status) {
+    static QIcon icons[3];
+    if (status < 0 || status > 2) status = 0;
+    if (icons[status].isNull()) {
+        QPixmap pixmap(24, 24);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colours[3] = {QColor(110, 110, 110), QColor(30, 160, 60), QColor(220, 30, 30)};
+        p.setPen(QPen(QColor(200, 200, 200), 1));
+        p.setBrush(colours[status]);
+        p.drawRoundedRect(QRectF(2.5, 6.5, 15, 12), 2, 2);  // the body
+        p.drawEllipse(QRectF(6.5, 8.5, 7, 7));             // the lens
+        p.drawPolygon(QPolygonF({QPointF(17.5, 10), QPointF(22.5, 7), QPointF(22.5, 18), QPointF(17.5, 15)}));
+        icons[status] = QIcon(pixmap);
+    }
+    return icons[status];
+}
+
+void FillBarRow(QTreeWidget* list, int row, int columns, int image, bool marked,
+                const std::function<std::string(int)>& text) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (!item) return;
+    for (int c = 0; c < columns; ++c) item->setText(c, QStr(text(c)));
+    item->setIcon(0, BarStatusIcon(image));
+    const QBrush colour(marked ? QColor(255, 0, 0) : QColor(Qt::white));
+    for (int c = 0; c < columns; ++c) item->setForeground(c, colour);
+}
+
+int SelectedBarRow(const QTreeWidget* list) {
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+}
+
+void SelectBarRow(QTreeWidget* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (!item) return;
+    list->clearSelection();
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    list->scrollToItem(item);
+    list->setFocus();
+}
+
+QPointer<CPMsgDlg> OpenWaitDialog(QWidget* bar, QPointer<CPMsgDlg> old, const std::string& text) {
+    delete old.data();
+    auto* dlg = new CPMsgDlg(bar);
+    dlg->m_text = text;
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+namespace BarMainWindow {
+
+bool Exists() { return GetMainFrame() != nullptr; }
+
+void ShowCameraView() {
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->View() && g_Settings.g_nCurrentView != 0) frame->View()->SelectView(0);
+}
+
+void SelectLiveScreen(int screen) {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    frame->SetSelectedLiveScreen(screen);
+    frame->update();
+}
+
+void ClickScreen(int screen) {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->View()) return;
+    if (CPicStatic* picture = frame->View()->CameraView()->Picture(screen)) picture->OnLButtonDown();
+}
+
+}  // namespace BarMainWindow

@@ -1,0 +1,131 @@
+#include "video/AnalogRecorder.h"
+
+#include "app/Settings.h"
+#include "app/Share.h"
+#include "platform/Clock.h"
+#include "platform/StringFormat.h"
+#include "video/CamSlot.h"
+#include "video/CameraEvents.h"
+#include "video/ClockStrip.h"
+#include "video/ScreenState.h"
+
+#include <algorithm>
+#include <cstring>
+
+CAnalogRecorder::CAnalogRecorder(CAMSLOT& slot, const Setup& setup, CAnalogFrameWriter& writer)
+    : m_slot(slot), m_setup(setup), m_writer(writer) {
+    m_n = std::max(setup.recordRate, 0) * std::max(setup.preSeconds, 0);
+    m_ring.assign(static_cast<std::size_t>(m_n) + 2, RingFrame{});
+    m_detector.Reset();
+}
+
+std::size_t CAnalogRecorder::WriterQueueLimit(const Setup& setup) {
+    const std::size_t ring = static_cast<std::size_t>(std::max(setup.recordRate, 0) * std::max(setup.preSeconds, 0)) + 2;
+    return 2 * ring + 10 * static_cast<std::size_t>(std::max(setup.recordRate, 1));
+}
+
+void CAnalogRecorder::SetLiveState(int state) {
+    const int s = m_slot.screen.load(std::memory_order_relaxed);
+    if (s < 0 || s >= kLiveScreenCount) return;
+    ScreenState& screen = g_ViewSlot[static_cast<std::size_t>(s)];
+    if (screen.liveState.exchange(state, std::memory_order_relaxed) != state) screen.RequestRepaint();
+}
+
+bool CAnalogRecorder::Grab(RingFrame& entry, const CapturedFrame& frame) {
+    if (entry.bitmap.Width() != frame.width || entry.bitmap.Height() != frame.height) {
+        entry.bitmap = BitmapImage();
+        entry.bitmap = BitmapImage::Create(frame.width, frame.height);
+        if (!entry.bitmap) return false;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
+    for (int r = 0; r < frame.height; ++r)
+        std::memcpy(entry.bitmap.Row(frame.height - 1 - r), frame.data + static_cast<std::size_t>(r) * frame.stride, rowBytes);
+    return true;
+}
+
+void CAnalogRecorder::SaveMotionFrames() {
+    CAnalogFrameWriter::Job job;
+    const auto take = [&](int j) {
+        RingFrame& entry = m_ring[static_cast<std::size_t>(j)];
+        if (entry.bitmap) job.frames.push_back(std::move(entry));
+        entry.bitmap = BitmapImage();
+    };
+    if (m_n == 0) {
+        take(m_ringIndex);  // only the current frame is written; the other one goes
+        m_ring[0].bitmap = BitmapImage();
+        m_ring[1].bitmap = BitmapImage();
+    } else {
+        for (int k = 1; k <= m_n; ++k) take((m_ringIndex + k) % m_n);
+    }
+    if (job.frames.empty() || (m_setup.homeDir.empty() && m_setup.mirrorDir.empty())) return;
+    job.cameraName = m_slot.Name();
+    job.homeDir = m_setup.homeDir;
+    job.mirrorDir = m_setup.mirrorDir;
+    job.deviceLabel = m_setup.deviceLabel;
+    job.eventFlag = m_slot.config.eventFlag;
+    m_writer.Submit(std::move(job));
+}
+
+void CAnalogRecorder::CountRecorded() {
+    if (m_setup.homeDir.empty() && m_setup.mirrorDir.empty()) return;
+    if (SettingsSnapshot()->RECLOG == 1 && m_setup.recordCounter) m_setup.recordCounter->fetch_add(1);
+}
+
+CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame) {
+    const LocalTime now = Clock::Current().LocalNow();
+    if (CShare::IsInSchedule(m_slot.config.schedule, now) != 1) {
+        SetLiveState(kLiveIdle);
+        return TickResult::Skipped;
+    }
+    if (!frame || !frame->data || frame->width <= 0 || frame->height <= 0) return TickResult::Skipped;
+
+    if ((m_n == 0 && m_ringIndex > 1) || (m_n != 0 && m_ringIndex >= m_n)) m_ringIndex = 0;
+    RingFrame& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
+    if (!Grab(entry, *frame)) return TickResult::OutOfMemory;
+    const auto settings = SettingsSnapshot();
+    if (settings->INTIME != 0) ClockStrip::Draw(entry.bitmap, now);
+    entry.taken = now;
+    const bool showState = (settings->EVFLAG & 1) != 0;
+
+    if (m_setup.recordMode == 1) {
+        if (showState) SetLiveState(kLiveRecorded);
+        SaveMotionFrames();
+        CountRecorded();
+        return TickResult::Grabbed;
+    }
+    if (m_setup.recordMode != 2) return TickResult::Grabbed;
+
+    if (m_postCountdown > 0) {
+        if (showState) SetLiveState(kLiveMotion);
+        SaveMotionFrames();
+        --m_postCountdown;
+        m_ringIndex = 0;
+        CountRecorded();
+        return TickResult::Grabbed;
+    }
+
+    const int reference = m_ringIndex > 0 ? m_ringIndex - 1 : (m_n != 0 ? m_n - 1 : 1);
+    const BitmapImage& previous = m_ring[static_cast<std::size_t>(reference)].bitmap;
+    if (!previous) {
+        ++m_ringIndex;
+        return TickResult::Grabbed;
+    }
+    int average = 0, black = 0, ready = 0;
+    const int change = m_detector.Check(entry.bitmap.Data(), entry.bitmap.FileSize(), previous.Data(), previous.FileSize(),
+                                        &average, &black, &ready);
+    m_slot.lastMotion = black;
+    m_overlay = ready == 1 ? StrFormat("%d%%", change) : "initialize...";
+    if (change >= m_setup.sensitivity) {
+        if (showState) SetLiveState(kLiveMotion);
+        CameraEvents::Execute(kEventMotion, m_slot.config.eventFlag, 1, m_slot.Name(), "", m_setup.deviceLabel,
+                              entry.bitmap.Data(), static_cast<int>(entry.bitmap.FileSize()));
+        SaveMotionFrames();
+        m_ringIndex = 0;
+        CountRecorded();
+        m_postCountdown = std::max(m_setup.postSeconds, 0) * std::max(m_setup.recordRate, 0);
+    } else if (showState) {
+        SetLiveState(kLiveIdle);
+    }
+    ++m_ringIndex;
+    return TickResult::Grabbed;
+}
