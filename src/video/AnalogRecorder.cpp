@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "cameras/CameraDlgData.h"
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
 #include "video/CamSlot.h"
@@ -12,16 +13,28 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// rate x seconds in frames, for values that may come from a file: negative counts as 0,
+// and the product never passes what the dialog's highest values give.
+int FramesOf(int rate, int seconds) {
+    constexpr long long kMost = static_cast<long long>(CameraDlgData::kMaxRecordRate) * CameraDlgData::kMaxEventSeconds;
+    const long long frames = static_cast<long long>(std::max(rate, 0)) * std::max(seconds, 0);
+    return static_cast<int>(std::min(frames, kMost));
+}
+
+}  // namespace
+
 CAnalogRecorder::CAnalogRecorder(CAMSLOT& slot, const Setup& setup, CAnalogFrameWriter& writer)
     : m_slot(slot), m_setup(setup), m_writer(writer) {
-    m_n = std::max(setup.recordRate, 0) * std::max(setup.preSeconds, 0);
+    m_n = FramesOf(setup.recordRate, setup.preSeconds);
     m_ring.assign(static_cast<std::size_t>(m_n) + 2, RingFrame{});
     m_detector.Reset();
 }
 
 std::size_t CAnalogRecorder::WriterQueueLimit(const Setup& setup) {
-    const std::size_t ring = static_cast<std::size_t>(std::max(setup.recordRate, 0) * std::max(setup.preSeconds, 0)) + 2;
-    return 2 * ring + 10 * static_cast<std::size_t>(std::max(setup.recordRate, 1));
+    const std::size_t ring = static_cast<std::size_t>(FramesOf(setup.recordRate, setup.preSeconds)) + 2;
+    return 2 * ring + static_cast<std::size_t>(std::max(FramesOf(setup.recordRate, 10), 10));
 }
 
 void CAnalogRecorder::SetLiveState(int state) {
@@ -122,7 +135,7 @@ CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame)
         SaveMotionFrames();
         m_ringIndex = 0;
         CountRecorded();
-        m_postCountdown = std::max(m_setup.postSeconds, 0) * std::max(m_setup.recordRate, 0);
+        m_postCountdown = FramesOf(m_setup.recordRate, m_setup.postSeconds);
     } else if (showState) {
         SetLiveState(kLiveIdle);
     }

@@ -170,6 +170,21 @@ TEST_F(AnalogRecorderTest, NoPreEventSecondsAlternatesTwoEntries) {
     EXPECT_NEAR(MiddleOf(f.frames[1].jpeg), 160, 4);
 }
 
+// A record rate from a hand-edited file gives no more ring entries (and writer queue)
+// than the dialog's highest rate and pre-event time do, and no overflow on the way.
+TEST_F(AnalogRecorderTest, AnAbsurdRecordRateFromAFileIsBounded) {
+    const auto queueLimit = [](int rate, int pre) {
+        CAnalogRecorder::Setup s;
+        s.recordRate = rate;
+        s.preSeconds = pre;
+        return CAnalogRecorder::WriterQueueLimit(s);
+    };
+    Make(2, 250000000, 10, 10, 1, home);
+    EXPECT_EQ(recorder->RingEntries(), 10000);
+    EXPECT_EQ(queueLimit(250000000, 10), queueLimit(1000, 10));
+    EXPECT_EQ(queueLimit(5, 2), 2u * (10 + 2) + 50);
+}
+
 // A pre-event frame grabbed at 10:59:59 goes into the 10 o'clock file, whose header
 // stamps say 10 o'clock; the trigger at 11:00:00 starts the 11 o'clock file.
 TEST_F(AnalogRecorderTest, RingFramesGoToTheFileOfTheirOwnHour) {
