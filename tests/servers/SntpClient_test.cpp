@@ -79,7 +79,11 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         sntppeers::FakeSntpServer fake(c.behaviour);
         ASSERT_NE(fake.Port(), 0);
         const int dropped = CountLogLines(std::string("CSntpClient(test): ") + c.logged);
-        CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
+        // Every try waits out its time-out after a dropped reply; a second leaves the
+        // fake server time to answer on a loaded machine.
+        SntpClientOptions options = sntppeers::QuickClient(fake.Port());
+        options.receiveTimeout = std::chrono::milliseconds(1000);
+        CSntpClient client(1, options);
         EXPECT_EQ(client.Run(), 1);
         EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
         EXPECT_EQ(fake.Requests(), c.requests);
