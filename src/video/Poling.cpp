@@ -10,6 +10,7 @@
 #include "platform/AliveDatagram.h"
 #include "platform/StringFormat.h"
 #include "platform/UdpSocket.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/CameraEvents.h"
@@ -211,6 +212,14 @@ void CPoling::TickRecordLog(int hour) {
         if (i < snapshot->recordCounters.size() && snapshot->recordCounters[i])
             frames = snapshot->recordCounters[i]->exchange(0);
         WriteRecLog(snapshot->cameras[i].name + " : " + StrFormat("%d", frames), !first);
+        first = false;
+    }
+    if (!theAnaCamCtlBarCore.Exists()) return;
+    const CAnaCamCtlBarCore& analog = *theAnaCamCtlBarCore;
+    for (int row = 0; row < analog.RowCount(); ++row) {
+        const std::shared_ptr<std::atomic<int>> counter = analog.RecordCounter(row);
+        const int frames = counter ? counter->exchange(0) : 0;
+        WriteRecLog(analog.Cameras()[static_cast<std::size_t>(row)].name + " : " + StrFormat("%d", frames), !first);
         first = false;
     }
 }

@@ -3,6 +3,7 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
+#include "cameras/AnalogCamera.h"
 #include "cameras/Cgi.h"
 #include "cameras/NCamera.h"
 #include "cameras/NetworkCamera.h"
@@ -14,6 +15,7 @@
 #include "support/FakeCamera.h"
 #include "support/SntpPeers.h"
 #include "support/TestEnvironment.h"
+#include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/EventRecorder.h"
@@ -416,6 +418,33 @@ TEST_F(PolingTest, HourlyRecordingLogLinesWithTheirCounts) {
     clock.Advance(1h);
     Ticks(1);
     EXPECT_NE(testenv::ReadFile(path).find("2026/6/10 11:00:00 >>> \r\nA : 5\r\n"), std::string::npos);
+}
+
+// The analog cameras follow the network ones in the hour's block, each with its counter.
+TEST_F(PolingTest, HourlyRecordingLogListsTheAnalogCamerasAfterTheNetworkOnes) {
+    FakeClock clock(LocalTime::Make(2026, 6, 10, 8, 59, 50));
+    const std::string path = ProgramDir::FsJoin("log/rec202606.log");
+    std::remove(path.c_str());
+    g_Settings.RECLOG = 1;
+    Register({Camera(1, "A", 80)});
+    CCamera usb, card;
+    usb.name = "USB Camera";
+    card.name = Mb("正門");
+    CAnalogCamera file;
+    file.SetData({usb, card});
+    theAnaCamCtlBarCore.Create();
+    theAnaCamCtlBarCore->OnInitDialog();
+    StartService();
+    CCameraCtlBarCore::TakeSnapshot()->recordCounters[0]->store(3);
+    theAnaCamCtlBarCore->RecordCounter(0)->store(40);
+    theAnaCamCtlBarCore->RecordCounter(1)->store(7);
+    clock.Advance(10s);
+    Ticks(1);
+    EXPECT_EQ(testenv::ReadFile(path),
+              "\r\n2026/6/10 09:00:00 >>> \r\nA : 3\r\nUSB Camera : 40\r\n" + Mb("正門") + " : 7\r\n");
+    EXPECT_EQ(theAnaCamCtlBarCore->RecordCounter(0)->load(), 0);
+    EXPECT_EQ(theAnaCamCtlBarCore->RecordCounter(1)->load(), 0);
+    theAnaCamCtlBarCore.Destroy();
 }
 
 TEST_F(PolingTest, SntpClientOnTheFirstTickThenEverySntpWaitDays) {
