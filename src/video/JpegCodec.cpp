@@ -102,14 +102,30 @@ void TermSource(j_decompress_ptr) {}
 // Output: CMYK is read as CMYK and turned into colour here, since the library has no
 // conversion from it; everything else is converted by the library.
 struct DecodeJob {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    jpeg_progress_mgr progress;
+    jpeg_decompress_struct* cinfo;
+    ErrorManager* err;
     const std::uint8_t* data;
     std::size_t size;
     const JpegCodec::DecodeOptions* options;
     JpegCodec::DecodeSink* sink;
     JpegCodec::DecodeInfo info;
+};
+
+// One decompressor per thread, made on its first decode and reset after each one, so
+// that its tables and working memory are not made anew for every frame. A decode
+// started while the thread's own one runs (from a sink) gets an object of its own.
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    bool busy = false;
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
 };
 
 int BytesPerPixel(JpegCodec::PixelFormat format) { return format == JpegCodec::PixelFormat::Bgrx32 ? 4 : 3; }
@@ -156,19 +172,14 @@ void WatchScans(j_common_ptr cinfo) {
 
 bool Fail(DecodeJob& job, const char* line) {
     if (line) LogLine(line);
-    jpeg_destroy_decompress(&job.cinfo);
+    jpeg_abort_decompress(job.cinfo);
     return false;
 }
 
 bool RunDecode(DecodeJob& job) {
-    jpeg_decompress_struct& cinfo = job.cinfo;
-    InstallErrorManager(job.err);
-    job.err.refusal = &job.info.refusal;
-    cinfo.err = &job.err.pub;
-    if (setjmp(job.err.jump)) return Fail(job, nullptr);
-    jpeg_create_decompress(&cinfo);
-    job.progress.progress_monitor = WatchScans;
-    cinfo.progress = &job.progress;
+    jpeg_decompress_struct& cinfo = *job.cinfo;
+    job.err->refusal = &job.info.refusal;
+    if (setjmp(job.err->jump)) return Fail(job, nullptr);
     jpeg_memory_src(&cinfo, job.data, job.size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Fail(job, "CDiv: Jpeg Header Error");
     if (cinfo.image_width > static_cast<JDIMENSION>(JpegCodec::kMaxDimension) ||
@@ -212,9 +223,37 @@ bool RunDecode(DecodeJob& job) {
         job.sink->RowDecoded(row);
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     return true;
 }
+
+// Makes the decompressor when it is not made yet; false when the library could not.
+bool Prepare(Decompressor& d) {
+    if (d.created) return true;
+    InstallErrorManager(d.err);
+    d.cinfo.err = &d.err.pub;
+    if (setjmp(d.err.jump)) {
+        jpeg_destroy_decompress(&d.cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.progress.progress_monitor = WatchScans;
+    d.cinfo.progress = &d.progress;
+    d.created = true;
+    return true;
+}
+
+bool DecodeWith(Decompressor& d, DecodeJob& job) {
+    if (!Prepare(d)) return false;
+    job.cinfo = &d.cinfo;
+    job.err = &d.err;
+    d.busy = true;
+    const bool ok = RunDecode(job);
+    d.busy = false;
+    return ok;
+}
+
+thread_local Decompressor t_decompressor;
+
 
 // Destination into a std::vector; growing it never lets an exception into the library.
 struct VectorDestination {
@@ -253,43 +292,70 @@ void TermDestination(j_compress_ptr cinfo) {
     dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
-struct EncodeJob {
-    jpeg_compress_struct cinfo;
-    ErrorManager err;
-    VectorDestination dest;
-    const JpegCodec::EncodeSource* source;
-    int quality;
+// One compressor per thread, as for decodes.
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    VectorDestination dest{};
+    bool created = false;
+    bool busy = false;
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() {
+        if (created) jpeg_destroy_compress(&cinfo);
+    }
 };
 
-bool RunEncode(EncodeJob& job) {
-    jpeg_compress_struct& cinfo = job.cinfo;
-    const JpegCodec::EncodeSource& source = *job.source;
-    InstallErrorManager(job.err);
-    cinfo.err = &job.err.pub;
-    if (setjmp(job.err.jump)) {
-        jpeg_destroy_compress(&cinfo);
+bool Prepare(Compressor& c) {
+    if (c.created) return true;
+    InstallErrorManager(c.err);
+    c.cinfo.err = &c.err.pub;
+    if (setjmp(c.err.jump)) {
+        jpeg_destroy_compress(&c.cinfo);
         return false;
     }
-    jpeg_create_compress(&cinfo);
-    job.dest.pub.init_destination = InitDestination;
-    job.dest.pub.empty_output_buffer = EmptyOutputBuffer;
-    job.dest.pub.term_destination = TermDestination;
-    cinfo.dest = &job.dest.pub;
+    jpeg_create_compress(&c.cinfo);
+    c.dest.pub.init_destination = InitDestination;
+    c.dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    c.dest.pub.term_destination = TermDestination;
+    c.cinfo.dest = &c.dest.pub;
+    c.created = true;
+    return true;
+}
+
+bool RunEncode(Compressor& c, const JpegCodec::EncodeSource& source, int quality) {
+    jpeg_compress_struct& cinfo = c.cinfo;
+    if (setjmp(c.err.jump)) {
+        jpeg_abort_compress(&cinfo);
+        return false;
+    }
     cinfo.image_width = static_cast<JDIMENSION>(source.width);
     cinfo.image_height = static_cast<JDIMENSION>(source.height);
     cinfo.input_components = BytesPerPixel(source.format);
     cinfo.in_color_space = source.format == JpegCodec::PixelFormat::Bgrx32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, job.quality, TRUE);
+    jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         auto row = const_cast<JSAMPROW>(source.firstRow + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * source.rowStep);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
     return true;
 }
+
+bool EncodeWith(Compressor& c, const JpegCodec::EncodeSource& source, int quality, std::vector<std::uint8_t>& out) {
+    if (!Prepare(c)) return false;
+    c.dest.out = &out;
+    c.dest.initialSize = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) / 2 + 4096;
+    c.busy = true;
+    const bool ok = RunEncode(c, source, quality);
+    c.busy = false;
+    return ok;
+}
+
+thread_local Compressor t_compressor;
 
 }  // namespace
 
@@ -320,7 +386,13 @@ bool Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
     job.size = size;
     job.options = &options;
     job.sink = &sink;
-    const bool ok = RunDecode(job);
+    bool ok;
+    if (!t_decompressor.busy) {
+        ok = DecodeWith(t_decompressor, job);
+    } else {
+        Decompressor own;
+        ok = DecodeWith(own, job);
+    }
     t_lastRefusal = job.info.refusal;
     if (info) *info = job.info;
     return ok;
@@ -351,12 +423,14 @@ int EffectiveQuality(int quality) { return quality < 0 || quality > 100 ? 100 : 
 bool Encode(const EncodeSource& source, int quality, std::vector<std::uint8_t>& out) {
     out.clear();
     if (!source.firstRow || source.width <= 0 || source.height <= 0) return false;
-    EncodeJob job{};
-    job.source = &source;
-    job.quality = EffectiveQuality(quality);
-    job.dest.out = &out;
-    job.dest.initialSize = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) / 2 + 4096;
-    if (!RunEncode(job)) {
+    bool ok;
+    if (!t_compressor.busy) {
+        ok = EncodeWith(t_compressor, source, EffectiveQuality(quality), out);
+    } else {
+        Compressor own;
+        ok = EncodeWith(own, source, EffectiveQuality(quality), out);
+    }
+    if (!ok) {
         out.clear();
         return false;
     }

@@ -5,8 +5,8 @@
 // broken picture ends only its own decode or encode. The library's error exit unwinds
 // with longjmp inside JpegCodec.cpp alone, and no C++ exception crosses the library.
 //
-// Any number of threads may decode and encode at once; each call has its own library
-// object.
+// Any number of threads may decode and encode at once; each thread keeps one library
+// object for decodes and one for encodes, reset after each call.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,9 +15,12 @@
 namespace PixelPool {
 
 // At most this many idle buffers, and this many bytes in them, are kept; beyond that
-// the oldest idle buffer goes.
-constexpr std::size_t kMaxIdle = 32;
-constexpr std::size_t kMaxIdleBytes = 32u << 20;
+// the oldest idle buffer goes. Enough for the extra full-size bitmaps that cameras in
+// motion mode hold while an event is written (about two each for 16 cameras), which
+// would otherwise be given back after each event and fetched again, page by page, at
+// the next.
+constexpr std::size_t kMaxIdle = 128;
+constexpr std::size_t kMaxIdleBytes = 64u << 20;
 
 class Release {
 public:

@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -695,4 +697,74 @@ TEST_F(DivTest, SavePaneJpeg) {
             p[2] = static_cast<std::uint8_t>(c.b);
         }
     EXPECT_EQ(jpeg, Cjpeg(turned, {"-quality", "100"}));
+}
+
+// Each thread keeps its library objects from call to call: whatever the calls before
+// were (refused, broken, scaled, other colour spaces, other sizes and qualities), the
+// next one gives what a thread's first call gives, and a decode started from inside a
+// decode's sink gets an object of its own.
+TEST_F(DivTest, LibraryObjectsKeptFromCallToCallLeaveNothingBehind) {
+    const Image pattern = Pattern(75, 50);
+    const BitmapImage source = ToBitmap(pattern);
+    Settings(85, 1, 0, 0);
+    auto encode = [&] {
+        Bytes jpeg;
+        EXPECT_EQ(CDiv::BmpToJpeg(source.Data(), source.FileSize(), jpeg), 0);
+        return jpeg;
+    };
+    BitmapImage firstBitmap;
+    Bytes firstJpeg;
+    std::thread([&] {
+        firstBitmap = CDiv::JpegToBmp(Frame().data(), Frame().size());
+        firstJpeg = encode();
+    }).join();
+    ASSERT_TRUE(firstBitmap);
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    const Bytes before[] = {
+        WithScans(Cjpeg(Pattern(64, 48), {"-progressive"}), 101),
+        Bytes(Frame().begin(), Frame().begin() + 100),
+        Bytes(Frame().begin(), Frame().begin() + Frame().size() / 2),
+        CmykJpeg(32, 32, red, JCS_YCCK),
+        Cjpeg(Pattern(64, 48), {"-grayscale", "-progressive"}),
+    };
+    for (const Bytes& data : before) {
+        CDiv::JpegToBmp(data.data(), data.size());
+        Draw(live, data);  // scaled and BGRX, decoded or not
+    }
+    const BitmapImage again = CDiv::JpegToBmp(Frame().data(), Frame().size());
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again.FileSize(), firstBitmap.FileSize());
+    EXPECT_EQ(std::memcmp(again.Data(), firstBitmap.Data(), again.FileSize()), 0);
+
+    Settings(30, 1, 0, 0);
+    const BitmapImage big = ToBitmap(Pattern(640, 480));
+    Bytes other;
+    EXPECT_EQ(CDiv::BmpToJpeg(big.Data(), big.FileSize(), other), 0);
+    Settings(85, 1, 0, 0);
+    EXPECT_EQ(encode(), firstJpeg);
+
+    struct NestedSink final : JpegCodec::DecodeSink {
+        std::vector<std::uint8_t> pixels;
+        BitmapImage inner;
+        std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
+            inner = CDiv::JpegToBmp(Frame().data(), Frame().size());
+            stride = static_cast<std::size_t>(info.width) * 3;
+            pixels.resize(stride * static_cast<std::size_t>(info.height));
+            return pixels.data();
+        }
+    } sink;
+    const Bytes small = Cjpeg(pattern, {"-quality", "90"});
+    JpegCodec::DecodeInfo info;
+    ASSERT_TRUE(JpegCodec::Decode(small.data(), small.size(), {}, sink, &info));
+    EXPECT_EQ(info.width, 75);
+    ASSERT_TRUE(sink.inner);
+    EXPECT_EQ(std::memcmp(sink.inner.Data(), firstBitmap.Data(), firstBitmap.FileSize()), 0);
+    const Image ref = Djpeg(small, {"-rgb"});
+    int worst = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 75; ++x) {
+            const std::uint8_t* p = &sink.pixels[static_cast<std::size_t>(y) * 75 * 3 + x * 3];
+            worst = std::max(worst, MaxDiff({p[2], p[1], p[0]}, ref.At(x, y)));
+        }
+    EXPECT_EQ(worst, 0);
 }
