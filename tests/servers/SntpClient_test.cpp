@@ -79,13 +79,11 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         sntppeers::FakeSntpServer fake(c.behaviour);
         ASSERT_NE(fake.Port(), 0);
         const int dropped = CountLogLines(std::string("CSntpClient(test): ") + c.logged);
-        // Every try waits out its time-out after a dropped reply; a second leaves the
-        // fake server time to answer on a loaded machine.
-        SntpClientOptions options = sntppeers::QuickClient(fake.Port());
-        options.receiveTimeout = std::chrono::milliseconds(1000);
-        CSntpClient client(1, options);
+        CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
         EXPECT_EQ(client.Run(), 1);
         EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
+        // The fake server's report of the last request may still be on its way to us.
+        testenv::WaitFor([&] { return fake.Requests() >= c.requests; }, std::chrono::seconds(5));
         EXPECT_EQ(fake.Requests(), c.requests);
         EXPECT_EQ(CountLogLines(std::string("CSntpClient(test): ") + c.logged), dropped + c.requests);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): SNTPサーバーからの応答がありません")}));
@@ -102,6 +100,7 @@ TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Run(), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 3 * 250ms) << "each try waits for its time-out";
+    testenv::WaitFor([&] { return fake.Requests() >= 3; }, std::chrono::seconds(5));
     EXPECT_EQ(fake.Requests(), 3);
     EXPECT_EQ(CountLogLines("CSntpClient: sendto [127.0.0.1]"), sends + 3);
     EXPECT_EQ(CountLogLines(Mb("CSntpClient(test): SNTPサーバーからの応答がありません")), noAnswer + 1);
