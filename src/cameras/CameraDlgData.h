@@ -17,6 +17,9 @@ struct CameraDlgData {
     // from 1000 on, so a higher rate only makes the motion ring longer.
     static constexpr int kMaxRecordRate = 1000;
     static constexpr int kMaxEventSeconds = 10;  // pre-event and post-event seconds
+    // The most frames a pre- or post-event time can span: the highest rate times the
+    // longest time (values from files are held to it).
+    static constexpr long long kMaxEventFrames = static_cast<long long>(kMaxRecordRate) * kMaxEventSeconds;
 
     std::string name;
     std::string address;  // dotted IPv4 text

@@ -18,9 +18,8 @@ namespace {
 // rate x seconds in frames, for values that may come from a file: negative counts as 0,
 // and the product never passes what the dialog's highest values give.
 int FramesOf(int rate, int seconds) {
-    constexpr long long kMost = static_cast<long long>(CameraDlgData::kMaxRecordRate) * CameraDlgData::kMaxEventSeconds;
     const long long frames = static_cast<long long>(std::max(rate, 0)) * std::max(seconds, 0);
-    return static_cast<int>(std::min(frames, kMost));
+    return static_cast<int>(std::min(frames, CameraDlgData::kMaxEventFrames));
 }
 
 }  // namespace

@@ -29,10 +29,8 @@ public:
     static constexpr int kMovesInARow = 4;    // the 5th zone hit resets the zone detector
     static constexpr int kMovePause = 6;      // seconds beyond the preset's run time
     static constexpr long long kHourMs = 3600000;
-    // The most pre-event frames a ring holds: the dialog's highest record rate times its
-    // longest pre-event time.
-    static constexpr long long kMaxPreEventFrames =
-        static_cast<long long>(CameraDlgData::kMaxRecordRate) * CameraDlgData::kMaxEventSeconds;
+    // The most pre-event frames a ring holds.
+    static constexpr long long kMaxPreEventFrames = CameraDlgData::kMaxEventFrames;
 
     struct Hooks {
         // Sends a preset command on a thread of its own; g_CamSlot's when empty.
