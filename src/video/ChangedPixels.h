@@ -7,6 +7,8 @@
 // CountRow uses the widest vector instructions the processor has; the variants are
 // here so that tests can hold each against the plain one.
 
+#include "video/BitmapImage.h"
+
 #include <cstdint>
 
 namespace ChangedPixels {
@@ -27,5 +29,20 @@ RowCounter Avx2();
 
 // The fastest of the above.
 RowCounter Best();
+
+// The counts of a frame taken while it is decoded: each row is counted against the same
+// stored row of the reference while it is still in the cache. The decode fills in
+// current once every row was counted; the counts then stand for comparing that very
+// frame with that very reference, both named by their bytes. The reference is held, so
+// its bytes cannot change or go back to the pool meanwhile.
+struct Against {
+    BitmapImage reference;
+    const std::uint8_t* current = nullptr;
+    Counts counts;
+
+    bool Counted(const BitmapImage& frame, const BitmapImage& previous) const {
+        return current && frame.Data() == current && previous.Data() == reference.Data();
+    }
+};
 
 }  // namespace ChangedPixels
