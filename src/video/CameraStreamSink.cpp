@@ -249,12 +249,13 @@ int CameraStreamSink::Compare(const BitmapImage& c, const BitmapImage& r, bool p
         m_measure = 0;
         return 0;
     }
-    int average = 0, black = 0;
+    // The black share is not used here.
+    int average = 0;
     const int result =
         m_against.Counted(c, r)
             ? m_detector->CheckCounted(c.Data(), c.FileSize(), r.Data(), r.FileSize(), m_against.counts, &average,
-                                       &black, &m_ready)
-            : m_detector->Check(c.Data(), c.FileSize(), r.Data(), r.FileSize(), &average, &black, &m_ready);
+                                       nullptr, &m_ready)
+            : m_detector->Check(c.Data(), c.FileSize(), r.Data(), r.FileSize(), &average, nullptr, &m_ready);
     m_measure = result;
     m_zone = -1;
     return result;

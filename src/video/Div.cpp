@@ -79,7 +79,7 @@ public:
         const BitmapImage* reference = m_extras.against ? &m_extras.against->reference : nullptr;
         if (reference && reference->Width() == info.width && reference->Height() == info.height) {
             m_referenceFirst = reference->Row(0);
-            m_countRow = ChangedPixels::Best();
+            m_countRow = ChangedPixels::Best(m_extras.against->black);
             m_width = info.width;
         }
         if (m_extras.recorded)
@@ -90,13 +90,7 @@ public:
     void RowDecoded(const std::uint8_t* row) noexcept override {
         if (m_reducer) m_reducer->AddRow(row);
         if (m_referenceFirst) {
-            const std::uint8_t* reference = m_referenceFirst + (row - m_first);
-            // The next row comes from the memory while the decoder makes the next row.
-            if (reference > m_referenceFirst) {
-                const std::uint8_t* next = reference - m_image.RowStride();
-                for (std::size_t b = 0; b < m_image.RowStride(); b += 64) __builtin_prefetch(next + b);
-            }
-            m_countRow(row, reference, m_width, m_extras.against->counts);
+            CountRow(row, m_referenceFirst + (row - m_first));
             ++m_rowsCounted;
         }
         if (m_encoding) m_encoding = m_encoder.AddRow(row);
@@ -108,6 +102,22 @@ public:
     }
 
 private:
+    // The reference's next row (the one above in memory order: rows come top row first
+    // into a bottom-up bitmap) is asked from the memory piece by piece while this one is
+    // counted, so that it is at hand when the decoder has made the next row.
+    void CountRow(const std::uint8_t* row, const std::uint8_t* reference) noexcept {
+        constexpr int kPiece = 128;  // pixels
+        const bool hasNext = reference > m_referenceFirst;
+        const std::uint8_t* next = reference - m_image.RowStride();
+        for (int x = 0; x < m_width; x += kPiece) {
+            const std::size_t from = static_cast<std::size_t>(x) * 3;
+            const int pixels = std::min(kPiece, m_width - x);
+            if (hasNext)
+                for (std::size_t b = from; b < from + static_cast<std::size_t>(pixels) * 3; b += 64) __builtin_prefetch(next + b);
+            m_countRow(row + from, reference + from, pixels, m_extras.against->counts);
+        }
+    }
+
     BitmapImage& m_image;
     PictureReducer* m_reducer;
     ScreenSize m_cover;

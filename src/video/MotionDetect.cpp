@@ -45,7 +45,7 @@ int CMotionDetect::Check(const std::uint8_t* current, std::size_t currentSize, c
     BitmapImage::Layout layout;
     if (!Comparable(current, currentSize, previous, previousSize, layout)) return -1;
     ChangedPixels::Counts counts;
-    const ChangedPixels::RowCounter countRow = ChangedPixels::Best();
+    const ChangedPixels::RowCounter countRow = ChangedPixels::Best(black != nullptr);
     const std::uint8_t* c = current + BitmapImage::kHeaderSize;
     const std::uint8_t* p = previous + BitmapImage::kHeaderSize;
     for (int r = 0; r < layout.height; ++r, c += layout.stride, p += layout.stride) countRow(c, p, layout.width, counts);

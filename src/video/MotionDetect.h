@@ -33,7 +33,8 @@ public:
     int Check(const std::uint8_t* current, std::size_t currentSize, const std::uint8_t* previous,
               std::size_t previousSize, int* average, int* black, int* ready);
     // The same with the pixel counts of these two frames already taken (while the
-    // current one was decoded, ChangedPixels::Against).
+    // current one was decoded, ChangedPixels::Against); black comes from their black
+    // count. Without black, Check counts only the changed pixels.
     int CheckCounted(const std::uint8_t* current, std::size_t currentSize, const std::uint8_t* previous,
                      std::size_t previousSize, const ChangedPixels::Counts& counts, int* average, int* black,
                      int* ready);

@@ -66,7 +66,8 @@ struct DecodeExtrasTest : ::testing::Test {
 }  // namespace
 
 // Widths with and without row fill bytes, one pixel, a camera's frame; through the plain
-// decode and the one that makes the tile's picture as well.
+// decode (changed pixels only) and the one that makes the tile's picture as well (black
+// ones too).
 TEST_F(DecodeExtrasTest, CountsTakenWhileDecodingAreTheCountsOfBothBitmaps) {
     ScreenState screen(ScreenState::Kind::Live, 0);
     screen.SetPictureArea(215, 180);
@@ -83,6 +84,7 @@ TEST_F(DecodeExtrasTest, CountsTakenWhileDecodingAreTheCountsOfBothBitmaps) {
             for (bool withPicture : {false, true}) {
                 ChangedPixels::Against against;
                 against.reference = reference;
+                against.black = withPicture;
                 std::shared_ptr<ScreenPicture> picture;
                 const BitmapImage current =
                     withPicture ? CDiv::JpegToBmpWithPicture(now.data(), now.size(), screen, 0, picture, {&against})
@@ -91,7 +93,7 @@ TEST_F(DecodeExtrasTest, CountsTakenWhileDecodingAreTheCountsOfBothBitmaps) {
                 ASSERT_TRUE(against.Counted(current, reference));
                 const ChangedPixels::Counts want = CountAfterwards(current, reference);
                 EXPECT_EQ(against.counts.changed, want.changed);
-                EXPECT_EQ(against.counts.black, want.black);
+                EXPECT_EQ(against.counts.black, withPicture ? want.black : 0);
                 if (size.width * size.height > 100) {
                     EXPECT_GT(want.changed, 0);
                 }
