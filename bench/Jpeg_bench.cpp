@@ -155,6 +155,44 @@ void MotionCheck(benchmark::State& state) {
 }
 BENCHMARK(MotionCheck);
 
+// The motion step of many cameras taken in turn, as their receive threads do: each frame
+// decoded at full size with its tile and compared with the camera's previous frame,
+// which by then has left the cache. Argument 1: the comparison counts the rows while
+// they are decoded (1) or walks both frames afterwards (0).
+void MotionStepOfCameras(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const int cameras = static_cast<int>(state.range(0));
+    const bool whileDecoded = state.range(1) == 1;
+    std::vector<BitmapImage> previous(static_cast<std::size_t>(cameras));
+    std::vector<CMotionDetect> detectors(static_cast<std::size_t>(cameras));
+    ScreenState screen(ScreenState::Kind::Live, 0);
+    screen.SetPictureArea(215, 180);
+    int camera = 0;
+    for (auto _ : state) {
+        BitmapImage& reference = previous[static_cast<std::size_t>(camera)];
+        CMotionDetect& detector = detectors[static_cast<std::size_t>(camera)];
+        ChangedPixels::Against against;
+        if (whileDecoded) against.reference = reference;
+        std::shared_ptr<ScreenPicture> picture;
+        BitmapImage current = CDiv::JpegToBmpWithPicture(frame.data(), frame.size(), screen, 0, picture, {&against});
+        if (!current || !picture) state.SkipWithError("decode failed");
+        int average = 0, black = 0, ready = 0;
+        if (reference) {
+            if (against.Counted(current, reference))
+                benchmark::DoNotOptimize(detector.CheckCounted(current.Data(), current.FileSize(), reference.Data(),
+                                                               reference.FileSize(), against.counts, &average, &black,
+                                                               &ready));
+            else
+                benchmark::DoNotOptimize(detector.Check(current.Data(), current.FileSize(), reference.Data(),
+                                                        reference.FileSize(), &average, &black, &ready));
+        }
+        reference = std::move(current);
+        camera = (camera + 1) % cameras;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MotionStepOfCameras)->Args({16, 0})->Args({16, 1});
+
 void BmpToJpegQuality30(benchmark::State& state) {
     g_Settings.JPEGQUA = 30;
     PublishSettings();

@@ -2,6 +2,7 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "app/Share.h"
 #include "cameras/CameraPreSet.h"
 #include "platform/StringFormat.h"
 #include "video/Action.h"
@@ -139,8 +140,19 @@ void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::siz
     const bool motionStep = motionPaced && cfg.recordMode == 2;
     BitmapImage decoded;
     std::shared_ptr<ScreenPicture> picture;
+    DecodeExtras extras;
+    if (motionStep) {
+        m_against.reference = PlannedReference();
+        extras.against = &m_against;
+        // While the post-event frames run, every frame is written: it is encoded for
+        // that while it is decoded.
+        if (m_postCountdown > 0 && Writes(cfg)) {
+            extras.recorded = &m_recorded;
+            extras.quality = SettingsSnapshot()->JPEGQUA;
+        }
+    }
     if (draw && motionStep) {
-        decoded = CDiv::JpegToBmpWithPicture(jpeg, length, *screen, cfg.flip, picture);
+        decoded = CDiv::JpegToBmpWithPicture(jpeg, length, *screen, cfg.flip, picture, extras);
         if (!decoded) NoteRefusal(slot);
     }
 
@@ -167,8 +179,9 @@ void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::siz
     if (motionPaced) {
         if (t2 >= due) ++m_k2;
         if (motionStep) {
-            if (!draw) decoded = Decode(slot, jpeg, length);
-            decodes = MotionStep(slot, jpeg, length, std::move(decoded));
+            if (!draw) decoded = Decode(slot, jpeg, length, extras);
+            decodes = MotionStep(slot, jpeg, length, std::move(decoded), extras);
+            m_against = {};
             if (decodes && m_ready == 1) m_everReady = 1;
         }
     }
@@ -181,10 +194,27 @@ void CameraStreamSink::OnFrame(CAMSLOT& slot, const std::uint8_t* jpeg, std::siz
     Continuous(slot, jpeg, length);
 }
 
-BitmapImage CameraStreamSink::Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length) {
-    BitmapImage bitmap = CDiv::JpegToBmp(jpeg, length);
+BitmapImage CameraStreamSink::Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length,
+                                     DecodeExtras extras) {
+    BitmapImage bitmap = CDiv::JpegToBmp(jpeg, length, extras);
     if (!bitmap) NoteRefusal(slot);
     return bitmap;
+}
+
+bool CameraStreamSink::Writes(const CamSlotConfig& cfg) {
+    return (!cfg.homeDir.empty() || !cfg.mirrorDir.empty()) &&
+           CShare::IsInSchedule(cfg.schedule, Clock::Current().LocalNow()) == 1;
+}
+
+// As MotionStep picks the reference: the kept frame while the post-event frames run,
+// else the ring entry before the one the frame goes into.
+BitmapImage CameraStreamSink::PlannedReference() const {
+    if (ZonesActive()) return {};
+    if (m_postCountdown > 0) return m_moving == 1 ? BitmapImage() : m_kept;
+    const int lastEntry = m_n == 0 ? 1 : m_n;
+    const int index = m_ringIndex > lastEntry ? 0 : m_ringIndex;
+    const auto reference = static_cast<std::size_t>(index > 0 ? index - 1 : lastEntry);
+    return reference < m_ring.size() ? m_ring[reference].bitmap : BitmapImage();
 }
 
 void CameraStreamSink::NoteRefusal(const CAMSLOT& slot) {
@@ -219,8 +249,13 @@ int CameraStreamSink::Compare(const BitmapImage& c, const BitmapImage& r, bool p
         m_measure = 0;
         return 0;
     }
-    int average = 0, black = 0;
-    const int result = m_detector->Check(c.Data(), c.FileSize(), r.Data(), r.FileSize(), &average, &black, &m_ready);
+    // The black share is not used here.
+    int average = 0;
+    const int result =
+        m_against.Counted(c, r)
+            ? m_detector->CheckCounted(c.Data(), c.FileSize(), r.Data(), r.FileSize(), m_against.counts, &average,
+                                       nullptr, &m_ready)
+            : m_detector->Check(c.Data(), c.FileSize(), r.Data(), r.FileSize(), &average, nullptr, &m_ready);
     m_measure = result;
     m_zone = -1;
     return result;
@@ -264,7 +299,8 @@ void CameraStreamSink::ZoneHit(CAMSLOT& slot, bool normalPhase) {
     if (!(m_measure > sensitivity)) m_moves = 0;
 }
 
-bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded) {
+bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded,
+                                  const DecodeExtras& extras) {
     const CamSlotConfig& cfg = slot.config;
     const int lastEntry = m_n == 0 ? 1 : m_n;
     if (m_ringIndex > lastEntry) m_ringIndex = 0;
@@ -275,6 +311,10 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
     // well, for the next comparison and for a write.
     entry.jpeg.assign(jpeg, jpeg + length);
     entry.bitmap = std::move(decoded);
+    if (extras.recorded && !extras.recorded->empty()) {
+        entry.recorded.swap(*extras.recorded);
+        entry.recordedQuality = extras.quality;
+    }
     entry.taken = Clock::Current().LocalNow();
     const BitmapImage current = entry.bitmap;
     const std::string name = slot.Name();

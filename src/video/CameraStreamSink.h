@@ -23,6 +23,7 @@
 #include <memory>
 
 class ScreenState;
+struct CamSlotConfig;
 
 class CameraStreamSink : public StreamSink {
 public:
@@ -67,13 +68,20 @@ private:
     void LiveStateReset(const CAMSLOT& slot) const;
     long long Ms(Clock::SteadyPoint since) const;
 
-    // The frame at full size; none when it does not decode.
-    BitmapImage Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
+    // The frame at full size, with what the extras ask for; none when it does not
+    // decode.
+    BitmapImage Decode(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, DecodeExtras extras);
+    // Whether a motion write would record now (a folder to write to, inside the schedule).
+    static bool Writes(const CamSlotConfig& cfg);
+    // The decoded frame the motion step will compare the coming one with in a whole-frame
+    // check; none when it has none at hand or will not run that check.
+    BitmapImage PlannedReference() const;
     // Logs the first refused frame of the camera (JpegCodec's limits).
     void NoteRefusal(const CAMSLOT& slot);
     // decoded is the frame's full-size decode, none when it did not decode; false then
-    // (the rest of the frame's handling is skipped).
-    bool MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded);
+    // (the rest of the frame's handling is skipped). extras are those of the decode.
+    bool MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded,
+                    const DecodeExtras& extras);
     int Compare(const BitmapImage& current, const BitmapImage& reference, bool postPhase);
     void ZoneHit(CAMSLOT& slot, bool normalPhase);
     void PresetReturn(CAMSLOT& slot);
@@ -92,6 +100,8 @@ private:
     int m_bitmapEntry = -1;  // the entry that keeps its decode
     int m_postCountdown = 0;
     BitmapImage m_kept;
+    ChangedPixels::Against m_against;  // the current frame's counts, taken while it is decoded
+    std::vector<std::uint8_t> m_recorded;  // the current frame as written, made while it is decoded
     int m_ready = 0;
     int m_everReady = 0;
     int m_measure = 0;

@@ -7,6 +7,8 @@
 // CountRow uses the widest vector instructions the processor has; the variants are
 // here so that tests can hold each against the plain one.
 
+#include "video/BitmapImage.h"
+
 #include <cstdint>
 
 namespace ChangedPixels {
@@ -21,11 +23,30 @@ struct Counts {
 using RowCounter = void (*)(const std::uint8_t* current, const std::uint8_t* previous, int width, Counts& counts);
 
 void CountRowPlain(const std::uint8_t* current, const std::uint8_t* previous, int width, Counts& counts);
-// nullptr where the processor or the build lacks them.
-RowCounter Sse2();
-RowCounter Avx2();
+// Each counter counts the black pixels too when black is true, else only the changed
+// ones (black is left as it is). nullptr where the processor or the build lacks them.
+RowCounter Plain(bool black = true);
+RowCounter Sse2(bool black = true);
+RowCounter Avx2(bool black = true);
 
 // The fastest of the above.
-RowCounter Best();
+RowCounter Best(bool black = true);
+
+// The counts of a frame taken while it is decoded: each row is counted against the same
+// stored row of the reference while it is still in the cache (the black pixels only when
+// black is true). The decode fills in current once every row was counted; the counts
+// then stand for comparing that very frame with that very reference, both named by their
+// bytes. The reference is held, so its bytes cannot change or go back to the pool
+// meanwhile.
+struct Against {
+    BitmapImage reference;
+    bool black = false;
+    const std::uint8_t* current = nullptr;
+    Counts counts;
+
+    bool Counted(const BitmapImage& frame, const BitmapImage& previous) const {
+        return current && frame.Data() == current && previous.Data() == reference.Data();
+    }
+};
 
 }  // namespace ChangedPixels

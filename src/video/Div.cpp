@@ -57,28 +57,79 @@ private:
 };
 
 // Rows into a bitmap file image; with a reducer, each row also goes into a screen
-// picture while it is fresh.
+// picture while it is fresh, and into what the extras ask for.
 class BitmapSink final : public JpegCodec::DecodeSink {
 public:
-    explicit BitmapSink(BitmapImage& image, PictureReducer* reducer = nullptr, ScreenSize cover = {}, int flip = 0)
-        : m_image(image), m_reducer(reducer), m_cover(cover), m_flip(flip) {}
+    explicit BitmapSink(BitmapImage& image, PictureReducer* reducer = nullptr, ScreenSize cover = {}, int flip = 0,
+                        DecodeExtras extras = {})
+        : m_image(image), m_reducer(reducer), m_cover(cover), m_flip(flip), m_extras(extras) {
+        if (m_extras.against) {
+            m_extras.against->current = nullptr;
+            m_extras.against->counts = {};
+        }
+        if (m_extras.recorded) m_extras.recorded->clear();
+    }
 
     std::uint8_t* Allocate(const JpegCodec::DecodeInfo& info, std::size_t& stride) noexcept override {
         m_image = BitmapImage::CreateForOverwrite(info.width, info.height);
         if (!m_image) return nullptr;
         if (m_reducer && !m_reducer->Start(info.width, info.height, m_cover, m_flip)) m_reducer = nullptr;
         stride = m_image.RowStride();
-        return m_image.Row(0);
+        m_first = m_image.Row(0);
+        const BitmapImage* reference = m_extras.against ? &m_extras.against->reference : nullptr;
+        if (reference && reference->Width() == info.width && reference->Height() == info.height) {
+            m_referenceFirst = reference->Row(0);
+            m_countRow = ChangedPixels::Best(m_extras.against->black);
+            m_width = info.width;
+        }
+        if (m_extras.recorded)
+            m_encoding = m_encoder.Start(info.width, info.height, JpegCodec::PixelFormat::Bgr24,
+                                         m_extras.quality, *m_extras.recorded);
+        return m_first;
     }
     void RowDecoded(const std::uint8_t* row) noexcept override {
         if (m_reducer) m_reducer->AddRow(row);
+        if (m_referenceFirst) {
+            CountRow(row, m_referenceFirst + (row - m_first));
+            ++m_rowsCounted;
+        }
+        if (m_encoding) m_encoding = m_encoder.AddRow(row);
+    }
+    // After a whole decode: the counts stand for the frame when every row was counted.
+    void Finish() {
+        if (m_referenceFirst && m_rowsCounted == m_image.Height()) m_extras.against->current = std::as_const(m_image).Data();
+        if (m_encoding) m_encoder.Finish();
     }
 
 private:
+    // The reference's next row (the one above in memory order: rows come top row first
+    // into a bottom-up bitmap) is asked from the memory piece by piece while this one is
+    // counted, so that it is at hand when the decoder has made the next row.
+    void CountRow(const std::uint8_t* row, const std::uint8_t* reference) noexcept {
+        constexpr int kPiece = 128;  // pixels
+        const bool hasNext = reference > m_referenceFirst;
+        const std::uint8_t* next = reference - m_image.RowStride();
+        for (int x = 0; x < m_width; x += kPiece) {
+            const std::size_t from = static_cast<std::size_t>(x) * 3;
+            const int pixels = std::min(kPiece, m_width - x);
+            if (hasNext)
+                for (std::size_t b = from; b < from + static_cast<std::size_t>(pixels) * 3; b += 64) __builtin_prefetch(next + b);
+            m_countRow(row + from, reference + from, pixels, m_extras.against->counts);
+        }
+    }
+
     BitmapImage& m_image;
     PictureReducer* m_reducer;
     ScreenSize m_cover;
     int m_flip;
+    DecodeExtras m_extras;
+    std::uint8_t* m_first = nullptr;
+    const std::uint8_t* m_referenceFirst = nullptr;
+    ChangedPixels::RowCounter m_countRow = nullptr;
+    int m_width = 0;
+    int m_rowsCounted = 0;
+    JpegCodec::RowEncoder m_encoder;
+    bool m_encoding = false;
 };
 
 BitmapImage DecodeBitmap(const std::uint8_t* data, std::size_t length, BitmapSink& sink, BitmapImage& image) {
@@ -86,6 +137,7 @@ BitmapImage DecodeBitmap(const std::uint8_t* data, std::size_t length, BitmapSin
     options.format = JpegCodec::PixelFormat::Bgr24;
     options.bottomUp = true;
     if (!JpegCodec::Decode(data, length, options, sink)) return {};
+    sink.Finish();
     return std::move(image);
 }
 
@@ -271,20 +323,20 @@ bool CDiv::DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState
     return true;
 }
 
-BitmapImage CDiv::JpegToBmp(const std::uint8_t* data, std::size_t length) {
+BitmapImage CDiv::JpegToBmp(const std::uint8_t* data, std::size_t length, DecodeExtras extras) {
     BitmapImage image;
-    BitmapSink sink(image);
+    BitmapSink sink(image, nullptr, {}, 0, extras);
     return DecodeBitmap(data, length, sink, image);
 }
 
 BitmapImage CDiv::JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen, int flip,
-                                       std::shared_ptr<ScreenPicture>& picture) {
+                                       std::shared_ptr<ScreenPicture>& picture, DecodeExtras extras) {
     picture.reset();
     const ScreenSize area = screen.PictureArea();
     PictureReducer reducer;
     const bool drawable = area.width >= kMinArea && area.height >= kMinArea;
     BitmapImage image;
-    BitmapSink sink(image, drawable ? &reducer : nullptr, area, flip);
+    BitmapSink sink(image, drawable ? &reducer : nullptr, area, flip, extras);
     BitmapImage bitmap = DecodeBitmap(data, length, sink, image);
     if (bitmap && drawable) picture = reducer.Finish();
     return bitmap;
@@ -363,6 +415,24 @@ int CDiv::SaveJpeg(const std::string& home, const std::string& mirror, const std
     return opened ? 0 : 1;
 }
 
+namespace {
+
+// A ring frame as the motion writer records it: made while it was decoded, else encoded
+// from its decode, else from a decode of its JPEG bytes that encodes each row on the
+// way (the decoder gives the same pixels); nullptr when it cannot be made.
+const std::vector<std::uint8_t>* RecordedBytes(const RingFrame& frame, std::vector<std::uint8_t>& scratch) {
+    if (!frame.recorded.empty() && frame.recordedQuality == SettingsSnapshot()->JPEGQUA) return &frame.recorded;
+    BitmapImage bitmap = frame.bitmap;
+    if (!bitmap) {
+        bitmap = CDiv::JpegToBmp(frame.jpeg.data(), frame.jpeg.size(), {nullptr, &scratch, SettingsSnapshot()->JPEGQUA});
+        if (!scratch.empty()) return &scratch;
+    }
+    if (!bitmap || CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), scratch) != 0) return nullptr;
+    return &scratch;
+}
+
+}  // namespace
+
 int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName, int ringIndex,
                      int n, FrameRing& ring, int flip, CAMSLOT& slot) {
     if (CShare::IsInSchedule(slot.config.schedule, Clock::Current().LocalNow()) != 1) return 2;
@@ -376,9 +446,8 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
     const auto writeEntry = [&](std::size_t j) {
         if (j >= ring.size() || !ring[j].HoldsFrame()) return;
         RingFrame& frame = ring[j];
-        // A frame kept as received is decoded again; the decoder gives the same pixels.
-        const BitmapImage bitmap = frame.bitmap ? frame.bitmap : JpegToBmp(frame.jpeg.data(), frame.jpeg.size());
-        if (!bitmap || BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg) != 0) {
+        const std::vector<std::uint8_t>* bytes = RecordedBytes(frame, jpeg);
+        if (!bytes) {
             failed = true;
         } else {
             const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
@@ -386,7 +455,7 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
             };
             for (const SaveTarget& target : targets)
                 if (!target.directory.empty())
-                    failed |= AppendFrame(target, cameraName, frame.taken, header, jpeg.data(), jpeg.size(), true) !=
+                    failed |= AppendFrame(target, cameraName, frame.taken, header, bytes->data(), bytes->size(), true) !=
                               RecordFile::Result::Written;
         }
         frame.Free();

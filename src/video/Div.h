@@ -9,6 +9,7 @@
 // "JpegLib: %s" with the library's own text) and abandon only the current picture.
 
 #include "video/BitmapImage.h"
+#include "video/ChangedPixels.h"
 #include "video/RingFrame.h"
 #include "video/ScreenState.h"
 
@@ -34,6 +35,16 @@ struct PresetZones {
 // The playback time of a frame, "%d/%d/%d %02d:%02d:%02d" in local time; empty for
 // CDiv::kNoTime.
 std::string PlaybackTimeText(std::uint32_t time);
+
+// What a full-size decode can make on the way from each row while it is fresh: the
+// counts against the reference held in against (nothing is counted when it is none
+// or of another size), and the frame as BmpToJpeg encodes the bitmap at JPEGQUA quality
+// (recorded; empty when the decode or the encode failed).
+struct DecodeExtras {
+    ChangedPixels::Against* against = nullptr;
+    std::vector<std::uint8_t>* recorded = nullptr;
+    int quality = 0;
+};
 
 class CDiv {
 public:
@@ -69,12 +80,13 @@ public:
     static bool DrawJpegSub(const std::uint8_t* data, std::size_t length, ScreenState& screen, int flip);
 
     // The frame at full size as a bitmap file image; none when it does not decode.
-    static BitmapImage JpegToBmp(const std::uint8_t* data, std::size_t length);
+    static BitmapImage JpegToBmp(const std::uint8_t* data, std::size_t length, DecodeExtras extras = {});
     // The same, making on the way the screen's picture for DrawDecoded (for its picture
     // area, turned when flip is 1); picture stays nullptr when the area is below 10
     // pixels either way or the frame does not decode.
     static BitmapImage JpegToBmpWithPicture(const std::uint8_t* data, std::size_t length, const ScreenState& screen,
-                                            int flip, std::shared_ptr<ScreenPicture>& picture);
+                                            int flip, std::shared_ptr<ScreenPicture>& picture,
+                                            DecodeExtras extras = {});
 
     // Encodes a bitmap file image of size bytes with quality JPEGQUA (outside 0..100:
     // 100) into jpeg. 0 when encoded; 1 when the bitmap is not a whole 24-bit bottom-up

@@ -7,7 +7,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include <jerror.h>
@@ -255,48 +258,60 @@ bool DecodeWith(Decompressor& d, DecodeJob& job) {
 thread_local Decompressor t_decompressor;
 
 
-// Destination into a std::vector; growing it never lets an exception into the library.
-struct VectorDestination {
+// Destination into the compressor's own buffer, which is kept from one encode to the
+// next and never zero-filled, copied into the caller's vector at the end; growing it
+// never lets an exception into the library.
+struct BufferDestination {
     jpeg_destination_mgr pub;
-    std::vector<std::uint8_t>* out;
-    std::size_t initialSize;
+    std::unique_ptr<JOCTET[]> buffer;
+    std::size_t size = 0;
+    std::size_t initialSize = 0;
+    std::vector<std::uint8_t>* out = nullptr;
 };
 
-bool Resize(std::vector<std::uint8_t>& out, std::size_t size) noexcept {
-    try {
-        out.resize(size);
-        return true;
-    } catch (...) {
-        return false;
-    }
+// A buffer kept beyond this after an encode goes back to the allocator.
+constexpr std::size_t kKeptDestination = 4u << 20;
+
+bool Grow(BufferDestination& dest, std::size_t size, std::size_t used) noexcept {
+    std::unique_ptr<JOCTET[]> bigger(new (std::nothrow) JOCTET[size]);
+    if (!bigger) return false;
+    if (used > 0) std::memcpy(bigger.get(), dest.buffer.get(), used);
+    dest.buffer = std::move(bigger);
+    dest.size = size;
+    return true;
 }
 
 void InitDestination(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    if (!Resize(*dest->out, dest->initialSize)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-    dest->pub.next_output_byte = dest->out->data();
-    dest->pub.free_in_buffer = dest->out->size();
+    auto* dest = reinterpret_cast<BufferDestination*>(cinfo->dest);
+    if (dest->size < dest->initialSize && !Grow(*dest, dest->initialSize, 0)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->buffer.get();
+    dest->pub.free_in_buffer = dest->size;
 }
 
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    const std::size_t used = dest->out->size();
-    if (!Resize(*dest->out, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
-    dest->pub.next_output_byte = dest->out->data() + used;
-    dest->pub.free_in_buffer = dest->out->size() - used;
+    auto* dest = reinterpret_cast<BufferDestination*>(cinfo->dest);
+    const std::size_t used = dest->size;  // the buffer is full
+    if (!Grow(*dest, used * 2, used)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->pub.next_output_byte = dest->buffer.get() + used;
+    dest->pub.free_in_buffer = dest->size - used;
     return TRUE;
 }
 
 void TermDestination(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+    auto* dest = reinterpret_cast<BufferDestination*>(cinfo->dest);
+    const std::size_t used = dest->size - dest->pub.free_in_buffer;
+    try {
+        dest->out->assign(dest->buffer.get(), dest->buffer.get() + used);
+    } catch (...) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
+    }
 }
 
 // One compressor per thread, as for decodes.
 struct Compressor {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
-    VectorDestination dest{};
+    BufferDestination dest{};
     bool created = false;
     bool busy = false;
     Compressor() = default;
@@ -324,33 +339,59 @@ bool Prepare(Compressor& c) {
     return true;
 }
 
-bool RunEncode(Compressor& c, const JpegCodec::EncodeSource& source, int quality) {
+// An encode in three steps, so that rows can come one at a time; a failed step leaves
+// the compressor reset.
+bool BeginEncode(Compressor& c, int width, int height, JpegCodec::PixelFormat format, int quality,
+                 std::vector<std::uint8_t>& out) {
     jpeg_compress_struct& cinfo = c.cinfo;
+    c.dest.out = &out;
+    c.dest.initialSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 2 + 4096;
     if (setjmp(c.err.jump)) {
         jpeg_abort_compress(&cinfo);
         return false;
     }
-    cinfo.image_width = static_cast<JDIMENSION>(source.width);
-    cinfo.image_height = static_cast<JDIMENSION>(source.height);
-    cinfo.input_components = BytesPerPixel(source.format);
-    cinfo.in_color_space = source.format == JpegCodec::PixelFormat::Bgrx32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = BytesPerPixel(format);
+    cinfo.in_color_space = format == JpegCodec::PixelFormat::Bgrx32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        auto row = const_cast<JSAMPROW>(source.firstRow + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * source.rowStep);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
     return true;
+}
+
+bool EncodeRow(Compressor& c, const std::uint8_t* row) {
+    if (setjmp(c.err.jump)) {
+        jpeg_abort_compress(&c.cinfo);
+        return false;
+    }
+    auto target = const_cast<JSAMPROW>(row);
+    jpeg_write_scanlines(&c.cinfo, &target, 1);
+    return true;
+}
+
+bool EndEncode(Compressor& c) {
+    const bool ok = [&] {
+        if (setjmp(c.err.jump)) {
+            jpeg_abort_compress(&c.cinfo);
+            return false;
+        }
+        jpeg_finish_compress(&c.cinfo);
+        return true;
+    }();
+    if (c.dest.size > kKeptDestination) {
+        c.dest.buffer.reset();
+        c.dest.size = 0;
+    }
+    return ok;
 }
 
 bool EncodeWith(Compressor& c, const JpegCodec::EncodeSource& source, int quality, std::vector<std::uint8_t>& out) {
     if (!Prepare(c)) return false;
-    c.dest.out = &out;
-    c.dest.initialSize = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) / 2 + 4096;
     c.busy = true;
-    const bool ok = RunEncode(c, source, quality);
+    bool ok = BeginEncode(c, source.width, source.height, source.format, quality, out);
+    for (int y = 0; ok && y < source.height; ++y) ok = EncodeRow(c, source.firstRow + static_cast<std::ptrdiff_t>(y) * source.rowStep);
+    if (ok) ok = EndEncode(c);
     c.busy = false;
     return ok;
 }
@@ -419,6 +460,74 @@ int CoverScale(int width, int height, int coverWidth, int coverHeight) {
 }
 
 int EffectiveQuality(int quality) { return quality < 0 || quality > 100 ? 100 : quality; }
+
+struct RowEncoder::State {
+    Compressor* compressor = nullptr;
+    std::unique_ptr<Compressor> own;  // when the thread's own one is busy
+    std::vector<std::uint8_t>* out = nullptr;
+    int height = 0;
+    int rows = 0;
+    bool open = false;  // begun, neither finished nor reset
+};
+
+RowEncoder::RowEncoder() noexcept = default;
+
+RowEncoder::~RowEncoder() { Drop(); }
+
+void RowEncoder::Drop() noexcept {
+    if (!m_state) return;
+    if (m_state->open) jpeg_abort_compress(&m_state->compressor->cinfo);
+    m_state->compressor->busy = false;
+    m_state.reset();
+}
+
+bool RowEncoder::Start(int width, int height, PixelFormat format, int quality, std::vector<std::uint8_t>& out) noexcept {
+    Drop();
+    out.clear();
+    if (width <= 0 || height <= 0) return false;
+    try {
+        m_state = std::make_unique<State>();
+        if (t_compressor.busy) m_state->own = std::make_unique<Compressor>();
+    } catch (...) {
+        m_state.reset();
+        return false;
+    }
+    Compressor& c = m_state->own ? *m_state->own : t_compressor;
+    m_state->compressor = &c;
+    m_state->out = &out;
+    m_state->height = height;
+    if (!Prepare(c)) {
+        m_state.reset();
+        return false;
+    }
+    c.busy = true;
+    m_state->open = BeginEncode(c, width, height, format, EffectiveQuality(quality), out);
+    if (!m_state->open) Drop();
+    return m_state != nullptr;
+}
+
+bool RowEncoder::AddRow(const std::uint8_t* row) noexcept {
+    if (!m_state || !m_state->open || m_state->rows >= m_state->height) return false;
+    if (!EncodeRow(*m_state->compressor, row)) {
+        m_state->open = false;
+        return false;
+    }
+    ++m_state->rows;
+    return true;
+}
+
+bool RowEncoder::Finish() noexcept {
+    if (!m_state) return false;
+    std::vector<std::uint8_t>& out = *m_state->out;
+    bool ok = m_state->open && m_state->rows == m_state->height;
+    if (ok) {
+        ok = EndEncode(*m_state->compressor);
+        m_state->open = false;
+    }
+    if (!ok) out.clear();
+    Drop();
+    return ok;
+}
 
 bool Encode(const EncodeSource& source, int quality, std::vector<std::uint8_t>& out) {
     out.clear();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct jpeg_decompress_struct;
@@ -113,5 +114,28 @@ int EffectiveQuality(int quality);
 // out, which is replaced. false on failure, with out empty and the library's message
 // logged.
 bool Encode(const EncodeSource& source, int quality, std::vector<std::uint8_t>& out);
+
+// An encode fed one row at a time, the picture's top row first, for rows made elsewhere
+// and taken while they are fresh (a decode's): the same bytes as Encode of the whole
+// picture with the same quality. Dropping it unfinished drops the picture.
+class RowEncoder {
+public:
+    RowEncoder() noexcept;
+    ~RowEncoder();
+    RowEncoder(const RowEncoder&) = delete;
+    RowEncoder& operator=(const RowEncoder&) = delete;
+
+    // Begins a picture of width x height into out (emptied); false on failure.
+    bool Start(int width, int height, PixelFormat format, int quality, std::vector<std::uint8_t>& out) noexcept;
+    // The next row (width pixels); false once the encode failed or all rows are in.
+    bool AddRow(const std::uint8_t* row) noexcept;
+    // true when every row came and out holds the picture; out is empty otherwise.
+    bool Finish() noexcept;
+
+private:
+    struct State;
+    void Drop() noexcept;
+    std::unique_ptr<State> m_state;
+};
 
 }  // namespace JpegCodec

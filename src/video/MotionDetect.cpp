@@ -44,12 +44,24 @@ int CMotionDetect::Check(const std::uint8_t* current, std::size_t currentSize, c
     if (black) *black = 0;
     BitmapImage::Layout layout;
     if (!Comparable(current, currentSize, previous, previousSize, layout)) return -1;
-    const long long pixels = static_cast<long long>(layout.width) * layout.height;
     ChangedPixels::Counts counts;
-    const ChangedPixels::RowCounter countRow = ChangedPixels::Best();
+    const ChangedPixels::RowCounter countRow = ChangedPixels::Best(black != nullptr);
     const std::uint8_t* c = current + BitmapImage::kHeaderSize;
     const std::uint8_t* p = previous + BitmapImage::kHeaderSize;
     for (int r = 0; r < layout.height; ++r, c += layout.stride, p += layout.stride) countRow(c, p, layout.width, counts);
+    return Judge(counts, static_cast<long long>(layout.width) * layout.height, average, black, ready);
+}
+
+int CMotionDetect::CheckCounted(const std::uint8_t* current, std::size_t currentSize, const std::uint8_t* previous,
+                                std::size_t previousSize, const ChangedPixels::Counts& counts, int* average,
+                                int* black, int* ready) {
+    if (black) *black = 0;
+    BitmapImage::Layout layout;
+    if (!Comparable(current, currentSize, previous, previousSize, layout)) return -1;
+    return Judge(counts, static_cast<long long>(layout.width) * layout.height, average, black, ready);
+}
+
+int CMotionDetect::Judge(const ChangedPixels::Counts& counts, long long pixels, int* average, int* black, int* ready) {
     const long long changed = counts.changed, blackPixels = counts.black;
     const double share = static_cast<double>(changed) / static_cast<double>(pixels) * 100.0;
     if (black && static_cast<double>(blackPixels) >= kBlackShare * static_cast<double>(pixels)) *black = 1;

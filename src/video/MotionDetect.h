@@ -8,6 +8,8 @@
 // their stride. Deviations and averages are whole percentages 0..100. One object per
 // camera, used by one thread.
 
+#include "video/ChangedPixels.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +32,12 @@ public:
     // -1 when the frames are no bitmaps of one size (nothing changes then).
     int Check(const std::uint8_t* current, std::size_t currentSize, const std::uint8_t* previous,
               std::size_t previousSize, int* average, int* black, int* ready);
+    // The same with the pixel counts of these two frames already taken (while the
+    // current one was decoded, ChangedPixels::Against); black comes from their black
+    // count. Without black, Check counts only the changed pixels.
+    int CheckCounted(const std::uint8_t* current, std::size_t currentSize, const std::uint8_t* previous,
+                     std::size_t previousSize, const ChangedPixels::Counts& counts, int* average, int* black,
+                     int* ready);
 
     // Zone check: a pixel has changed when its three channel differences add up to more
     // than 15. Zones of the preset record whose defined and move flags are both 1 count
@@ -45,6 +53,8 @@ public:
     int Count() const { return m_count; }
 
 private:
+    int Judge(const ChangedPixels::Counts& counts, long long pixels, int* average, int* black, int* ready);
+
     int m_ring[kRing] = {};
     int m_count = 0;
     int m_index = 0;

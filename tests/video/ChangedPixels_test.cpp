@@ -14,6 +14,11 @@ TEST(ChangedPixels, VectorCountersCountAsThePlainOne) {
         ChangedPixels::RowCounter count;
     };
     const Variant variants[] = {{"SSE2", ChangedPixels::Sse2()}, {"AVX2", ChangedPixels::Avx2()}, {"best", ChangedPixels::Best()}};
+    // The same without the black count, which they leave as it is.
+    const Variant changedOnly[] = {{"plain", ChangedPixels::Plain(false)},
+                                   {"SSE2", ChangedPixels::Sse2(false)},
+                                   {"AVX2", ChangedPixels::Avx2(false)},
+                                   {"best", ChangedPixels::Best(false)}};
     std::mt19937 random(11);
     const int steps[] = {0, 9, 10, 11, 12, 200};
     for (int width = 1; width <= 100; ++width) {
@@ -33,6 +38,14 @@ TEST(ChangedPixels, VectorCountersCountAsThePlainOne) {
                 v.count(current.data(), previous.data(), width, counts);
                 ASSERT_EQ(counts.changed, plain.changed) << v.name << ", width " << width;
                 ASSERT_EQ(counts.black, plain.black) << v.name << ", width " << width;
+            }
+            for (const Variant& v : changedOnly) {
+                if (!v.count) continue;
+                ChangedPixels::Counts counts;
+                counts.black = 7;
+                v.count(current.data(), previous.data(), width, counts);
+                ASSERT_EQ(counts.changed, plain.changed) << v.name << " without black, width " << width;
+                ASSERT_EQ(counts.black, 7) << v.name << " without black, width " << width;
             }
         }
     }
