@@ -1,12 +1,13 @@
 // Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
 // tile of the 16-screen layout (display), both from one decode (a frame that motion
-// detection and the tile want), the whole-frame motion comparison, and encoding a frame
-// at quality 30.
+// detection and the tile want), the tile's picture reduced from a decoded frame, the
+// whole-frame motion comparison, and encoding a frame at quality 30.
 
 #include "app/Settings.h"
 #include "video/Div.h"
 #include "video/JpegCodec.h"
 #include "video/MotionDetect.h"
+#include "video/PictureReducer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +92,52 @@ void SharedDecode(benchmark::State& state) {
     state.counters["picture_width"] = width;
 }
 BENCHMARK(SharedDecode)->Args({640, 480})->Args({200, 150});
+
+// The reduction alone of a decoded frame to a tile's picture: areas 640 x 480 (full
+// size), 215 x 180 (a 16-screen tile, 1/2), 160 x 120 (1/4) and 80 x 60 (1/8), each
+// upright and turned. ReducePicture reads the whole decoded bitmap, mostly from memory;
+// ReduceFreshRows takes its rows from the frame's first 8, which stay in the cache as
+// the rows do that the decoder has just written.
+void ReducePicture(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
+    const ScreenSize cover{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const int flip = static_cast<int>(state.range(2));
+    int width = 0;
+    for (auto _ : state) {
+        const auto picture = PictureFromBitmap(bmp, cover, flip);
+        if (!picture) state.SkipWithError("no picture");
+        width = picture->width;
+        benchmark::DoNotOptimize(picture->pixels.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["picture_width"] = width;
+}
+
+void ReduceFreshRows(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    const BitmapImage bmp = CDiv::JpegToBmp(frame.data(), frame.size());
+    const ScreenSize cover{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const int flip = static_cast<int>(state.range(2));
+    PictureReducer reducer;
+    for (auto _ : state) {
+        if (!reducer.Start(bmp.Width(), bmp.Height(), cover, flip)) state.SkipWithError("no picture");
+        for (int y = 0; y < bmp.Height(); ++y) reducer.AddRow(bmp.Row(bmp.Height() - 1 - y % 8));
+        const auto picture = reducer.Finish();
+        benchmark::DoNotOptimize(picture.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void ReductionAreas(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"area_w", "area_h", "flip"})
+        ->ArgsProduct({{640}, {480}, {0, 1}})
+        ->ArgsProduct({{215}, {180}, {0, 1}})
+        ->ArgsProduct({{160}, {120}, {0, 1}})
+        ->ArgsProduct({{80}, {60}, {0, 1}});
+}
+BENCHMARK(ReducePicture)->Apply(ReductionAreas);
+BENCHMARK(ReduceFreshRows)->Apply(ReductionAreas);
 
 // One whole-frame comparison of two decoded frames (a camera's motion step).
 void MotionCheck(benchmark::State& state) {

@@ -7,7 +7,9 @@
 // 1/2 an average of averages), turned by 180 degrees when flip is 1.
 //
 // The reducer takes the frame's rows top-down while they are decoded, so that each row
-// is read again while it is still in the cache.
+// is read again while it is still in the cache. Its row loops use the widest vector
+// instructions the processor has; the narrower sets can be picked so that tests can
+// hold each against the plain one.
 
 #include "video/BitmapImage.h"
 #include "video/ScreenState.h"
@@ -18,6 +20,11 @@
 
 class PictureReducer {
 public:
+    enum class Instructions { Plain, Sse2, Avx2 };
+    // Row loops on set instead of the widest; false, keeping the present ones, where the
+    // processor or the build lacks it.
+    bool Use(Instructions set);
+
     // A picture for a frame of width x height covering cover; false when no buffer can
     // be had.
     bool Start(int width, int height, ScreenSize cover, int flip);
@@ -28,9 +35,14 @@ public:
     std::shared_ptr<ScreenPicture> Finish();
 
 private:
+    struct RowLoops;
+    static const RowLoops* LoopsOf(Instructions set);
+    static const RowLoops* Widest();
+
     void EmitHalf(const std::uint8_t* a, const std::uint8_t* b);
     void EmitBlockRow();
 
+    const RowLoops* m_loops = Widest();
     std::shared_ptr<ScreenPicture> m_picture;
     int m_width = 0, m_height = 0, m_scale = 1;
     bool m_flip = false;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -81,4 +83,58 @@ TEST(PictureReducer, EveryPixelFollowsTheBlockRule) {
                 }
             EXPECT_EQ(wrong, 0);
         }
+}
+
+// Each instruction set the processor has, on rows held in buffers of exactly their
+// width (a read beyond a row's end shows under ASan): every width up to well past the
+// vector steps and a few frame widths, odd and even heights (the last row of an odd
+// height is its own pair at 1/2; at 1/4 and 1/8 the last block row holds 1 or 3 rows),
+// both turns, every scale.
+TEST(PictureReducer, EveryInstructionSetFollowsTheBlockRule) {
+    using Set = PictureReducer::Instructions;
+    const struct {
+        Set set;
+        const char* name;
+    } sets[] = {{Set::Plain, "plain"}, {Set::Sse2, "SSE2"}, {Set::Avx2, "AVX2"}};
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {639, 640, 641, 1920});
+    std::mt19937 random(9);
+    for (const auto& s : sets) {
+        PictureReducer reducer;
+        if (!reducer.Use(s.set)) {
+            EXPECT_NE(s.set, Set::Plain);
+            std::printf("no %s here\n", s.name);
+            continue;
+        }
+        for (int width : widths)
+            for (int height : {16, 17, 19})
+                for (int scale : {1, 2, 4, 8})
+                    for (int flip = 0; flip <= 1; ++flip) {
+                        SCOPED_TRACE(testing::Message() << s.name << ", " << width << " x " << height << " at 1/" << scale
+                                                        << ", flip " << flip);
+                        const ScreenSize cover{(width + scale - 1) / scale, (height + scale - 1) / scale};
+                        ASSERT_EQ(JpegCodec::CoverScale(width, height, cover.width, cover.height), scale);
+                        BitmapImage bmp = BitmapImage::Create(width, height);
+                        std::vector<std::vector<std::uint8_t>> rows;  // top row first
+                        for (int y = 0; y < height; ++y) {
+                            std::uint8_t* row = bmp.Row(height - 1 - y);
+                            for (int i = 0; i < width * 3; ++i) row[i] = static_cast<std::uint8_t>(random());
+                            rows.emplace_back(row, row + width * 3);
+                        }
+                        ASSERT_TRUE(reducer.Start(width, height, cover, flip));
+                        for (const auto& row : rows) reducer.AddRow(row.data());
+                        const auto picture = reducer.Finish();
+                        ASSERT_NE(picture, nullptr);
+                        ASSERT_EQ(picture->width, cover.width);
+                        ASSERT_EQ(picture->height, cover.height);
+                        for (int y = 0; y < cover.height; ++y)
+                            for (int x = 0; x < cover.width; ++x) {
+                                const int sx = flip ? cover.width - 1 - x : x, sy = flip ? cover.height - 1 - y : y;
+                                ASSERT_EQ(picture->pixels.get()[static_cast<std::size_t>(y) * (picture->stride / 4) + x],
+                                          Expected(bmp, scale, sx, sy))
+                                    << "pixel " << x << ", " << y;
+                            }
+                    }
+    }
 }
