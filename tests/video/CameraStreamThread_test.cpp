@@ -40,6 +40,7 @@ struct StreamRun {
 }  // namespace
 
 TEST(CameraStreamThread, ReceivesRealFramesAndStopsAtOnce) {
+    const int receiveErrorsBefore = CountLogLines("CHttp: HttpRecv error");  // other tests' in this process
     FakeCamera camera({"--user", "admin", "--password", "secret"});
     StreamRun run;
     SlotFill fill = CameraFill("cam1", camera.Port(), 3);
@@ -68,7 +69,7 @@ TEST(CameraStreamThread, ReceivesRealFramesAndStopsAtOnce) {
     EXPECT_EQ(run.counts->stateWhenDestroyed, kSlotStopRequested);  // the slot is freed after the sink goes
     EXPECT_EQ(run.screens.screens[3].free, 255);
     EXPECT_EQ(run.table.StreamThreads(), 0);
-    EXPECT_EQ(CountLogLines("CHttp: HttpRecv error"), 0);  // our own stop is no receive error
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv error"), receiveErrorsBefore);  // our own stop is no receive error
 }
 
 TEST(CameraStreamThread, GivesTheSameFramesWhenTheCameraSendsOneByteAtATime) {
@@ -102,12 +103,13 @@ TEST(CameraStreamThread, StopsAtOnceWhileTheCameraSendsNothing) {
 }
 
 TEST(CameraStreamThread, ReconnectsAtOnceAfterAnOversizePart) {
+    const int sizeErrorsBefore = CountLogLines("CHttp: MotionJpeg data size error");
     FakeCamera camera({"--script", "oversize"});
     StreamRun run;
     run.Start(CameraFill("big", camera.Port()));
     ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 3; }));
     EXPECT_GE(camera.Connections(), 2);
-    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), 1);
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
     EXPECT_EQ(run.table[0].connectError, 0);
     EXPECT_EQ(run.counts->receiveFailed, 0);
     run.table.Disconnect(0, 5s);
