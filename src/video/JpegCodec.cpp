@@ -300,11 +300,13 @@ boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
 void TermDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<BufferDestination*>(cinfo->dest);
     const std::size_t used = dest->size - dest->pub.free_in_buffer;
+    bool copied = false;
     try {
         dest->out->assign(dest->buffer.get(), dest->buffer.get() + used);
+        copied = true;
     } catch (...) {
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
     }
+    if (!copied) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);  // outside the handler: the exit jumps
 }
 
 // One compressor per thread, as for decodes.
