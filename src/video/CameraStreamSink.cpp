@@ -206,14 +206,16 @@ bool CameraStreamSink::Writes(const CamSlotConfig& cfg) {
            CShare::IsInSchedule(cfg.schedule, Clock::Current().LocalNow()) == 1;
 }
 
+int CameraStreamSink::LastEntry() const { return m_n == 0 ? 1 : m_n; }
+
+int CameraStreamSink::ReferenceEntry(int index) const { return index > 0 ? index - 1 : LastEntry(); }
+
 // As MotionStep picks the reference: the kept frame while the post-event frames run,
 // else the ring entry before the one the frame goes into.
 BitmapImage CameraStreamSink::PlannedReference() const {
     if (ZonesActive()) return {};
     if (m_postCountdown > 0) return m_moving == 1 ? BitmapImage() : m_kept;
-    const int lastEntry = m_n == 0 ? 1 : m_n;
-    const int index = m_ringIndex > lastEntry ? 0 : m_ringIndex;
-    const auto reference = static_cast<std::size_t>(index > 0 ? index - 1 : lastEntry);
+    const auto reference = static_cast<std::size_t>(ReferenceEntry(m_ringIndex > LastEntry() ? 0 : m_ringIndex));
     return reference < m_ring.size() ? m_ring[reference].bitmap : BitmapImage();
 }
 
@@ -302,8 +304,7 @@ void CameraStreamSink::ZoneHit(CAMSLOT& slot, bool normalPhase) {
 bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded,
                                   const DecodeExtras& extras) {
     const CamSlotConfig& cfg = slot.config;
-    const int lastEntry = m_n == 0 ? 1 : m_n;
-    if (m_ringIndex > lastEntry) m_ringIndex = 0;
+    if (m_ringIndex > LastEntry()) m_ringIndex = 0;
     RingFrame& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
     entry.Free();
     if (!decoded) return false;
@@ -333,7 +334,7 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
         m_saved = true;
         if (written == 0) SetLiveState(slot, kLiveMotion);
     } else {
-        const int refIndex = m_ringIndex > 0 ? m_ringIndex - 1 : lastEntry;
+        const int refIndex = ReferenceEntry(m_ringIndex);
         bool compared = false;
         int result = 0;
         {

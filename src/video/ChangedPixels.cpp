@@ -184,17 +184,18 @@ RowCounter Avx2(bool) { return nullptr; }
 
 RowCounter Plain(bool black) { return black ? CountRowPlainOf<true> : CountRowPlainOf<false>; }
 
+namespace {
+
+RowCounter Fastest(bool black) {
+    if (RowCounter avx2 = Avx2(black)) return avx2;
+    if (RowCounter sse2 = Sse2(black)) return sse2;
+    return Plain(black);
+}
+
+}  // namespace
+
 RowCounter Best(bool black) {
-    static const RowCounter best[2] = {[] {
-                                           if (RowCounter avx2 = Avx2(false)) return avx2;
-                                           if (RowCounter sse2 = Sse2(false)) return sse2;
-                                           return Plain(false);
-                                       }(),
-                                       [] {
-                                           if (RowCounter avx2 = Avx2(true)) return avx2;
-                                           if (RowCounter sse2 = Sse2(true)) return sse2;
-                                           return Plain(true);
-                                       }()};
+    static const RowCounter best[2] = {Fastest(false), Fastest(true)};
     return best[black ? 1 : 0];
 }
 
