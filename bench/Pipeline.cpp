@@ -20,22 +20,27 @@
 // detector); still, one picture; bursts, 6 s of one picture and then 3 s of a large
 // square jumping about, over and over (the detector is ready after 128 comparisons,
 // about 13 s at 10 fps, and each burst from then on is recorded).
-// --mode 1 records continuously, 2 on motion. The display rate is the cameras' fps;
-// the record rate is twice it unless --record-rate says otherwise, so that every
-// received frame is due for recording (at exactly the cameras' rate the pacing skips a
-// frame that comes in ahead of its mark, for instance two frames in one block just
-// after connecting) and, in mode 2, compared. Mode 2: sensitivity 5, 1 s before and
-// after motion; every frame decoded and compared until the detectors are ready, then
-// one per record interval. The program folder and the recording folders are a fresh
-// temporary folder, removed at the end.
+// --mode 1 records continuously, 2 on motion. The display rate and the record rate are
+// the cameras' fps unless --record-rate says otherwise. While the station's sink handles
+// a camera's connection or frame, the steady clock on that camera's thread stands at
+// one frame interval after the frame before (from the connection on), so that pacing
+// at the cameras' rate takes every received frame, as a camera that keeps its rate
+// exactly would have it (on the real clock a frame that comes in ahead of its mark, for
+// instance two in one block, is skipped); wall time, and the clock everywhere else, are
+// real. Mode 2: sensitivity 5, 1 s before and after motion (at the cameras' rate, that
+// many of their frames); every frame decoded and compared until the detectors are
+// ready, then one per record interval. The program folder and the recording folders
+// are a fresh temporary folder, removed at the end.
 // The check: mode 1 wants every received frame as received; mode 2 (only when every
-// frame is compared, that is at twice the fps or more) the frames that the motion rule,
-// run again here on the received frames, writes, each encoded from its decoded picture.
+// frame is compared, that is at the cameras' rate or more) the frames that the motion
+// rule, run again here on the received frames, writes, each encoded from its decoded
+// picture.
 // --keep DIR leaves the recordings and what was received in DIR and checks nothing, so
 // that the check (--verify DIR) can run outside a measurement of the whole process.
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "platform/Clock.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraStreamSink.h"
 #include "video/Div.h"
@@ -43,6 +48,7 @@
 #include "video/ScreenState.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,11 +56,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -75,7 +83,7 @@ constexpr int kSteadyFromSeconds = 10;
 struct Options {
     int cameras = 16, width = 640, height = 480, fps = 10, seconds = 30, mode = 1, quality = 75;
     int tileWidth = 215, tileHeight = 180;
-    int recordRate = 0;  // 0: twice the fps
+    int recordRate = 0;  // 0: the fps
     std::string scene = "moving";
     std::vector<std::uint16_t> ports;
     std::string keep, verify;
@@ -134,15 +142,18 @@ private:
     std::FILE* m_stdout = nullptr;
 };
 
-// The distinct frames the cameras sent (they repeat a few pictures), each by number.
+// The distinct frames the cameras sent (they repeat a few pictures), each by number. A
+// frame seen before is looked up in place, not copied: this runs inside the measurement.
 class DistinctFrames {
 public:
     int Number(const std::uint8_t* jpeg, std::size_t length) {
-        std::string bytes(reinterpret_cast<const char*>(jpeg), length);
+        const std::string_view bytes(reinterpret_cast<const char*>(jpeg), length);
         std::lock_guard lock(m_mutex);
-        const auto [it, added] = m_numbers.try_emplace(std::move(bytes), static_cast<int>(m_frames.size()));
-        if (added) m_frames.push_back(it->first);
-        return it->second;
+        if (const auto it = m_numbers.find(bytes); it != m_numbers.end()) return it->second;
+        const int number = static_cast<int>(m_frames.size());
+        m_numbers.emplace(std::string(bytes), number);
+        m_frames.emplace_back(bytes);
+        return number;
     }
     std::vector<std::string> Frames() const {
         std::lock_guard lock(m_mutex);
@@ -150,10 +161,54 @@ public:
     }
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     mutable std::mutex m_mutex;
-    std::unordered_map<std::string, int> m_numbers;
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_numbers;
     std::vector<std::string> m_frames;
 };
+
+// Steady time that, on a camera's thread while the sink handles its connection or a
+// frame, stands at the connection plus one frame interval per frame received since;
+// the real clocks elsewhere.
+class FrameClock final : public Clock {
+public:
+    explicit FrameClock(int fps) : m_interval(std::chrono::nanoseconds(1'000'000'000LL / std::max(fps, 1))) {}
+    WallPoint WallNow() const override { return std::chrono::system_clock::now(); }
+    SteadyPoint SteadyNow() const override { return t_inSink ? t_now : std::chrono::steady_clock::now(); }
+    int SetWallTime(WallPoint) override { return EPERM; }
+
+    // Within the scope the camera's thread reads the time of its connection or of its
+    // next frame.
+    class Scope {
+    public:
+        Scope(const FrameClock& clock, bool connection) {
+            if (connection) {
+                t_origin = std::chrono::steady_clock::now();
+                t_frames = 0;
+                t_now = t_origin;
+            } else {
+                t_now = t_origin + clock.m_interval * ++t_frames;
+            }
+            t_inSink = true;
+        }
+        ~Scope() { t_inSink = false; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+private:
+    std::chrono::nanoseconds m_interval;
+    static thread_local bool t_inSink;
+    static thread_local SteadyPoint t_origin, t_now;
+    static thread_local long long t_frames;
+};
+
+thread_local bool FrameClock::t_inSink = false;
+thread_local Clock::SteadyPoint FrameClock::t_origin{}, FrameClock::t_now{};
+thread_local long long FrameClock::t_frames = 0;
 
 struct Counts {
     std::atomic<long long> received{0};
@@ -164,18 +219,20 @@ struct Counts {
 // Counts what the loop receives and hands everything on to the station's own sink.
 class CountingSink final : public StreamSink {
 public:
-    CountingSink(std::unique_ptr<StreamSink> inner, Counts& counts, DistinctFrames& distinct)
-        : m_inner(std::move(inner)), m_counts(counts), m_distinct(distinct) {}
+    CountingSink(std::unique_ptr<StreamSink> inner, Counts& counts, DistinctFrames& distinct, const FrameClock& clock)
+        : m_inner(std::move(inner)), m_counts(counts), m_distinct(distinct), m_clock(clock) {}
     void OnStart(CAMSLOT& s) override { m_inner->OnStart(s); }
     void OnConnectFailed(CAMSLOT& s) override { m_inner->OnConnectFailed(s); }
     void OnConnected(CAMSLOT& s) override {
         ++m_counts.connections;
+        const FrameClock::Scope at(m_clock, true);
         m_inner->OnConnected(s);
     }
     void OnReceiveFailed(CAMSLOT& s) override { m_inner->OnReceiveFailed(s); }
     void OnFrame(CAMSLOT& s, const std::uint8_t* j, std::size_t n) override {
         m_counts.received.fetch_add(1, std::memory_order_relaxed);
         m_counts.sequence.push_back(m_distinct.Number(j, n));
+        const FrameClock::Scope at(m_clock, false);
         m_inner->OnFrame(s, j, n);
     }
     void OnBlock(CAMSLOT& s) override { m_inner->OnBlock(s); }
@@ -184,6 +241,7 @@ private:
     std::unique_ptr<StreamSink> m_inner;
     Counts& m_counts;
     DistinctFrames& m_distinct;
+    const FrameClock& m_clock;
 };
 
 // This process's CPU time (user and system) and minor page faults so far.
@@ -293,8 +351,8 @@ struct RunInfo {
 // missing or different, or -1 when the rule cannot be run again (frames were paced).
 long long Verify(const std::filesystem::path& dir, const RunInfo& run, const std::vector<std::string>& distinct,
                  const std::vector<std::vector<int>>& sequences) {
-    if (run.mode == 2 && run.recordRate < 2 * run.fps) {
-        std::printf("recordings not checked: at a record rate below twice the fps not every frame is compared\n");
+    if (run.mode == 2 && run.recordRate < run.fps) {
+        std::printf("recordings not checked: at a record rate below the fps not every frame is compared\n");
         return -1;
     }
     std::vector<BitmapImage> decoded;
@@ -411,7 +469,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     o.cameras = std::clamp(o.cameras, 1, kLiveScreenCount);
-    if (o.recordRate <= 0) o.recordRate = 2 * o.fps;
+    if (o.recordRate <= 0) o.recordRate = o.fps;
 
     const std::filesystem::path root = o.keep.empty()
                                            ? std::filesystem::temp_directory_path() /
@@ -459,6 +517,8 @@ int main(int argc, char** argv) {
         });
     }
 
+    FrameClock frameClock(o.fps);
+    Clock::Inject(&frameClock);
     DistinctFrames distinct;
     std::vector<Counts> counts(static_cast<std::size_t>(o.cameras));
     std::vector<std::shared_ptr<std::atomic<int>>> recorded;
@@ -480,7 +540,7 @@ int main(int argc, char** argv) {
         f.config.recordCounter = std::make_shared<std::atomic<int>>(0);
         recorded.push_back(f.config.recordCounter);
         table.StartNetwork(f, std::make_unique<CountingSink>(std::make_unique<CameraStreamSink>(),
-                                                             counts[static_cast<std::size_t>(c)], distinct));
+                                                             counts[static_cast<std::size_t>(c)], distinct, frameClock));
     }
 
     const auto receivedNow = [&] {
@@ -502,6 +562,7 @@ int main(int argc, char** argv) {
     const long long receivedAll = receivedNow();
     const long long receivedSteady = receivedAll - receivedSteady0;
     table.StopAll();
+    Clock::Inject(nullptr);
     for (int c = 0; c < o.cameras; ++c) g_ViewSlot[static_cast<std::size_t>(c)].SetRepaintHandler(nullptr);
     cameras.clear();
 

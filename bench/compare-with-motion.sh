@@ -17,7 +17,10 @@
 #   detect-big   the same with the tiles of a maximised window (470 x 250)
 #   bursts       the station in motion mode on the bursts cameras
 #   motion-pics  motion on the bursts cameras, writing a picture of every motion frame
-# motion runs with threshold 1500 and a noise level of its own. After each station run
+#   bursts-2s    bursts at a record rate of twice the fps: the second before and after
+#                motion is then that many frames, 2 s of these cameras' (2.1 s after)
+# The station runs at a record rate of the cameras' fps unless said otherwise; motion
+# runs with threshold 1500 and a noise level of its own. After each station run
 # its recordings are checked against what it received (outside the measurement), and a
 # run with a frame missing says so. Divide CPU seconds by SECONDS for the share of one
 # core; the load average is printed at the start of each round.
@@ -110,7 +113,7 @@ motion_run() {  # run name, configuration name
   echo "  $1: $(find "$work/$2/out" -type f -name '*.jpg' | wc -l) pictures written"
 }
 
-runs=(continuous motion detect detect-big bursts motion-pics)
+runs=(continuous motion detect detect-big bursts motion-pics bursts-2s)
 baseline=${BASELINE:-}
 results="$work/results"
 : > "$results"
@@ -126,6 +129,7 @@ for round in $(seq 1 "$rounds"); do
   station detect-big "$moving" --mode 2 --tile 470x250
   station bursts "$bursts" --mode 2
   motion_run motion-pics motion-bursts
+  station bursts-2s "$bursts" --mode 2 --record-rate $((2 * fps))
   line="$round"
   for r in "${runs[@]}"; do line="$line $(cpu_of "$work/$r.txt") $(mem_of "$work/$r.txt")"; done
   [ -z "$baseline" ] || line="$line $(cpu_of "$work/baseline.txt") $(mem_of "$work/baseline.txt")"
@@ -141,26 +145,26 @@ awk -v names="${runs[*]}" '
   BEGIN { split(names, name, " ") }
   {
     n++
-    for (k = 1; k <= 6; k++) { cpu[k, n] = $(2 * k); mem[k, n] = $(2 * k + 1) }
+    for (k = 1; k <= 7; k++) { cpu[k, n] = $(2 * k); mem[k, n] = $(2 * k + 1) }
     r1[n] = cpu[1, n] / cpu[2, n]; r2[n] = cpu[3, n] / cpu[2, n]; r3[n] = cpu[4, n] / cpu[2, n]
-    r4[n] = cpu[5, n] / cpu[6, n]
-    if (NF > 13) { base[n] = $14; rb[n] = base[n] / cpu[2, n] }
+    r4[n] = cpu[5, n] / cpu[6, n]; r5[n] = cpu[7, n] / cpu[6, n]
+    if (NF > 15) { base[n] = $16; rb[n] = base[n] / cpu[2, n] }
   }
   END {
     printf "%-6s", "round"
-    for (k = 1; k <= 6; k++) printf " %16s", name[k] " s/MB"
-    printf " | continuous/motion detect/motion detect-big/motion bursts/motion-pics\n"
+    for (k = 1; k <= 7; k++) printf " %16s", name[k] " s/MB"
+    printf " | continuous/motion detect/motion detect-big/motion bursts/motion-pics bursts-2s/motion-pics\n"
     for (i = 1; i <= n; i++) {
       printf "%-6d", i
-      for (k = 1; k <= 6; k++) printf " %10.2f/%5d", cpu[k, i], mem[k, i]
-      printf " | %.2f %.2f %.2f %.2f\n", r1[i], r2[i], r3[i], r4[i]
+      for (k = 1; k <= 7; k++) printf " %10.2f/%5d", cpu[k, i], mem[k, i]
+      printf " | %.2f %.2f %.2f %.2f %.2f\n", r1[i], r2[i], r3[i], r4[i], r5[i]
     }
     printf "%-6s", "median"
-    for (k = 1; k <= 6; k++) {
+    for (k = 1; k <= 7; k++) {
       for (i = 1; i <= n; i++) { c[i] = cpu[k, i]; m[i] = mem[k, i] }
       printf " %10.2f/%5d", median(c, n), median(m, n)
     }
-    printf " | %.2f %.2f %.2f %.2f\n", median(r1, n), median(r2, n), median(r3, n), median(r4, n)
+    printf " | %.2f %.2f %.2f %.2f %.2f\n", median(r1, n), median(r2, n), median(r3, n), median(r4, n), median(r5, n)
     if (1 in base) {
       for (i = 1; i <= n; i++) printf "round %d: baseline continuous %.2f s, baseline/motion %.2f\n", i, base[i], rb[i]
       printf "median: baseline continuous %.2f s, baseline/motion %.2f\n", median(base, n), median(rb, n)
