@@ -105,9 +105,22 @@ class SettingsDialogsTest(unittest.TestCase):
         self.keys(box, "Return")
         self.assertTrue(s.wait_for(lambda: box not in self.boxes(main), 10), "the box stayed open")
 
-    def open_menu(self, main, menu_key, item_key):
-        self.keys(main, menu_key)
-        self.keys(main, item_key)
+    def open_dialog(self, s, main, menu_key, item_key, name):
+        """The dialog that a menu item opens. On a loaded machine the item's key can reach
+        the window before its menu is up; the menu is then closed and asked again."""
+        found = []
+
+        def shown():
+            found[:] = self.x.visible_windows(name)
+            return bool(found)
+
+        for _ in range(3):
+            self.keys(main, menu_key)
+            self.keys(main, item_key)
+            if s.wait_for(shown, 10):
+                return found[0]
+            self.keys(main, "Escape")
+        self.fail("no window %r" % name)
 
     # The tests.
 
@@ -122,8 +135,7 @@ class SettingsDialogsTest(unittest.TestCase):
         main = self.main_window(s)
 
         # 設定(&S) -> オプション設定(&O); Enter is 設定.
-        self.open_menu(main, "alt+s", "o")
-        dialog = self.window(s, "Option")
+        dialog = self.open_dialog(s, main, "alt+s", "o", "Option")
         self.keys(dialog, "Escape")
         self.assertIn(dialog, self.x.visible_windows("Option"), "Esc closed the option dialog")
         self.keys(dialog, "Return")
@@ -153,8 +165,7 @@ class SettingsDialogsTest(unittest.TestCase):
             f.write(text)
         s = self.start()
         main = self.main_window(s)
-        self.open_menu(main, "alt+s", "o")
-        dialog = self.window(s, "Option")
+        dialog = self.open_dialog(s, main, "alt+s", "o", "Option")
         self.keys(dialog, "Return")
         self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("Option"), 10), "the dialog stayed open")
         self.assertTrue(s.wait_for(lambda: b"BCODE=0\r\n" in self.ini_bytes(), 10), "the second save did not happen")
@@ -186,8 +197,7 @@ class SettingsDialogsTest(unittest.TestCase):
         time.sleep(1)
 
         # 設定(&S) -> イベント設定(&E): the motion row (the third), 編集.
-        self.open_menu(main, "alt+s", "e")
-        events = self.window(s, "イベントリスト")
+        events = self.open_dialog(s, main, "alt+s", "e", "イベントリスト")
         self.keys(events, "Down", "Down", "Tab", "space")
         action = self.window(s, "イベントアクション設定")
         # The on/off list has the focus: 有効; five stops on is the popup, then the program.
@@ -230,8 +240,7 @@ class SettingsDialogsTest(unittest.TestCase):
             main = self.main_window(s)
 
             # 設定(&S) -> イベント設定(&E) -> メール設定.
-            self.open_menu(main, "alt+s", "e")
-            events = self.window(s, "イベントリスト")
+            events = self.open_dialog(s, main, "alt+s", "e", "イベントリスト")
             self.keys(events, "Tab", "Tab", "space")
             mail = self.window(s, "メール設定")
             # The test button is the last stop of the tab chain. The line break is refused
