@@ -420,13 +420,13 @@ namespace {
 // A ring frame as the motion writer records it: made while it was decoded, else encoded
 // from its decode, else from a decode of its JPEG bytes that encodes each row on the
 // way (the decoder gives the same pixels); nullptr when it cannot be made.
+// The bitmap is only read: a writable view of a shared one would copy it first.
 const std::vector<std::uint8_t>* RecordedBytes(const RingFrame& frame, std::vector<std::uint8_t>& scratch) {
-    if (!frame.recorded.empty() && frame.recordedQuality == SettingsSnapshot()->JPEGQUA) return &frame.recorded;
-    BitmapImage bitmap = frame.bitmap;
-    if (!bitmap) {
-        bitmap = CDiv::JpegToBmp(frame.jpeg.data(), frame.jpeg.size(), {nullptr, &scratch, SettingsSnapshot()->JPEGQUA});
-        if (!scratch.empty()) return &scratch;
-    }
+    const int quality = SettingsSnapshot()->JPEGQUA;
+    if (!frame.recorded.empty() && frame.recordedQuality == quality) return &frame.recorded;
+    const BitmapImage bitmap =
+        frame.bitmap ? frame.bitmap : CDiv::JpegToBmp(frame.jpeg.data(), frame.jpeg.size(), {nullptr, &scratch, quality});
+    if (!frame.bitmap && !scratch.empty()) return &scratch;
     if (!bitmap || CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), scratch) != 0) return nullptr;
     return &scratch;
 }
