@@ -19,6 +19,9 @@
 #   motion-pics  motion on the bursts cameras, writing a picture of every motion frame
 #   bursts-2s    bursts at a record rate of twice the fps: the second before and after
 #                motion is then that many frames, 2 s of these cameras' (2.1 s after)
+#   motion-prepost  motion on the bursts cameras writing, as the station does, the
+#                second before motion and the frames after it as well (pre_capture
+#                FPS, post_capture FPS + 1): the same pictures as "bursts" writes
 # The station runs at a record rate of the cameras' fps unless said otherwise; motion
 # runs with threshold 1500 and a noise level of its own. After each station run
 # its recordings are checked against what it received (outside the measurement), and a
@@ -66,7 +69,7 @@ start_cameras bursts --frames 8 --square 160 --stride 150,110 --cycle 60,30
 moving=$(ports_of moving)
 bursts=$(ports_of bursts)
 
-motion_conf() {  # name, ports, picture_output
+motion_conf() {  # name, ports, picture_output, [frames before motion, frames after]
   local dir="$work/$1" i port
   mkdir -p "$dir/out"
   {
@@ -82,6 +85,7 @@ motion_conf() {  # name, ports, picture_output
     echo "framerate $fps"
     echo "width 640"
     echo "height 480"
+    [ -z "${4:-}" ] || printf 'pre_capture %d\npost_capture %d\n' "$4" "$5"
     i=0
     for port in ${2//,/ }; do
       i=$((i + 1))
@@ -92,6 +96,7 @@ motion_conf() {  # name, ports, picture_output
 }
 motion_conf motion-moving "$moving" off
 motion_conf motion-bursts "$bursts" on
+motion_conf motion-prepost "$bursts" on "$fps" $((fps + 1))
 
 # User plus system seconds, and peak memory in MB, of a /usr/bin/time -v report.
 cpu_of() { awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$1"; }
@@ -113,7 +118,7 @@ motion_run() {  # run name, configuration name
   echo "  $1: $(find "$work/$2/out" -type f -name '*.jpg' | wc -l) pictures written"
 }
 
-runs=(continuous motion detect detect-big bursts motion-pics bursts-2s)
+runs=(continuous motion detect detect-big bursts motion-pics bursts-2s motion-prepost)
 baseline=${BASELINE:-}
 results="$work/results"
 : > "$results"
@@ -130,6 +135,7 @@ for round in $(seq 1 "$rounds"); do
   station bursts "$bursts" --mode 2
   motion_run motion-pics motion-bursts
   station bursts-2s "$bursts" --mode 2 --record-rate $((2 * fps))
+  motion_run motion-prepost motion-prepost
   line="$round"
   for r in "${runs[@]}"; do line="$line $(cpu_of "$work/$r.txt") $(mem_of "$work/$r.txt")"; done
   [ -z "$baseline" ] || line="$line $(cpu_of "$work/baseline.txt") $(mem_of "$work/baseline.txt")"
@@ -145,26 +151,27 @@ awk -v names="${runs[*]}" '
   BEGIN { split(names, name, " ") }
   {
     n++
-    for (k = 1; k <= 7; k++) { cpu[k, n] = $(2 * k); mem[k, n] = $(2 * k + 1) }
+    for (k = 1; k <= 8; k++) { cpu[k, n] = $(2 * k); mem[k, n] = $(2 * k + 1) }
     r1[n] = cpu[1, n] / cpu[2, n]; r2[n] = cpu[3, n] / cpu[2, n]; r3[n] = cpu[4, n] / cpu[2, n]
-    r4[n] = cpu[5, n] / cpu[6, n]; r5[n] = cpu[7, n] / cpu[6, n]
-    if (NF > 15) { base[n] = $16; rb[n] = base[n] / cpu[2, n] }
+    r4[n] = cpu[5, n] / cpu[6, n]; r5[n] = cpu[7, n] / cpu[6, n]; r6[n] = cpu[5, n] / cpu[8, n]
+    if (NF > 17) { base[n] = $18; rb[n] = base[n] / cpu[2, n] }
   }
   END {
     printf "%-6s", "round"
-    for (k = 1; k <= 7; k++) printf " %16s", name[k] " s/MB"
-    printf " | continuous/motion detect/motion detect-big/motion bursts/motion-pics bursts-2s/motion-pics\n"
+    for (k = 1; k <= 8; k++) printf " %16s", name[k] " s/MB"
+    printf " | continuous/motion detect/motion detect-big/motion bursts/motion-pics bursts-2s/motion-pics bursts/motion-prepost\n"
     for (i = 1; i <= n; i++) {
       printf "%-6d", i
-      for (k = 1; k <= 7; k++) printf " %10.2f/%5d", cpu[k, i], mem[k, i]
-      printf " | %.2f %.2f %.2f %.2f %.2f\n", r1[i], r2[i], r3[i], r4[i], r5[i]
+      for (k = 1; k <= 8; k++) printf " %10.2f/%5d", cpu[k, i], mem[k, i]
+      printf " | %.2f %.2f %.2f %.2f %.2f %.2f\n", r1[i], r2[i], r3[i], r4[i], r5[i], r6[i]
     }
     printf "%-6s", "median"
-    for (k = 1; k <= 7; k++) {
+    for (k = 1; k <= 8; k++) {
       for (i = 1; i <= n; i++) { c[i] = cpu[k, i]; m[i] = mem[k, i] }
       printf " %10.2f/%5d", median(c, n), median(m, n)
     }
-    printf " | %.2f %.2f %.2f %.2f %.2f\n", median(r1, n), median(r2, n), median(r3, n), median(r4, n), median(r5, n)
+    printf " | %.2f %.2f %.2f %.2f %.2f %.2f\n", median(r1, n), median(r2, n), median(r3, n), median(r4, n), median(r5, n),
+           median(r6, n)
     if (1 in base) {
       for (i = 1; i <= n; i++) printf "round %d: baseline continuous %.2f s, baseline/motion %.2f\n", i, base[i], rb[i]
       printf "median: baseline continuous %.2f s, baseline/motion %.2f\n", median(base, n), median(rb, n)
