@@ -13,6 +13,7 @@
 #include "ui/DravelinView.h"
 #include "ui/FrameTargets.h"
 #include "ui/MessageBox.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 #include "video/Div.h"
@@ -241,7 +242,7 @@ void CMainFrame::CreateToolBars() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     for (int i = 0; i < 3; ++i) {
-        m_statusParts[i] = new QLabel(bar);
+        m_statusParts[i] = AsPlainText(new QLabel(bar));  // the recording folder as stored
         m_statusParts[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(m_statusParts[i], i == 2 ? 1 : 0);
     }

@@ -8,6 +8,7 @@
 #include "ui/MapAddDlg.h"
 #include "ui/MapView.h"
 #include "ui/MessageBox.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 
@@ -38,7 +39,7 @@ CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) {
     m_picture = new QLabel(this);
     m_picture->setPixmap(ToolbarImages::MapRowIcon().pixmap(24, 24));
     m_caption = new QLabel(QU8("マップ情報"), this);
-    m_mapName = new QLabel(this);
+    m_mapName = AsPlainText(new QLabel(this));
     m_mapName->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_mapName->setObjectName(QStringLiteral("static1106"));
 

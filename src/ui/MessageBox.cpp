@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include "app/AppNames.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 
 namespace MessageBox {
@@ -9,6 +10,7 @@ QMessageBox::StandardButton Run(QMessageBox& box) {
     // Above every window, a top-most event window included, so that the operator sees
     // what the box waits for.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    AsPlainText(&box);  // texts carry names, paths and servers' replies
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

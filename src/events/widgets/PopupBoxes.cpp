@@ -1,6 +1,7 @@
 #include "events/widgets/PopupBoxes.h"
 
 #include "app/AppNames.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ void CPopupBoxes::ClearPopupMessages() { m_state->popupSlots.Clear(); }
 
 void CPopupBoxes::Open(const std::shared_ptr<State>& state, int slot, const std::string& text) {
     auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle), QStr(text), QMessageBox::Ok);
+    AsPlainText(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     // After the modality: a message box's setWindowModality resets its window flags.

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "servers/widgets/FTPUserListDlg.h"
 #include "ui/FrameTargets.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 
@@ -28,7 +29,7 @@ CFtpCtlBar::CFtpCtlBar(QWidget* parent) : QWidget(parent) {
     m_countLabel = new QLabel(QU8("接続数"), this);
     m_count = new QLabel(QStringLiteral("0"), this);
     m_count->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_status = new QLabel(this);
+    m_status = AsPlainText(new QLabel(this));  // client command lines and replies
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("list1005"));
     m_list->setRootIsDecorated(false);

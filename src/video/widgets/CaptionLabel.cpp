@@ -1,8 +1,11 @@
 #include "video/widgets/CaptionLabel.h"
 
+#include "ui/PlainText.h"
+
 #include <QPainter>
 
 CCaptionLabel::CCaptionLabel(ColourRule colours, QWidget* parent) : QLabel(parent), m_colours(std::move(colours)) {
+    AsPlainText(this);  // camera and file names
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -137,6 +137,33 @@ TEST_F(FtpCtlBarTest, RowsFollowTheLoggedInUsersAndClearOnStop) {
     EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("0"));
 }
 
+TEST_F(FtpCtlBarTest, AClientsMarkupIsShownAsItCameAndTheBarStaysResponsive) {
+    g_Settings.RECFTP = 1;
+    CFtpCtlBar& bar = Bar();
+    bar.resize(250, 400);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QLabel* status = bar.StatusLine();
+    // Taken as rich text, 40 nested tables keep the thread laying them out for minutes.
+    ASSERT_EQ(status->textFormat(), Qt::PlainText);
+
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "<table><tr><td>";
+    name += "X";
+    RawFtpClient c(theFtpServer->Port());
+    c.Reply();
+    c.SendRaw("USER " + name + "\r\n");  // no login needed
+    const std::string reply = "331 Password required for " + name;
+    ASSERT_EQ(c.Reply(), reply);
+    ASSERT_TRUE(WaitUntil([&] { return status->text().endsWith(QStr(reply)); }));
+    EXPECT_EQ(status->text(), QStr(theFtpServer->StatusText()));
+    // Laid out as one line of text, and painted.
+    EXPECT_LT(status->sizeHint().height(), 2 * status->fontMetrics().height());
+    EXPECT_FALSE(bar.grab().isNull());
+    QTest::qWait(50);
+    EXPECT_EQ(status->text(), QStr(theFtpServer->StatusText()));
+}
+
 TEST_F(FtpCtlBarTest, ServerThatCannotListenAtStartLeavesTheSwitchOff) {
     ftptest::PortListener taken;
     FtpServerOptions options = theFtpServer->Options();

@@ -27,7 +27,8 @@ void ModalCatcher::Poll() {
     }
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
+    m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                       box->textFormat() == Qt::PlainText});
     QMessageBox::StandardButton answer = m_boxButton;
     if (!m_answers.empty()) {
         answer = m_answers.front();

@@ -19,6 +19,7 @@ public:
         QString title, text;
         QMessageBox::Icon icon;
         bool onTop;  // kept above the other windows
+        bool plain;  // its text shown as plain text, never as markup
     };
 
     ModalCatcher();
