@@ -75,12 +75,16 @@ class FtpStationTest(unittest.TestCase):
             self.x.xdotool("key", "--clearmodifiers", key)
             time.sleep(0.15)
 
+    def screenshot(self, height=778):
+        """The top rows of the display, as wide as the main window."""
+        return Picture(subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x%d" % height, "-i",
+             self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+
     def switch_position(self):
         """The middle of the FTP switch's icon, the only green one in the toolbar."""
-        shot = Picture(subprocess.run(
-            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x80", "-i", self.x.display + "+0,0",
-             "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
-            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+        shot = self.screenshot(80)
         green = [(x, y) for y in range(20, shot.height) for x in range(shot.width)
                  if shot.pixel(x, y)[1] > 120 and max(shot.pixel(x, y)[0], shot.pixel(x, y)[2]) < 100]
         self.assertTrue(green, "no FTP switch in the toolbar")
@@ -156,6 +160,60 @@ class FtpStationTest(unittest.TestCase):
         self.assertEqual(s.process.returncode, 0)
         self.assert_closed(idle)
         self.assert_closed(waiting)
+
+    def show_ftp_page(self, main):
+        """Turns the left bar's tabs to the FTP page with the wheel (three pages on) and
+        checks that it shows: its connection count, a white field over 100 columns wide
+        in the page's first rows, which no page before it has."""
+        shot = self.screenshot()
+        run, page_top = 0, None
+        for y in range(30, 400):  # the bar's dark page begins below its tab strip
+            run = run + 1 if max(shot.pixel(5, y)) < 40 else 0
+            if run == 15:
+                page_top = y - 14
+                break
+        self.assertIsNotNone(page_top, "the left bar was not found")
+        for _ in range(3):
+            self.x.xdotool("mousemove", "--window", main, "60", str(page_top - 10), "click", "5")
+            time.sleep(0.3)
+
+        def count_field_shown():
+            shot = self.screenshot()
+            return any(all(min(shot.pixel(x, y)) > 230 for x in range(100, 200))
+                       for y in range(page_top, page_top + 100))
+
+        self.assertTrue(self.station.wait_for(count_field_shown, 10), "the FTP page did not show")
+
+    def menu_windows(self, but):
+        """The station's visible windows other than those in but (a menu that opened)."""
+        return [w for w in self.x.xdotool("search", "--onlyvisible", "--classname", "Kavorn") if w not in but]
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_a_user_name_of_nested_tables_leaves_the_window_answering(self):
+        self.x = XServer()
+        s = self.prepare(self.x.display)
+        s.start()
+        self.wait_listening(s)
+        main = self.main_window(s)
+        self.show_ftp_page(main)
+        shown = self.x.xdotool("search", "--onlyvisible", "--classname", "Kavorn")
+
+        # No login needed: the line and the 331 that echoes it go to the page's status line.
+        name = b"<table><tr><td>" * 40 + b"X"
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as c:
+            reader = c.makefile("rb")
+            self.assertTrue(reader.readline().startswith(b"220 "))
+            c.sendall(b"USER " + name + b"\r\n")
+            self.assertEqual(reader.readline(), b"331 Password required for " + name + b"\r\n")
+            time.sleep(0.5)  # the page has taken the line
+
+            self.x.xdotool("windowfocus", "--sync", main)
+            begin = time.monotonic()
+            self.x.xdotool("key", "--clearmodifiers", "alt+f")  # ファイル(&F)
+            self.assertTrue(s.wait_for(lambda: self.menu_windows(shown), 5), "the menu did not open")
+            self.assertLess(time.monotonic() - begin, 1.0)
+            self.x.xdotool("key", "--clearmodifiers", "Escape")
+        self.assertLess(s.terminate(), 5.0)
 
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
     def test_account_added_in_the_dialog_logs_in_at_once(self):
