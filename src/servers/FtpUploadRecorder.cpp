@@ -8,6 +8,7 @@
 #include "video/CameraStreamSink.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
+#include "video/SaveErrorMarks.h"
 #include "video/ScreenState.h"
 
 namespace FtpUploadRecorder {
@@ -16,15 +17,15 @@ namespace {
 
 constexpr int kLiveRecorded = 3;
 
-bool RecordInto(const std::string& directory, const char* kind, std::uint32_t mark, const CUser& account,
+bool RecordInto(const std::string& directory, const char* kind, const CUser& account,
                 const LocalTime& begun, const std::uint8_t* picture, std::size_t length, const char* logName) {
     RecordFile::Locked file;
     if (!file.Open(RecordHeader::FilePath(directory, account.name, begun))) {
-        if (!(g_dwSaveErrorLogged.fetch_or(mark) & mark) && theLog.Exists())
+        if (SaveErrorMarks::Mark(account.name, directory) && theLog.Exists())
             theLog->Write(StrFormat("%s: FTP Up file open error (%s)", logName, kind));
         return false;
     }
-    g_dwSaveErrorLogged.fetch_and(~mark);
+    SaveErrorMarks::Clear(account.name, directory);
     std::uint8_t header[RecordHeader::kBufferSize] = {};
     const std::size_t headerLength = RecordHeader::Build(header, file.Empty(), account.headerName, begun,
                                                          RecordHeader::TimeWord(begun), 0,
@@ -38,9 +39,9 @@ bool Record(const CUser& account, const LocalTime& begun, const std::uint8_t* pi
             const char* logName) {
     bool written = false;
     if (!account.homeDir.empty())
-        written |= RecordInto(account.homeDir, "home", kSaveErrorHome, account, begun, picture, length, logName);
+        written |= RecordInto(account.homeDir, "home", account, begun, picture, length, logName);
     if (!account.mirrorDir.empty())
-        written |= RecordInto(account.mirrorDir, "mirror", kSaveErrorMirror, account, begun, picture, length, logName);
+        written |= RecordInto(account.mirrorDir, "mirror", account, begun, picture, length, logName);
     return written;
 }
 

@@ -7,12 +7,12 @@
 #include "video/Div.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
+#include "video/SaveErrorMarks.h"
 
 namespace {
 
 struct Target {
     const std::string& directory;
-    std::uint32_t mark;
     const char* openError;
 };
 
@@ -26,11 +26,11 @@ bool AppendTo(const Target& target, const std::string& name, const RingFrame& fr
     if (IsSafeCameraName(name))
         r = RecordFile::Append(RecordHeader::FilePath(target.directory, name, frame.taken), header, jpeg.data(), jpeg.size());
     switch (r) {
-        case RecordFile::Result::Written: g_dwSaveErrorLogged.fetch_and(~target.mark); return true;
-        case RecordFile::Result::WriteFailed: g_dwSaveErrorLogged.fetch_or(target.mark); return false;
+        case RecordFile::Result::Written: SaveErrorMarks::Clear(name, target.directory); return true;
+        case RecordFile::Result::WriteFailed: SaveErrorMarks::Mark(name, target.directory); return false;
         case RecordFile::Result::OpenFailed: break;
     }
-    if ((g_dwSaveErrorLogged.fetch_or(target.mark) & target.mark) == 0 && theLog.Exists()) theLog->Write(target.openError);
+    if (SaveErrorMarks::Mark(name, target.directory) && theLog.Exists()) theLog->Write(target.openError);
     return false;
 }
 
@@ -95,8 +95,8 @@ void CAnalogFrameWriter::Run() {
 }
 
 bool CAnalogFrameWriter::Write(const Job& job) {
-    const Target targets[] = {{job.homeDir, kSaveErrorHome, "CCaptureVideo: motion detect save file open error (home)"},
-                              {job.mirrorDir, kSaveErrorMirror, "CCaptureVideo: motion detect save file open error (mirror)"}};
+    const Target targets[] = {{job.homeDir, "CCaptureVideo: motion detect save file open error (home)"},
+                              {job.mirrorDir, "CCaptureVideo: motion detect save file open error (mirror)"}};
     bool ok = true;
     std::vector<std::uint8_t> jpeg;
     for (const RingFrame& frame : job.frames) {

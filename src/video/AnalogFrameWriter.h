@@ -7,8 +7,8 @@
 // was grabbed in, under the file's lock that every writer shares (RecordFile), with the
 // header stamps and time word of its grab and option word 0. After each job the slot's
 // recording error follows the result: the first failure raises event 4, the first
-// success after failures event 3. Open failures are logged once per directory kind
-// (g_dwSaveErrorLogged) until an open of that kind succeeds.
+// success after failures event 3. Open failures are logged once per directory
+// (SaveErrorMarks) until an open there succeeds.
 
 #include "video/RingFrame.h"
 

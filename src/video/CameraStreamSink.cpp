@@ -329,7 +329,7 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
             if (result >= cfg.sensitivity) m_postCountdown = m_p;
             m_kept = current;
         }
-        const int written = CDiv::SaveJpegEx(cfg.homeDir, cfg.mirrorDir, name, m_ringIndex, m_n, m_ring, cfg.flip, slot);
+        const int written = SaveMotionFrames(slot, name);
         --m_postCountdown;
         m_saved = true;
         if (written == 0) SetLiveState(slot, kLiveMotion);
@@ -353,8 +353,7 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
             if (result > cfg.sensitivity && m_ready == 1) {
                 m_kept = current;
                 // The event takes the frame as received; the ring entry goes with the write.
-                const int written =
-                    CDiv::SaveJpegEx(cfg.homeDir, cfg.mirrorDir, name, m_ringIndex, m_n, m_ring, cfg.flip, slot);
+                const int written = SaveMotionFrames(slot, name);
                 m_postCountdown = m_p;
                 m_saved = true;
                 if (written == 0) SetLiveState(slot, kLiveMotion);
@@ -373,6 +372,14 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
     else
         ++m_ringIndex;
     return true;
+}
+
+int CameraStreamSink::SaveMotionFrames(CAMSLOT& slot, const std::string& name) {
+    const CamSlotConfig& cfg = slot.config;
+    int recorded = 0;
+    const int r = CDiv::SaveJpegEx(cfg.homeDir, cfg.mirrorDir, name, m_ringIndex, m_n, m_ring, cfg.flip, slot, &recorded);
+    if (recorded > 0 && SettingsSnapshot()->RECLOG == 1 && cfg.recordCounter) cfg.recordCounter->fetch_add(recorded);
+    return r;
 }
 
 void CameraStreamSink::PresetReturn(CAMSLOT& slot) {

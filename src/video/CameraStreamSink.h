@@ -88,6 +88,9 @@ private:
                     const DecodeExtras& extras);
     int Compare(const BitmapImage& current, const BitmapImage& reference, bool postPhase);
     void ZoneHit(CAMSLOT& slot, bool normalPhase);
+    // Writes the ring as the motion step does and counts the frames written for the
+    // recording log; the writer's result.
+    int SaveMotionFrames(CAMSLOT& slot, const std::string& name);
     void PresetReturn(CAMSLOT& slot);
     void Continuous(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length);
     void SendPreset(CAMSLOT& slot, int preset);

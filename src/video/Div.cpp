@@ -13,6 +13,7 @@
 #include "video/PixelPool.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
+#include "video/SaveErrorMarks.h"
 #include "video/StampText.h"
 
 #include <algorithm>
@@ -180,10 +181,9 @@ std::string ZoneText(int z, int zone, int measure, int ready, int moving, int ev
     return moving == 1 ? StrFormat("preset[%d%%]", measure) : StrFormat("%d%%", measure);
 }
 
-// One recording directory of a write: its once-only mark and its log line.
+// One recording directory of a write and its log line.
 struct SaveTarget {
     const std::string& directory;
-    std::uint32_t mark;
     const char* openError;
 };
 
@@ -195,11 +195,11 @@ RecordFile::Result AppendFrame(const SaveTarget& target, const std::string& came
     if (IsSafeCameraName(cameraName))
         r = RecordFile::Append(RecordHeader::FilePath(target.directory, cameraName, when), header, data, length);
     if (r == RecordFile::Result::OpenFailed) {
-        if ((g_dwSaveErrorLogged.fetch_or(target.mark) & target.mark) == 0) LogLine(target.openError);
+        if (SaveErrorMarks::Mark(cameraName, target.directory)) LogLine(target.openError);
     } else if (r == RecordFile::Result::WriteFailed && markShortWrite) {
-        g_dwSaveErrorLogged.fetch_or(target.mark);
+        SaveErrorMarks::Mark(cameraName, target.directory);
     } else {
-        g_dwSaveErrorLogged.fetch_and(~target.mark);
+        SaveErrorMarks::Clear(cameraName, target.directory);
     }
     return r;
 }
@@ -402,8 +402,8 @@ int CDiv::SaveJpeg(const std::string& home, const std::string& mirror, const std
         return RecordHeader::Build(out, newFile, cameraName, now, RecordHeader::TimeWord(now),
                                    flip == 1 ? RecordHeader::kOptionFlip : 0);
     };
-    const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
-                                  {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
+    const SaveTarget targets[] = {{home, "CDiv: jpeg save file open error (home)"},
+                                  {mirror, "CDiv: jpeg save file open error (mirror)"}};
     for (const SaveTarget& target : targets) {
         if (target.directory.empty()) continue;
         const RecordFile::Result r = AppendFrame(target, cameraName, now, header, data, length, false);
@@ -434,11 +434,12 @@ const std::vector<std::uint8_t>* RecordedBytes(const RingFrame& frame, std::vect
 }  // namespace
 
 int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName, int ringIndex,
-                     int n, FrameRing& ring, int flip, CAMSLOT& slot) {
+                     int n, FrameRing& ring, int flip, CAMSLOT& slot, int* recorded) {
+    if (recorded) *recorded = 0;
     if (CShare::IsInSchedule(slot.config.schedule, Clock::Current().LocalNow()) != 1) return 2;
     if (home.empty() && mirror.empty()) return 1;
-    const SaveTarget targets[] = {{home, kSaveErrorHome, "CDiv: jpeg save file open error (home)"},
-                                  {mirror, kSaveErrorMirror, "CDiv: jpeg save file open error (mirror)"}};
+    const SaveTarget targets[] = {{home, "CDiv: jpeg save file open error (home)"},
+                                  {mirror, "CDiv: jpeg save file open error (mirror)"}};
     bool failed = false;
     // Kept for the thread's next write: a fresh buffer of this size each time would be
     // fresh pages each time.
@@ -453,10 +454,15 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
             const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
                 return MakeRecordHeaderEx(newFile, out, cameraName, frame, flip);
             };
+            bool reached = false;
             for (const SaveTarget& target : targets)
-                if (!target.directory.empty())
-                    failed |= AppendFrame(target, cameraName, frame.taken, header, bytes->data(), bytes->size(), true) !=
-                              RecordFile::Result::Written;
+                if (!target.directory.empty()) {
+                    const bool written = AppendFrame(target, cameraName, frame.taken, header, bytes->data(),
+                                                     bytes->size(), true) == RecordFile::Result::Written;
+                    failed |= !written;
+                    reached |= written;
+                }
+            if (reached && recorded) ++*recorded;
         }
         frame.Free();
     };

@@ -126,7 +126,8 @@ public:
     // goes into the file of the hour it was decoded in, and every entry written is freed.
     // An entry without its bitmap is decoded from its JPEG bytes first. A frame that
     // cannot be encoded counts as a failed write. 0 done, 1 no directory, 2 outside the
-    // slot's schedule.
+    // slot's schedule. *recorded, when given, gets the number of frames that reached a
+    // file in at least one of the two directories.
     static int SaveJpegEx(const std::string& home, const std::string& mirror, const std::string& cameraName,
-                          int ringIndex, int n, FrameRing& ring, int flip, CAMSLOT& slot);
+                          int ringIndex, int n, FrameRing& ring, int flip, CAMSLOT& slot, int* recorded = nullptr);
 };

@@ -1,5 +1,6 @@
 #include "video/Http.h"
 
+#include "app/FoldedLogLine.h"
 #include "app/LogFile.h"
 #include "app/UserNotices.h"
 #include "platform/Clock.h"
@@ -32,6 +33,13 @@ bool HoldsLineBreakOrNul(const std::string& text) { return text.find_first_of(st
 CHttp::CHttp(HttpTimeouts timeouts, SocketWaker* waker) : m_timeouts(timeouts), m_waker(waker) {}
 
 bool CHttp::Woken() const { return m_waker && m_waker->Woken(); }
+
+void CHttp::LogConnectError(const std::string& text) const {
+    if (m_connectErrors)
+        m_connectErrors->Write(text);
+    else
+        Log(text);
+}
 
 void CHttp::Pause() const {
     if (m_waker)
@@ -97,20 +105,20 @@ Socket CHttp::OpenRequest(const IPv4Address& a, std::uint16_t port, const std::s
     if (!request) return {};
     Socket s;
     if (!s.Create(m_waker)) {
-        if (!Woken()) Log("CHttp: Create Socket Error");
+        if (!Woken()) LogConnectError("CHttp: Create Socket Error");
         return {};
     }
     if (!s.SetTimeouts(m_timeouts.socket, m_timeouts.socket)) {
-        Log(StrFormat("CHttp: Connect Error (setsockopt) = %d ", s.LastError()) + Node(a, port));
+        LogConnectError(StrFormat("CHttp: Connect Error (setsockopt) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     if (!s.Connect(a, port)) {
-        if (!Woken()) Log(StrFormat("CHttp: Connect Error (connect) = %d ", s.LastError()) + Node(a, port));
+        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (connect) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     if (connected) *connected = 1;
     if (s.Send(request->data(), request->size()) < 1) {
-        if (!Woken()) Log(StrFormat("CHttp: Connect Error (HttpSend) = %d ", s.LastError()) + Node(a, port));
+        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (HttpSend) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     return s;
@@ -190,6 +198,13 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
     const auto stopRequested = [&slot] { return slot.State() == kSlotStopRequested; };
     sink.OnStart(slot);
 
+    // A camera that stays down, or keeps failing the same way, logs once a minute.
+    FoldedLogLine connectErrors, receiveErrors, statusErrors, sizeErrors;
+    m_connectErrors = &connectErrors;
+    const auto flushAll = [&] {
+        for (FoldedLogLine* fold : {&connectErrors, &receiveErrors, &statusErrors, &sizeErrors}) fold->Flush();
+    };
+
     bool ended = false;  // the reply's headers ran over: the thread ends
     while (!ended && !stopRequested()) {
         Socket s = OpenRequest(cfg.address, cfg.port, slot.User(), cfg.password, cfg.streamPath);
@@ -203,14 +218,16 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         parser->Reset();
         sink.OnConnected(slot);
 
+        connectErrors.Flush();
         bool statusPassed = false;  // the connect error clears once the reply's status passed
+        bool framesCame = false;
         while (!stopRequested()) {
             const ssize_t n = s.Recv(block.data(), block.size());
             if (n <= 0) {
                 const int error = s.LastError();
                 CloseSocket(s);
                 if (stopRequested()) break;
-                Log(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
+                receiveErrors.Write(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
                 Pause();
                 slot.connectError.store(1, std::memory_order_relaxed);
                 sink.OnReceiveFailed(slot);
@@ -218,12 +235,17 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             }
             const CMultipartParser::Result r =
                 parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
+                    if (!framesCame) {
+                        framesCame = true;
+                        flushAll();  // the camera works again: the folded lines are told
+                    }
                     sink.OnFrame(slot, frame, length);
                     return true;
                 });
             if (r == CMultipartParser::Result::StatusRefused) {
                 CloseSocket(s);
-                Log("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " + Node(cfg.address, cfg.port));
+                statusErrors.Write("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
+                                   Node(cfg.address, cfg.port));
                 Pause();
                 slot.connectError.store(1, std::memory_order_relaxed);  // the tile shows why nothing comes
                 sink.OnReceiveFailed(slot);
@@ -234,8 +256,11 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 slot.connectError.store(0, std::memory_order_relaxed);
             }
             if (r == CMultipartParser::Result::SizeError) {
-                Log("CHttp: MotionJpeg data size error");
+                // A camera sending larger pictures than the frame buffer takes would
+                // otherwise be reconnected without rest: pause as after other failures.
+                sizeErrors.Write("CHttp: MotionJpeg data size error");
                 CloseSocket(s);
+                if (!stopRequested()) Pause();
                 break;
             }
             if (r == CMultipartParser::Result::HeaderError) {
@@ -246,5 +271,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             sink.OnBlock(slot);
         }
     }
+    flushAll();
+    m_connectErrors = nullptr;
     sink.OnEnd(slot);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CAMSLOT;
+class FoldedLogLine;
 class SocketWaker;
 class StreamSink;
 
@@ -77,7 +78,9 @@ public:
 private:
     bool Woken() const;
     void Pause() const;
+    void LogConnectError(const std::string& text) const;
 
     HttpTimeouts m_timeouts;
     SocketWaker* m_waker;
+    FoldedLogLine* m_connectErrors = nullptr;  // set while the receive loop runs
 };

@@ -11,8 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-std::atomic<std::uint32_t> g_dwSaveErrorLogged{0};
-
 namespace {
 
 std::mutex g_locksMutex;
@@ -37,6 +35,21 @@ bool WriteAll(int fd, iovec* parts, int count) {
     return true;
 }
 
+// Cuts a partial frame off again (regular files only); should that fail too, the reader
+// still finds every whole picture before it. A file that held nothing before (a full
+// disk at the hour's first frame) is removed instead of being left empty.
+void CutBack(int fd, off_t size, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (size == 0) {
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+            ::unlink(path.c_str()) == 0)
+            return;
+    }
+    if (::ftruncate(fd, size) != 0) return;
+}
+
 }  // namespace
 
 std::shared_ptr<std::mutex> RecordFile::LockFor(const std::string& fsPath) {
@@ -58,6 +71,7 @@ bool RecordFile::Locked::Open(const std::string& fsPath) {
     m_lock = LockFor(fsPath);
     m_lock->lock();
     m_fd = fd;
+    m_path = fsPath;
     return true;
 }
 
@@ -70,12 +84,10 @@ bool RecordFile::Locked::Write(const std::uint8_t* header, std::size_t headerLen
                                std::size_t length) {
     if (m_fd < 0) return false;
     struct stat st {};
-    const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(m_fd, &st) != 0) st.st_size = -1;
     iovec parts[2] = {{const_cast<std::uint8_t*>(header), headerLength}, {const_cast<std::uint8_t*>(data), length}};
     if (WriteAll(m_fd, parts, 2)) return true;
-    // Cut the partial frame off again; should that fail too, the reader still finds
-    // every whole picture before it.
-    if (regular && ::ftruncate(m_fd, st.st_size) != 0) return false;
+    if (st.st_size >= 0) CutBack(m_fd, st.st_size, m_path);
     return false;
 }
 
@@ -88,14 +100,6 @@ void RecordFile::Locked::Close() {
 }
 
 namespace {
-
-// Cuts a partial frame off again (regular files only); should that fail too, the reader
-// still finds every whole picture before it.
-void CutBack(int fd, off_t size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (::ftruncate(fd, size) != 0) return;
-}
 
 // The recording files a thread appends to, kept open between its frames: a receive
 // thread writes one camera's home and mirror file of the hour. Before each write the
@@ -179,7 +183,7 @@ RecordFile::Result RecordFile::Append(const std::string& fsPath, const HeaderBui
     const std::size_t headerLength = header(size == 0, buffer);
     iovec parts[2] = {{buffer, headerLength}, {const_cast<std::uint8_t*>(data), length}};
     if (WriteAll(fd, parts, 2)) return Result::Written;
-    CutBack(fd, size);
+    CutBack(fd, size, fsPath);
     t_openFiles.Drop(fd);
     return Result::WriteFailed;
 }

@@ -5,21 +5,14 @@
 // gets the file header. A frame (header and picture) goes out in one checked write on
 // an O_APPEND descriptor, straight to the file (a crash loses nothing written); a write
 // that falls short (a full disk) is cut off again, so the file ends with its last whole
-// frame.
+// frame, and a file that would hold no frame at all is removed.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-
-// Once-only marks of the recording writers' open errors, one for all writers:
-// bit 2 home file, bit 3 mirror file.
-extern std::atomic<std::uint32_t> g_dwSaveErrorLogged;
-inline constexpr std::uint32_t kSaveErrorHome = 4;
-inline constexpr std::uint32_t kSaveErrorMirror = 8;
 
 class RecordFile {
 public:
@@ -57,6 +50,7 @@ public:
 
     private:
         int m_fd = -1;
+        std::string m_path;
         std::shared_ptr<std::mutex> m_lock;
     };
 

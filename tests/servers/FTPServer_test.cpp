@@ -14,6 +14,7 @@
 #include "support/MjpReader.h"
 #include "video/CamSlotTable.h"
 #include "video/RecordFile.h"
+#include "video/SaveErrorMarks.h"
 #include "video/ScreenState.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         g_Settings.FTPCAMUSER = "byfsyxj";
         g_Settings.VIEW = 4;
         PublishSettings();
-        g_dwSaveErrorLogged = 0;
+        SaveErrorMarks::ClearAll();
         mirror = tree.root + "/mirror";
         std::filesystem::create_directory(mirror);
         options.address = {127, 0, 0, 1};

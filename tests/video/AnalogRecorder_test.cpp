@@ -10,6 +10,7 @@
 #include "support/MjpReader.h"
 #include "support/TestEnvironment.h"
 #include "video/CamSlot.h"
+#include "video/SaveErrorMarks.h"
 #include "video/ClockStrip.h"
 #include "video/Div.h"
 #include "video/RecordFile.h"
@@ -45,7 +46,7 @@ int MiddleOf(const string& jpeg) {
 class AnalogRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_dwSaveErrorLogged = 0;
+        SaveErrorMarks::ClearAll();
         g_Settings.JPEGQUA = 90;
         g_Settings.INTIME = 0;
         g_Settings.EVFLAG = 1;
@@ -296,7 +297,7 @@ TEST_F(AnalogRecorderTest, AFullDiskRaisesFour) {
     for (int i = 0; i < 2; ++i) Tick(50, 200);
     ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventRecordingError});
-    EXPECT_NE(g_dwSaveErrorLogged & kSaveErrorHome, 0u);
+    EXPECT_TRUE(SaveErrorMarks::IsMarked("Cam1", home));
 }
 
 // Outside the schedule nothing is grabbed (the ring stays as it is) and the tile shows

@@ -157,6 +157,8 @@ TEST_F(Station, MotionAfterAStillPeriodRaisesTheEventAndRecordsAroundIt) {
         }
     }
     EXPECT_EQ(Recorded(mirror).size(), frames.size());
+    // The recording log counts every frame written.
+    EXPECT_EQ(fill.config.recordCounter->load(), static_cast<int>(frames.size()));
 }
 
 TEST_F(Station, OutsideTheScheduleMotionIsDetectedAndNothingWritten) {

@@ -102,7 +102,7 @@ TEST(CameraStreamThread, StopsAtOnceWhileTheCameraSendsNothing) {
     EXPECT_LT(took, 2s);
 }
 
-TEST(CameraStreamThread, ReconnectsAtOnceAfterAnOversizePart) {
+TEST(CameraStreamThread, ReconnectsAfterAnOversizePart) {
     const int sizeErrorsBefore = CountLogLines("CHttp: MotionJpeg data size error");
     FakeCamera camera({"--script", "oversize"});
     StreamRun run;
@@ -113,6 +113,24 @@ TEST(CameraStreamThread, ReconnectsAtOnceAfterAnOversizePart) {
     EXPECT_EQ(run.table[0].connectError, 0);
     EXPECT_EQ(run.counts->receiveFailed, 0);
     run.table.Disconnect(0, 5s);
+}
+
+// A camera whose every picture is too large is retried after the pause, as after other
+// failures, and its size error is one line however often it comes.
+TEST(CameraStreamThread, ACameraWhosePicturesAreAlwaysTooLargeIsRetriedAfterThePauseWithOneLine) {
+    const int sizeErrorsBefore = CountLogLines("CHttp: MotionJpeg data size error");
+    FakeCamera camera({"--behaviour", "oversize"});
+    StreamRun run;
+    const auto took = Elapsed([&] {
+        run.Start(CameraFill("big", camera.Port()), HttpTimeouts{10s, 150ms});
+        ASSERT_TRUE(camera.WaitConnections(5));
+    });
+    EXPECT_GE(took, 4 * 150ms);  // four pauses between five connections
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
+    EXPECT_EQ(run.counts->frames, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    // The stop tells how often it came.
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error (repeated "), 1);
 }
 
 TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
@@ -140,7 +158,7 @@ TEST(CameraStreamThread, RetriesAnHttp10ErrorStatusWithTheConnectError) {
     StreamRun run;
     run.Start(CameraFill("busy", camera.Port()));
     ASSERT_TRUE(camera.WaitConnections(3));
-    EXPECT_GE(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.0 503 " + Node(camera.Port())), 2);
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.0 503 " + Node(camera.Port())), 1);  // folded
     EXPECT_EQ(run.table[0].connectError, 1);  // the tile shows the connection error
     EXPECT_GE(run.counts->receiveFailed, 2);
     EXPECT_EQ(run.counts->frames, 0);
@@ -155,7 +173,7 @@ TEST(CameraStreamThread, RefusesAnHttp11ErrorStatus) {
     run.Start(CameraFill("eleven", camera.Port()));
     ASSERT_TRUE(camera.WaitConnections(2));
     EXPECT_TRUE(testenv::WaitFor([&] { return run.counts->receiveFailed >= 2; }));
-    EXPECT_GE(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.1 401 " + Node(camera.Port())), 2);
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.1 401 " + Node(camera.Port())), 1);  // folded
     EXPECT_EQ(run.table[0].connectError, 1);
     EXPECT_EQ(run.counts->frames, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
@@ -170,14 +188,28 @@ TEST(CameraStreamThread, TakesAnHttp11SuccessStatus) {
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
-TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReached) {
+TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReachedAndLogsItOnce) {
     FakeCamera camera({"--behaviour", "refuse"});
     StreamRun run;
     run.Start(CameraFill("down", camera.Port()));
-    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connectFailed >= 3; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connectFailed >= 5; }));
     EXPECT_EQ(run.table[0].connectError, 1);
     EXPECT_EQ(run.table[0].State(), kSlotConnected);
-    EXPECT_GE(CountLogLines("CHttp: Connect Error (connect) = 111 " + Node(camera.Port())), 3);
+    const std::string line = "CHttp: Connect Error (connect) = 111 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 1);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    EXPECT_EQ(CountLogLines(line + " (repeated "), 1);
+}
+
+// Once the camera sends pictures again, the folded line is told with its count.
+TEST(CameraStreamThread, ACameraThatComesBackTellsItsFoldedErrors) {
+    FakeCamera camera({"--script", "hang-up,hang-up,hang-up"});
+    StreamRun run;
+    run.Start(CameraFill("back", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
+    const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 2);  // the first, then its count
+    EXPECT_EQ(CountLogLines(line + " (repeated 2 times in "), 1);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 

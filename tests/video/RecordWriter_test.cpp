@@ -1,6 +1,7 @@
 #include "video/Div.h"
 #include "video/RecordFile.h"
 #include "video/RecordHeader.h"
+#include "video/SaveErrorMarks.h"
 
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +53,7 @@ struct RecordWriter : ::testing::Test {
     string mirror = testenv::MakeTempDir("mirror");
 
     void SetUp() override {
-        g_dwSaveErrorLogged = 0;
+        SaveErrorMarks::ClearAll();
         slot.SetName("cam1");
         slot.config.address = {192, 168, 0, 5};
         slot.config.modelName = "BB-HCM311";
@@ -259,10 +263,37 @@ TEST_F(RecordWriter, OpenFailureThenRecoveryRaisesFourThenThree) {
     EXPECT_EQ(e[0].cameraType, 0);
     EXPECT_TRUE(e[0].picture.empty());
 
-    // The home mark was cleared by the good open: a new failure is logged again.
+    // The mark is the folder's: a good write elsewhere leaves the failing folder told.
     EXPECT_EQ(Save(badHome, mirror, "cam1", a), 0);
-    EXPECT_EQ(CountLogLines(line), before + 2);
+    EXPECT_EQ(CountLogLines(line), before + 1);
     EXPECT_EQ(mjp::Parse(testenv::ReadFile(File(mirror, "cam1", 13))).frames.size(), 4u);
+}
+
+// One camera's unwritable folder is told once while other cameras record, and again
+// only after that camera has written there.
+TEST_F(RecordWriter, AnOpenErrorIsToldOncePerCameraAndFolderWhileOthersRecord) {
+    const string blocker = testenv::MakeTempDir("blocker") + "/plain";
+    testenv::WriteFile(blocker, "x");
+    const string badHome = blocker + "/rec";
+    const string line = "CDiv: jpeg save file open error (home)";
+    const int before = CountLogLines(line);
+    CAMSLOT other;
+    other.SetName("cam2");
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(Save(badHome, mirror, "cam1", FakeJpeg('a')), 0);
+        EXPECT_EQ(CDiv::SaveJpeg(home, mirror, "cam2", U8(FakeJpeg('b')), FakeJpeg('b').size(), 0, other), 0);
+    }
+    EXPECT_EQ(CountLogLines(line), before + 1);
+    EXPECT_EQ(CDiv::SaveJpeg(badHome, "", "cam2", U8(FakeJpeg('b')), FakeJpeg('b').size(), 0, other), 1);
+    EXPECT_EQ(CountLogLines(line), before + 2);  // another camera's failure is its own
+
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directories(badHome);
+    EXPECT_EQ(Save(badHome, mirror, "cam1", FakeJpeg('a')), 0);  // written: the mark goes
+    std::filesystem::remove_all(blocker);
+    testenv::WriteFile(blocker, "x");
+    EXPECT_EQ(Save(badHome, mirror, "cam1", FakeJpeg('a')), 0);
+    EXPECT_EQ(CountLogLines(line), before + 3);
 }
 
 // A recording file that is a link to /dev/full: the open works and the write falls
@@ -277,8 +308,41 @@ TEST_F(RecordWriter, ShortWriteRaisesFour) {
     ring[0].bitmap = jpegtest::ToBitmap(jpegtest::Pattern(16, 16));
     ring[0].taken = Clock::Current().LocalNow();
     EXPECT_EQ(CDiv::SaveJpegEx(home, "", "cam1", 0, 0, ring, 0, slot), 0);
-    EXPECT_NE(g_dwSaveErrorLogged & kSaveErrorHome, 0u);  // its next open failure stays unlogged
+    EXPECT_TRUE(SaveErrorMarks::IsMarked("cam1", home));  // its next open failure stays unlogged
     EXPECT_EQ(events.Kinds().size(), 1u);  // still failing: no new event
+}
+
+// A full disk (the file size limit stands in for it, in a child process): the open
+// works and the write falls short. A file that held nothing is removed, not left
+// empty, by either writer kind; a file that held frames is cut back to them.
+TEST_F(RecordWriter, AFullDiskLeavesNoEmptyFileAndNoPartialFrame) {
+    const string fresh = home + "/fresh_20260309_13.mjp";
+    const string upload = home + "/upload_20260309_13.mjp";
+    const string kept = home + "/kept_20260309_13.mjp";
+    const string before(100, 'k');
+    testenv::WriteFile(kept, before);
+    const string frame(4000, 'f');
+    const RecordFile::HeaderBuilder header = [](bool, std::uint8_t* out) {
+        out[0] = 'h';
+        return std::size_t{1};
+    };
+    // The child's exit code has a bit for each check that failed.
+    const auto writeOnAFullDisk = [&] {
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        int failed = 0;
+        if (RecordFile::Append(fresh, header, U8(frame), frame.size()) != RecordFile::Result::WriteFailed) failed |= 1;
+        if (std::filesystem::exists(fresh)) failed |= 2;
+        RecordFile::Locked file;
+        if (!file.Open(upload) || file.Write(U8("h"), 1, U8(frame), frame.size())) failed |= 4;
+        file.Close();
+        if (std::filesystem::exists(upload)) failed |= 8;
+        if (RecordFile::Append(kept, header, U8(frame), frame.size()) != RecordFile::Result::WriteFailed) failed |= 16;
+        if (testenv::ReadFile(kept) != before) failed |= 32;
+        std::_Exit(failed);
+    };
+    EXPECT_EXIT(writeOnAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RecordWriter, UnsafeNameIsAnOpenFailure) {
