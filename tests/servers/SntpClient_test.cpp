@@ -72,6 +72,7 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         {"stratum16", 3, "reply dropped (stratum above 15)"},
         {"leap3", 3, "reply dropped (server clock not synchronised)"},
         {"zero-transmit", 3, "reply dropped (no transmit time)"},
+        {"zero-receive", 3, "reply dropped (no receive time)"},
         {"other-port", 3, "reply dropped (from another address)"},
     };
     for (const Case& c : cases) {
