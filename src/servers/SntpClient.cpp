@@ -9,19 +9,18 @@
 #include "platform/UdpSocket.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <resolv.h>
 #include <random>
 
 namespace {
 
 constexpr std::size_t kReceiveBuffer = 1024;
-constexpr auto kLookupStep = std::chrono::milliseconds(20);
 
 void Log(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
@@ -39,31 +38,25 @@ SntpPacket::Stamp RandomStamp() {
     return stamp;
 }
 
-// A name lookup on a thread of its own, so that a stop never waits for the resolver:
-// an abandoned lookup ends by itself and frees what it shares.
-struct NameLookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool found = false;
-    IPv4Address address{};
-};
-
-void LookUp(const std::shared_ptr<NameLookup>& lookup, const std::string& name) {
+// The system's resolver on the calling thread. Its settings are the thread's own: one
+// try of a second per name server (instead of five seconds, twice), so that a stop,
+// which waits for the lookup, waits that long at most.
+bool LookUpName(const std::string& name, IPv4Address& address) {
+    if (res_init() == 0) {
+        _res.retrans = 1;
+        _res.retry = 1;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* result = nullptr;
     const bool ok = ::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr;
-    std::lock_guard lock(lookup->mutex);
     if (ok) {
         const auto* sa = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-        std::memcpy(lookup->address.data(), &sa->sin_addr.s_addr, 4);
-        lookup->found = true;
+        std::memcpy(address.data(), &sa->sin_addr.s_addr, 4);
     }
     if (result) ::freeaddrinfo(result);
-    lookup->finished = true;
-    lookup->done.notify_all();
+    return ok;
 }
 
 }  // namespace
@@ -156,15 +149,11 @@ CSntpClient::Lookup CSntpClient::Resolve(const std::string& name, IPv4Address& a
     if (ParseIPv4(name.c_str(), address)) return Lookup::Found;
     // Names with control bytes never go to the resolver.
     if (name.empty() || name.find_first_of(std::string("\0\r\n", 3)) != std::string::npos) return Lookup::Failed;
-    auto lookup = std::make_shared<NameLookup>();
-    std::thread(LookUp, lookup, name).detach();
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished) {
-        if (m_waker.Woken()) return Lookup::Stopped;
-        lookup->done.wait_for(lock, kLookupStep);
-    }
-    if (!lookup->found) return Lookup::Failed;
-    address = lookup->address;
+    IPv4Address found{};
+    const bool ok = m_options.lookup ? m_options.lookup(name, found) : LookUpName(name, found);
+    if (m_waker.Woken()) return Lookup::Stopped;
+    if (!ok) return Lookup::Failed;
+    address = found;
     return Lookup::Found;
 }
 

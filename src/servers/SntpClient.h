@@ -22,6 +22,9 @@ struct SntpClientOptions {
     int tries = 3;
     std::chrono::milliseconds receiveTimeout{5000};
     std::chrono::milliseconds pause{1000};  // after every failed try
+    // The name lookup (the first IPv4 address of a name); empty: the system's resolver,
+    // on the run's own thread, at most one try of a second per name server.
+    std::function<bool(const std::string& name, IPv4Address& address)> lookup;
 
     // The values above, with the port of KAVORN_SNTP_QUERY_PORT when it is set
     // (whole-program tests).
@@ -44,7 +47,8 @@ public:
     bool StartRun(std::function<void(int result)> done = {});
     // One query and clock setting: 1 no time obtained, -1 time not convertible, 0 otherwise.
     int Run();
-    // Ends a run in progress at once (its waits are woken) and joins the thread.
+    // Ends a run in progress (its waits are woken; a name lookup is waited for) and
+    // joins the thread.
     void Stop();
     bool InProgress() const { return m_inProgress.load(); }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -164,6 +166,41 @@ TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {
     EXPECT_EQ(CountLogLines("CSntpClient(test): gethostbyname error"), logged + 1);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): サーバー名が不正です")}));
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
+}
+
+TEST_F(SntpClientTest, NamesAreLookedUpOnTheRunsThreadWhichAStopWaitsFor) {
+    sntppeers::FakeSntpServer fake("good");
+    ASSERT_NE(fake.Port(), 0);
+    UseServer("localhost");
+    CSntpClient resolved(0, sntppeers::QuickClient(fake.Port()));
+    EXPECT_EQ(resolved.Run(), 0) << "the system's resolver";
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
+
+    // A lookup that takes its time: the stop comes while it runs, and returns once it
+    // has ended, with nothing logged and nothing asked.
+    std::atomic<bool> looking{false}, ended{false};
+    SntpClientOptions slow = sntppeers::QuickClient(fake.Port());
+    slow.lookup = [&](const std::string& name, IPv4Address& address) {
+        EXPECT_EQ(name, "ntp.example.test");
+        looking = true;
+        std::this_thread::sleep_for(300ms);
+        address = {127, 0, 0, 1};
+        ended = true;
+        return true;
+    };
+    UseServer("ntp.example.test");
+    const int requests = fake.Requests();
+    const int failed = CountLogLines("gethostbyname error");
+    CSntpClient client(0, slow);
+    ASSERT_EQ(client.StartThread(), 0);
+    ASSERT_TRUE(testenv::WaitFor([&] { return looking.load(); }));
+    client.Stop();
+    EXPECT_TRUE(ended) << "the lookup outlived the stop";
+    EXPECT_FALSE(client.InProgress());
+    EXPECT_EQ(CountLogLines("gethostbyname error"), failed);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(fake.Requests(), requests);
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
 }
 
 TEST_F(SntpClientTest, TheScheduleHookRunsOnAThreadThatAStopEndsAtOnce) {
