@@ -115,7 +115,7 @@ std::string CSntpClient::Prefix() const { return Testing() ? "CSntpClient(test):
 
 void CSntpClient::Fail(const std::string& text) {
     Log(Prefix() + text);
-    if (Testing()) UserNotices().PostMessageBox(Prefix() + text, NoticeIcon::Error);
+    if (Testing()) UserNotices().PostMessageBox(text, NoticeIcon::Error);
 }
 
 int CSntpClient::Run() {
@@ -131,7 +131,7 @@ int CSntpClient::Run() {
         case Lookup::Stopped: return 1;
         case Lookup::Failed:
             Log(Prefix() + "gethostbyname error");
-            if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("サーバー名が不正です"), NoticeIcon::Error);
+            if (Testing()) UserNotices().PostMessageBox(Mb("サーバー名が不正です"), NoticeIcon::Error);
             return 1;
     }
     SntpPacket::Bytes reply{};
@@ -220,7 +220,7 @@ int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
     std::tm local{};
     if (!localtime_r(&seconds, &local)) {
         Log(Prefix() + "get localtime error");
-        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
+        if (Testing()) UserNotices().PostMessageBox(Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
         return -1;
     }
     const auto when = std::chrono::system_clock::from_time_t(seconds) +
@@ -228,12 +228,12 @@ int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
     const int error = Clock::Current().SetWallTime(when);
     if (error == 0) {
         Log(Prefix() + "SetLocalTime success");
-        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("時刻同期が正常終了しました"), NoticeIcon::Information);
+        if (Testing()) UserNotices().PostMessageBox(Mb("時刻同期が正常終了しました"), NoticeIcon::Information);
         return 0;
     }
     Log(Prefix() + "SetLocalTime error");
     if (Testing()) {
-        std::string text = Prefix() + Mb("システム時間の設定に失敗しました");
+        std::string text = Mb("システム時間の設定に失敗しました");
         if (error == EPERM)
             text += Mb("\nシステム時間の設定には管理者権限が必要です。管理者権限でKavornを実行しているか確認ください");
         UserNotices().PostMessageBox(text, NoticeIcon::Error);

@@ -1,7 +1,8 @@
 #pragma once
 // The SNTP client: asks the time server of SNTPSERVERADR once and sets the station's
 // clock from a reply that passes the checks. The scheduled run (test flag 0) logs;
-// the dialog's test (flag 1) also shows message boxes, posted to the window.
+// the dialog's test (flag 1) also shows message boxes, posted to the window, with the
+// texts of the log lines after their "CSntpClient(test): ".
 
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
@@ -59,7 +60,7 @@ private:
     bool Testing() const { return m_test.load() != 0; }
     // "CSntpClient(test): " or "CSntpClient: ".
     std::string Prefix() const;
-    // A failure: logged with the prefix; in the test also shown.
+    // A failure: logged with the prefix; in the test also shown, without it.
     void Fail(const std::string& text);
     Lookup Resolve(const std::string& name, IPv4Address& address);
     Outcome Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply);

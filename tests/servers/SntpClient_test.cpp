@@ -89,7 +89,7 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         testenv::WaitFor([&] { return fake.Requests() >= c.requests; }, std::chrono::seconds(5));
         EXPECT_EQ(fake.Requests(), c.requests);
         EXPECT_EQ(CountLogLines(std::string("CSntpClient(test): ") + c.logged), dropped + c.requests);
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): SNTPサーバーからの応答がありません")}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")}));
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {
     EXPECT_EQ(fake.Requests(), 3);
     EXPECT_EQ(CountLogLines("CSntpClient: sendto [127.0.0.1]"), sends + 3);
     EXPECT_EQ(CountLogLines(Mb("CSntpClient(test): SNTPサーバーからの応答がありません")), noAnswer + 1);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): SNTPサーバーからの応答がありません")}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")})) << "the log line's text";
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
 
     // The scheduled run logs each failed receive instead, and shows nothing.
@@ -124,9 +124,9 @@ TEST_F(SntpClientTest, TheTestReportsHowTheClockSettingWent) {
         std::string box;
         const char* logged;
     };
-    const std::string failed = Mb("CSntpClient(test): システム時間の設定に失敗しました");
+    const std::string failed = Mb("システム時間の設定に失敗しました");
     const Case cases[] = {
-        {0, Mb("CSntpClient(test): 時刻同期が正常終了しました"), "CSntpClient(test): SetLocalTime success"},
+        {0, Mb("時刻同期が正常終了しました"), "CSntpClient(test): SetLocalTime success"},
         {EPERM, failed + Mb("\nシステム時間の設定には管理者権限が必要です。管理者権限でKavornを実行しているか確認ください"),
          "CSntpClient(test): SetLocalTime error"},
         {EINVAL, failed, "CSntpClient(test): SetLocalTime error"},
@@ -164,7 +164,7 @@ TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {
     CSntpClient client(1, sntppeers::QuickClient(sntppeers::FreeUdpPort()));
     EXPECT_EQ(client.Run(), 1);
     EXPECT_EQ(CountLogLines("CSntpClient(test): gethostbyname error"), logged + 1);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): サーバー名が不正です")}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("サーバー名が不正です")}));
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
 }
 

@@ -190,7 +190,7 @@ TEST_F(SntpDlgTest, TheTestRunsOnAWorkerWhileTheWindowStaysUsable) {
             return !m_modals.Boxes().empty();
         },
         5s));
-    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("CSntpClient(test): SNTPサーバーからの応答がありません")});
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("SNTPサーバーからの応答がありません")});
     EXPECT_EQ(m_modals.Boxes()[0].title, QU8("Vesk Kavorn v2.08"));
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
 
