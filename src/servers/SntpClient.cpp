@@ -91,13 +91,13 @@ int CSntpClient::StartThread() {
     return 0;
 }
 
-bool CSntpClient::StartRun(std::function<void(int result)> done) {
+bool CSntpClient::StartRun(std::function<void(int result)> done, std::optional<std::string> server) {
     std::lock_guard lock(m_control);
     if (m_inProgress.load()) return false;
     if (m_thread.joinable()) m_thread.join();
     m_inProgress = true;
-    m_thread = std::thread([this, done = std::move(done)] {
-        const int result = Run();
+    m_thread = std::thread([this, done = std::move(done), server = std::move(server)] {
+        const int result = server ? RunWith(*server) : Run();
         if (done) done(result);
         m_inProgress = false;
     });
@@ -118,8 +118,9 @@ void CSntpClient::Fail(const std::string& text) {
     if (Testing()) UserNotices().PostMessageBox(text, NoticeIcon::Error);
 }
 
-int CSntpClient::Run() {
-    const std::string serverName = SettingsSnapshot()->SNTPSERVERADR;
+int CSntpClient::Run() { return RunWith(SettingsSnapshot()->SNTPSERVERADR); }
+
+int CSntpClient::RunWith(const std::string& serverName) {
     UdpSocket socket;
     if (!socket.Open()) {
         Fail("socket error");

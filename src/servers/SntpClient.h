@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -44,8 +45,8 @@ public:
     // run is still in progress, which then goes on alone).
     int StartThread();
     // Runs Run() on the object's thread and gives its result to done there; false when
-    // a run is in progress.
-    bool StartRun(std::function<void(int result)> done = {});
+    // a run is in progress. A server name asks that server instead of SNTPSERVERADR's.
+    bool StartRun(std::function<void(int result)> done = {}, std::optional<std::string> server = std::nullopt);
     // One query and clock setting: 1 no time obtained, -1 time not convertible, 0 otherwise.
     int Run();
     // Ends a run in progress (its waits are woken; a name lookup is waited for) and
@@ -58,6 +59,7 @@ private:
     enum class Lookup { Found, Failed, Stopped };
 
     bool Testing() const { return m_test.load() != 0; }
+    int RunWith(const std::string& serverName);
     // "CSntpClient(test): " or "CSntpClient: ".
     std::string Prefix() const;
     // A failure: logged with the prefix; in the test also shown, without it.
