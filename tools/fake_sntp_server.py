@@ -29,9 +29,10 @@ NTP_1970 = 2208988800
 #   stratum16        stratum 16 (unsynchronised)
 #   leap3            leap indicator 3 (clock not synchronised)
 #   zero-transmit    no transmit stamp
+#   zero-receive     no receive stamp
 #   other-port       a valid reply, sent from another port
 BEHAVIOURS = ("good", "silent", "short", "mode3", "wrong-originate", "stratum0", "stratum16", "leap3",
-              "zero-transmit", "other-port")
+              "zero-transmit", "zero-receive", "other-port")
 
 
 def stamp(t):
@@ -59,6 +60,8 @@ def reply_for(request, behaviour, receive_seconds):
         li_vn_mode = 0xE4
     elif behaviour == "zero-transmit":
         transmit = b"\0" * 8
+    elif behaviour == "zero-receive":
+        receive = b"\0" * 8
     packet = struct.pack("!BBbb", li_vn_mode, stratum, 6, -20) + b"\0" * 8 + reference_id
     packet += stamp(now - 10) + originate + receive + transmit
     return packet[:40] if behaviour == "short" else packet

@@ -423,14 +423,16 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
     case 3: {
         if (kind != ReplyClass::Done) return unexpected();
         while (m_recipient < 3 && recipients[m_recipient]->empty()) ++m_recipient;
-        if (m_recipient >= 3) return send("DATA", 4);  // no recipient at all: the server refuses the data
+        if (m_recipient >= 3) return send("DATA", kDataSent);  // no recipient at all: the server refuses the data
         const std::string& to = *recipients[m_recipient++];
         bool more = false;
         for (int i = m_recipient; i < 3; ++i) more = more || !recipients[i]->empty();
         return send("RCPT TO:" + Bracketed(to), more ? 3 : 4);
     }
     case 4:
-        if (kind == ReplyClass::Done) return send("DATA", 4);
+        if (kind == ReplyClass::Done) return send("DATA", kDataSent);
+        return unexpected();
+    case kDataSent:
         if (kind == ReplyClass::StartData) {
             m_atLineStart = true;
             if (!SendMessage(showMessages)) {

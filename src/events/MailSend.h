@@ -24,9 +24,11 @@ struct MailClientOptions {
 
 class CMailSend {
 public:
-    // Dialogue states; 7 and 8 end a session.
+    // Dialogue states; 7 and 8 end a session. 4 waits for the answer to the last
+    // RCPT TO, kDataSent for the answer to DATA, the only one a 354 may answer.
     static constexpr int kSent = 7;
     static constexpr int kFailed = 8;
+    static constexpr int kDataSent = 9;
 
     enum class Server { Smtp, Pop };
 

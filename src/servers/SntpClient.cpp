@@ -9,19 +9,18 @@
 #include "platform/UdpSocket.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <resolv.h>
 #include <random>
 
 namespace {
 
 constexpr std::size_t kReceiveBuffer = 1024;
-constexpr auto kLookupStep = std::chrono::milliseconds(20);
 
 void Log(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
@@ -39,31 +38,25 @@ SntpPacket::Stamp RandomStamp() {
     return stamp;
 }
 
-// A name lookup on a thread of its own, so that a stop never waits for the resolver:
-// an abandoned lookup ends by itself and frees what it shares.
-struct NameLookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool found = false;
-    IPv4Address address{};
-};
-
-void LookUp(const std::shared_ptr<NameLookup>& lookup, const std::string& name) {
+// The system's resolver on the calling thread. Its settings are the thread's own: one
+// try of a second per name server (instead of five seconds, twice), so that a stop,
+// which waits for the lookup, waits that long at most.
+bool LookUpName(const std::string& name, IPv4Address& address) {
+    if (res_init() == 0) {
+        _res.retrans = 1;
+        _res.retry = 1;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* result = nullptr;
     const bool ok = ::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr;
-    std::lock_guard lock(lookup->mutex);
     if (ok) {
         const auto* sa = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-        std::memcpy(lookup->address.data(), &sa->sin_addr.s_addr, 4);
-        lookup->found = true;
+        std::memcpy(address.data(), &sa->sin_addr.s_addr, 4);
     }
     if (result) ::freeaddrinfo(result);
-    lookup->finished = true;
-    lookup->done.notify_all();
+    return ok;
 }
 
 }  // namespace
@@ -98,13 +91,13 @@ int CSntpClient::StartThread() {
     return 0;
 }
 
-bool CSntpClient::StartRun(std::function<void(int result)> done) {
+bool CSntpClient::StartRun(std::function<void(int result)> done, std::optional<std::string> server) {
     std::lock_guard lock(m_control);
     if (m_inProgress.load()) return false;
     if (m_thread.joinable()) m_thread.join();
     m_inProgress = true;
-    m_thread = std::thread([this, done = std::move(done)] {
-        const int result = Run();
+    m_thread = std::thread([this, done = std::move(done), server = std::move(server)] {
+        const int result = server ? RunWith(*server) : Run();
         if (done) done(result);
         m_inProgress = false;
     });
@@ -122,11 +115,12 @@ std::string CSntpClient::Prefix() const { return Testing() ? "CSntpClient(test):
 
 void CSntpClient::Fail(const std::string& text) {
     Log(Prefix() + text);
-    if (Testing()) UserNotices().PostMessageBox(Prefix() + text, NoticeIcon::Error);
+    if (Testing()) UserNotices().PostMessageBox(text, NoticeIcon::Error);
 }
 
-int CSntpClient::Run() {
-    const std::string serverName = SettingsSnapshot()->SNTPSERVERADR;
+int CSntpClient::Run() { return RunWith(SettingsSnapshot()->SNTPSERVERADR); }
+
+int CSntpClient::RunWith(const std::string& serverName) {
     UdpSocket socket;
     if (!socket.Open()) {
         Fail("socket error");
@@ -138,7 +132,7 @@ int CSntpClient::Run() {
         case Lookup::Stopped: return 1;
         case Lookup::Failed:
             Log(Prefix() + "gethostbyname error");
-            if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("サーバー名が不正です"), NoticeIcon::Error);
+            if (Testing()) UserNotices().PostMessageBox(Mb("サーバー名が不正です"), NoticeIcon::Error);
             return 1;
     }
     SntpPacket::Bytes reply{};
@@ -156,15 +150,11 @@ CSntpClient::Lookup CSntpClient::Resolve(const std::string& name, IPv4Address& a
     if (ParseIPv4(name.c_str(), address)) return Lookup::Found;
     // Names with control bytes never go to the resolver.
     if (name.empty() || name.find_first_of(std::string("\0\r\n", 3)) != std::string::npos) return Lookup::Failed;
-    auto lookup = std::make_shared<NameLookup>();
-    std::thread(LookUp, lookup, name).detach();
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished) {
-        if (m_waker.Woken()) return Lookup::Stopped;
-        lookup->done.wait_for(lock, kLookupStep);
-    }
-    if (!lookup->found) return Lookup::Failed;
-    address = lookup->address;
+    IPv4Address found{};
+    const bool ok = m_options.lookup ? m_options.lookup(name, found) : LookUpName(name, found);
+    if (m_waker.Woken()) return Lookup::Stopped;
+    if (!ok) return Lookup::Failed;
+    address = found;
     return Lookup::Found;
 }
 
@@ -231,7 +221,7 @@ int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
     std::tm local{};
     if (!localtime_r(&seconds, &local)) {
         Log(Prefix() + "get localtime error");
-        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
+        if (Testing()) UserNotices().PostMessageBox(Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
         return -1;
     }
     const auto when = std::chrono::system_clock::from_time_t(seconds) +
@@ -239,12 +229,12 @@ int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
     const int error = Clock::Current().SetWallTime(when);
     if (error == 0) {
         Log(Prefix() + "SetLocalTime success");
-        if (Testing()) UserNotices().PostMessageBox(Prefix() + Mb("時刻同期が正常終了しました"), NoticeIcon::Information);
+        if (Testing()) UserNotices().PostMessageBox(Mb("時刻同期が正常終了しました"), NoticeIcon::Information);
         return 0;
     }
     Log(Prefix() + "SetLocalTime error");
     if (Testing()) {
-        std::string text = Prefix() + Mb("システム時間の設定に失敗しました");
+        std::string text = Mb("システム時間の設定に失敗しました");
         if (error == EPERM)
             text += Mb("\nシステム時間の設定には管理者権限が必要です。管理者権限でKavornを実行しているか確認ください");
         UserNotices().PostMessageBox(text, NoticeIcon::Error);

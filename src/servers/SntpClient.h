@@ -1,7 +1,8 @@
 #pragma once
 // The SNTP client: asks the time server of SNTPSERVERADR once and sets the station's
 // clock from a reply that passes the checks. The scheduled run (test flag 0) logs;
-// the dialog's test (flag 1) also shows message boxes, posted to the window.
+// the dialog's test (flag 1) also shows message boxes, posted to the window, with the
+// texts of the log lines after their "CSntpClient(test): ".
 
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,9 @@ struct SntpClientOptions {
     int tries = 3;
     std::chrono::milliseconds receiveTimeout{5000};
     std::chrono::milliseconds pause{1000};  // after every failed try
+    // The name lookup (the first IPv4 address of a name); empty: the system's resolver,
+    // on the run's own thread, at most one try of a second per name server.
+    std::function<bool(const std::string& name, IPv4Address& address)> lookup;
 
     // The values above, with the port of KAVORN_SNTP_QUERY_PORT when it is set
     // (whole-program tests).
@@ -40,11 +45,12 @@ public:
     // run is still in progress, which then goes on alone).
     int StartThread();
     // Runs Run() on the object's thread and gives its result to done there; false when
-    // a run is in progress.
-    bool StartRun(std::function<void(int result)> done = {});
+    // a run is in progress. A server name asks that server instead of SNTPSERVERADR's.
+    bool StartRun(std::function<void(int result)> done = {}, std::optional<std::string> server = std::nullopt);
     // One query and clock setting: 1 no time obtained, -1 time not convertible, 0 otherwise.
     int Run();
-    // Ends a run in progress at once (its waits are woken) and joins the thread.
+    // Ends a run in progress (its waits are woken; a name lookup is waited for) and
+    // joins the thread.
     void Stop();
     bool InProgress() const { return m_inProgress.load(); }
 
@@ -53,9 +59,10 @@ private:
     enum class Lookup { Found, Failed, Stopped };
 
     bool Testing() const { return m_test.load() != 0; }
+    int RunWith(const std::string& serverName);
     // "CSntpClient(test): " or "CSntpClient: ".
     std::string Prefix() const;
-    // A failure: logged with the prefix; in the test also shown.
+    // A failure: logged with the prefix; in the test also shown, without it.
     void Fail(const std::string& text);
     Lookup Resolve(const std::string& name, IPv4Address& address);
     Outcome Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply);

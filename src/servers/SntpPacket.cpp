@@ -56,7 +56,8 @@ void WriteStamp(std::uint8_t* at, Stamp stamp) {
 }
 
 RequestCheck CheckRequest(const std::uint8_t* packet, std::size_t length) {
-    const std::uint8_t first = length > 0 ? packet[0] : 0;
+    if (length < kSize) return RequestCheck::Short;
+    const std::uint8_t first = packet[0];
     const int version = (first >> kVersionShift) & 0x07;
     if (version < 1 || version > 4) return RequestCheck::BadVersion;
     if ((first & kModeMask) != kModeClient) return RequestCheck::BadMode;
@@ -93,6 +94,7 @@ ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentT
     if (reply[kStratum] > 15) return ReplyCheck::BadStratum;
     if (!(ReadStamp(reply + kOriginateStamp) == sentTransmit)) return ReplyCheck::WrongOriginate;
     if (ReadStamp(reply + kTransmitStamp).IsZero()) return ReplyCheck::ZeroTransmit;
+    if (ReadStamp(reply + kReceiveStamp).IsZero()) return ReplyCheck::ZeroReceive;
     return ReplyCheck::Ok;
 }
 
@@ -106,6 +108,7 @@ const char* ReplyCheckText(ReplyCheck check) {
         case ReplyCheck::BadStratum: return "stratum above 15";
         case ReplyCheck::WrongOriginate: return "originate does not match the request";
         case ReplyCheck::ZeroTransmit: return "no transmit time";
+        case ReplyCheck::ZeroReceive: return "no receive time";
     }
     return "?";
 }

@@ -39,8 +39,10 @@ Stamp ReadStamp(const std::uint8_t* at);
 void WriteStamp(std::uint8_t* at, Stamp stamp);
 
 // What the server does with a datagram.
-enum class RequestCheck { Answer, BadVersion, BadMode };
-// Version (bits 3-5 of byte 0) must be 1 to 4 and the mode (bits 0-2) 3, client.
+enum class RequestCheck { Answer, Short, BadVersion, BadMode };
+// At least 48 bytes (RFC 4330: a shorter datagram gets no answer, so that the server
+// never sends more than it was sent); the version (bits 3-5 of byte 0) must be 1 to 4
+// and the mode (bits 0-2) 3, client.
 RequestCheck CheckRequest(const std::uint8_t* packet, std::size_t length);
 
 // What the server's reply says of its clock: a local clock, not synchronised to
@@ -70,6 +72,7 @@ enum class ReplyCheck {
     BadStratum,       // stratum above 15
     WrongOriginate,   // not the reply to the request sent
     ZeroTransmit,     // no transmit time
+    ZeroReceive,      // no receive time, the one the clock is set from
 };
 ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentTransmit);
 // Short English text of a check's result, for the log.

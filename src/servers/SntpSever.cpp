@@ -46,7 +46,7 @@ SntpListenAddress SntpListenAddress::Defaults() {
     return where;
 }
 
-CSntpSever::CSntpSever(SntpListenAddress where) : m_where(where) {}
+CSntpSever::CSntpSever(SntpListenAddress where) : m_where(where), m_requestLog(Log) {}
 
 CSntpSever::~CSntpSever() { Stop(); }
 
@@ -89,6 +89,7 @@ void CSntpSever::ServerThread(UdpSocket* owned) {
         if (wait == UdpSocket::Wait::Woken) break;
         if (wait == UdpSocket::Wait::Timeout) {
             if (!m_running.load()) break;
+            m_requestLog.Flush(Clock::Current().SteadyNow());
             continue;
         }
         if (wait == UdpSocket::Wait::Failed) {
@@ -99,6 +100,7 @@ void CSntpSever::ServerThread(UdpSocket* owned) {
         Receive(*socket);
     }
     socket->Close();
+    m_requestLog.FlushAll();
     m_threadAlive = 0;
 }
 
@@ -110,7 +112,7 @@ void CSntpSever::Receive(UdpSocket& socket) {
     if (n < 0) {
         // A failed receive (a pending ICMP error, say) costs one datagram, never the server.
         if (socket.LastError() != EAGAIN && socket.LastError() != EWOULDBLOCK)
-            Log(StrFormat("SntpSever: recvfrom error [err code = %d]", socket.LastError()));
+            LogRequest(StrFormat("SntpSever: recvfrom error [err code = %d]", socket.LastError()));
         return;
     }
     const auto length = static_cast<std::size_t>(n);
@@ -121,14 +123,17 @@ int CSntpSever::CheckRequest(const std::uint8_t* packet, std::size_t length) {
     const SntpPacket::Stamp arrival = SntpPacket::FromWall(Clock::Current().WallNow());
     m_receiveSeconds = htonl(arrival.seconds);
     m_receiveFraction = htonl(arrival.fraction);
-    Log("SntpSever: sntp packet recv");
+    LogRequest("SntpSever: sntp packet recv");
     switch (SntpPacket::CheckRequest(packet, length)) {
-        case SntpPacket::RequestCheck::BadVersion: Log("SntpSever: sntp version error"); return 1;
-        case SntpPacket::RequestCheck::BadMode: Log("SntpSever: sntp mode error"); return 1;
+        case SntpPacket::RequestCheck::Short: LogRequest("SntpSever: sntp packet too short"); return 1;
+        case SntpPacket::RequestCheck::BadVersion: LogRequest("SntpSever: sntp version error"); return 1;
+        case SntpPacket::RequestCheck::BadMode: LogRequest("SntpSever: sntp mode error"); return 1;
         case SntpPacket::RequestCheck::Answer: break;
     }
     return 0;
 }
+
+void CSntpSever::LogRequest(const std::string& text) { m_requestLog.Write(text, Clock::Current().SteadyNow()); }
 
 int CSntpSever::SendReply(const std::uint8_t* request, std::size_t length, UdpSocket& socket, const IPv4Address& client,
                           std::uint16_t clientPort) {
@@ -136,9 +141,9 @@ int CSntpSever::SendReply(const std::uint8_t* request, std::size_t length, UdpSo
     const SntpPacket::Stamp now = SntpPacket::FromWall(Clock::Current().WallNow());
     const SntpPacket::Bytes reply = SntpPacket::BuildReply(request, length, arrival, now);
     if (socket.SendTo(reply.data(), reply.size(), client, clientPort) != static_cast<ssize_t>(reply.size())) {
-        Log(StrFormat("SntpSever: sendto error [err code = %d]", socket.LastError()));
+        LogRequest(StrFormat("SntpSever: sendto error [err code = %d]", socket.LastError()));
         return 1;
     }
-    Log("SntpSever: sntp response send");
+    LogRequest("SntpSever: sntp response send");
     return 0;
 }

@@ -2,6 +2,7 @@
 // The SNTP server theSntpServer: answers SNTP requests on UDP with the station's
 // clock, on a thread of its own from Start() until Stop().
 
+#include "app/FoldedLog.h"
 #include "platform/Global.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class UdpSocket;
@@ -41,7 +43,8 @@ public:
     // The port bound while running (the one the system chose when asked for port 0).
     std::uint16_t LocalPort() const { return m_localPort.load(); }
 
-    // Takes the arrival time and logs the packet: 0 answer it, 1 ignore it.
+    // Takes the arrival time and logs the packet: 0 answer it, 1 ignore it (shorter
+    // than 48 bytes, another version or mode). The lines of each request are folded.
     int CheckRequest(const std::uint8_t* packet, std::size_t length);
     // Sends the reply to the request: 0 sent, 1 failed.
     int SendReply(const std::uint8_t* request, std::size_t length, UdpSocket& socket, const IPv4Address& client,
@@ -50,6 +53,7 @@ public:
 private:
     void ServerThread(UdpSocket* socket);
     void Receive(UdpSocket& socket);
+    void LogRequest(const std::string& text);
 
     std::atomic<int> m_running{0};
     std::atomic<int> m_threadAlive{0};
@@ -58,6 +62,7 @@ private:
     // Arrival of the last request, in network byte order (server thread).
     std::uint32_t m_receiveSeconds = 0;
     std::uint32_t m_receiveFraction = 0;
+    FoldedLog m_requestLog;  // server thread
 
     std::mutex m_control;  // Start and Stop
     SocketWaker m_waker;

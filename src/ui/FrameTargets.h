@@ -26,9 +26,11 @@ struct FrameTargets {
     std::function<bool()> startFtpServer;
     std::function<void()> stopFtpServer;
     std::function<bool()> ftpServerRunning;
-    // SNTP server; start gives false when it does not run.
+    // SNTP server; start gives false when it does not run. The switch shows whether it
+    // runs (the SNTP dialog's OK starts it without SNTPS).
     std::function<bool()> startSntpServer;
     std::function<void()> stopSntpServer;
+    std::function<bool()> sntpServerRunning;
 
     // The modeless event window, created once without a parent; closing it hides it,
     // and the frame deletes it when it goes.

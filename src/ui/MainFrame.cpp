@@ -64,7 +64,12 @@ const char* const kMapIconNames[14] = {"cam1", "cam2",    "cam3",    "cam4",    
                                        "cam8", "hub1",    "hub2",    "notepc1", "notepc2", "deskpc1", "deskpc2"};
 
 QString FtpButtonText() { return QU8(g_Settings.RECFTP == 1 ? "FTP ON" : "FTP OFF"); }
-QString SntpButtonText() { return QU8(g_Settings.SNTPS == 1 ? "SNTP ON" : "SNTPOFF"); }
+// Whether the SNTP server runs; SNTPS until the server's entries are set.
+bool SntpServerOn() {
+    const FrameTargets& t = g_FrameTargets;
+    return t.sntpServerRunning ? t.sntpServerRunning() : g_Settings.SNTPS == 1;
+}
+QString SntpButtonText() { return QU8(SntpServerOn() ? "SNTP ON" : "SNTPOFF"); }
 
 bool IsLayoutCommand(int id) { return Cmd::LayoutScreens(id) != 0; }
 
@@ -396,7 +401,7 @@ bool CMainFrame::IsCommandChecked(int id) const {
         case Cmd::ID_VIEW_CTLBAR: return g_Settings.CTLVIEW == 1;
         case Cmd::ID_VIEW_TOOLBARS: return g_Settings.g_bToolBarShown == 1;
         case Cmd::ID_FTP_SWITCH: return g_Settings.RECFTP == 1;
-        case Cmd::ID_SNTP_SWITCH: return g_Settings.SNTPS == 1;
+        case Cmd::ID_SNTP_SWITCH: return SntpServerOn();
         default: return false;
     }
 }
@@ -431,7 +436,11 @@ void CMainFrame::OnCommand(int id) {
         case Cmd::ID_VIEW_TOOLBARS: OnToolBars(); break;
         case Cmd::ID_VIEW_SWITCHBAR: OnSwitchBar(); break;
         case Cmd::ID_FTP_SWITCH: SwitchServer(g_Settings.RECFTP, t.startFtpServer, t.stopFtpServer); break;
-        case Cmd::ID_SNTP_SWITCH: SwitchServer(g_Settings.SNTPS, t.startSntpServer, t.stopSntpServer); break;
+        case Cmd::ID_SNTP_SWITCH:
+            // The switch turns off what it shows on.
+            g_Settings.SNTPS = SntpServerOn() ? 1 : 0;
+            SwitchServer(g_Settings.SNTPS, t.startSntpServer, t.stopSntpServer);
+            break;
         case Cmd::ID_SET_OPTION: OnOptionDlg(); break;
         case Cmd::ID_SET_POLING: RunDialog(t.polingDlg); break;
         case Cmd::ID_SET_EVENT: RunDialog(t.eventListDlg); break;

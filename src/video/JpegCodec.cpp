@@ -115,14 +115,15 @@ struct DecodeJob {
 };
 
 // One decompressor per thread, made on its first decode and reset after each one, so
-// that its tables and working memory are not made anew for every frame. A decode
-// started while the thread's own one runs (from a sink) gets an object of its own.
+// that it is not made anew for every frame. A decode started while the thread's own
+// one runs (from a sink) gets an object of its own.
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
     bool created = false;
     bool busy = false;
+    int forgottenTables = 0;  // still in the object's permanent pool
     Decompressor() = default;
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -245,12 +246,37 @@ bool Prepare(Decompressor& d) {
     return true;
 }
 
+// The library keeps a picture's quantisation and Huffman tables for the next one (for
+// abbreviated streams), so that a picture without its own would be decoded with the
+// last picture's. Each decode starts without any, as in a new object: a missing
+// quantisation table is refused, missing Huffman tables are the standard ones. The
+// library cannot free one table, so the object is made anew after some hundred.
+constexpr int kMaxForgottenTables = 256;
+
+int ForgetTables(jpeg_decompress_struct& cinfo) {
+    int forgotten = 0;
+    auto forget = [&](auto& table) {
+        if (table) ++forgotten;
+        table = nullptr;
+    };
+    for (JQUANT_TBL*& t : cinfo.quant_tbl_ptrs) forget(t);
+    for (JHUFF_TBL*& t : cinfo.dc_huff_tbl_ptrs) forget(t);
+    for (JHUFF_TBL*& t : cinfo.ac_huff_tbl_ptrs) forget(t);
+    return forgotten;
+}
+
 bool DecodeWith(Decompressor& d, DecodeJob& job) {
     if (!Prepare(d)) return false;
     job.cinfo = &d.cinfo;
     job.err = &d.err;
     d.busy = true;
     const bool ok = RunDecode(job);
+    d.forgottenTables += ForgetTables(d.cinfo);
+    if (d.forgottenTables >= kMaxForgottenTables) {
+        jpeg_destroy_decompress(&d.cinfo);
+        d.created = false;
+        d.forgottenTables = 0;
+    }
     d.busy = false;
     return ok;
 }

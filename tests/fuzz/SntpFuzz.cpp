@@ -1,6 +1,7 @@
 // Fuzz target for the SNTP packets: arbitrary datagrams as requests to the server's
-// check and reply, and as replies to the client's check. Whatever the server answers
-// must pass the client's check with the stamp of the request.
+// check and reply, and as replies to the client's check. The server answers only
+// whole client requests, whatever it answers must pass the client's check with the
+// stamp of the request, and the client takes no reply without its stamps.
 
 #include "servers/SntpPacket.h"
 
@@ -24,7 +25,8 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // As a request.
     const RequestCheck check = CheckRequest(data, size);
-    if (check == RequestCheck::Answer && (size == 0 || (data[0] & 0x07) != 3)) Fail("answered a non-client request");
+    if (check == RequestCheck::Answer && size < kSize) Fail("answered a short datagram");
+    if (check == RequestCheck::Answer && (data[0] & 0x07) != 3) Fail("answered a non-client request");
     std::uint8_t padded[kSize] = {};
     std::memcpy(padded, data, std::min(size, kSize));
     const Stamp requestTransmit = ReadStamp(padded + kTransmitStamp);
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ReplyCheckText(replyCheck);
     if (replyCheck == ReplyCheck::Ok) {
         const Stamp received = ReadStamp(data + kReceiveStamp);
+        if (received.IsZero() || ReadStamp(data + kTransmitStamp).IsZero()) Fail("accepted a zero stamp");
         const std::int64_t seconds = ToUnixSeconds(received.seconds);
         if (!(FromWall(std::chrono::system_clock::time_point(std::chrono::seconds(seconds))).seconds == received.seconds))
             Fail("era rule does not turn back");

@@ -142,51 +142,77 @@ class SntpTest(unittest.TestCase):
         self.assertIn("SntpSever: sntp packet recv", log)
         self.assertIn("SntpSever: sntp response send", log)
 
+        # Short datagrams get nothing back, and their lines are folded.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.settimeout(0.5)
+            for _ in range(50):
+                probe.sendto(b"\x1b", ("127.0.0.1", port))
+            with self.assertRaises(socket.timeout):
+                probe.recvfrom(1024)
+        self.assertIsNotNone(ntpdig(port), "a whole request after them is answered")
+        log = s.log_text()
+        self.assertEqual(log.count("SntpSever: sntp packet too short"), 1, log)
+        self.assertEqual(log.count("SntpSever: sntp packet recv\r\n"), 1, log)
+
         self.assertLess(s.terminate(), 5.0)
         self.assertEqual(s.process.returncode, 0)
         self.assertIsNone(ntpdig(port), "the server ended with the program")
 
-    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
-    def test_dialog_test_asks_chronyd_and_ok_stores_the_settings_and_starts_the_server(self):
-        x = XServer()
-        self.closers.append(x.close)
-        query_port = self.chrony_server()
-        listen_port = free_udp_port()
-        s = self.station("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\n", display=x.display,
-                         KAVORN_SNTP_LISTEN="127.0.0.1:%d" % listen_port, KAVORN_SNTP_QUERY_PORT=str(query_port))
+    def keys(self, window, *names):
+        self.x.xdotool("windowfocus", "--sync", window)
+        for k in names:
+            self.x.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.2)
+
+    def boxes(self):
+        """The message boxes: windows of the station's caption besides the main window."""
+        return [w for w in self.x.visible_windows(TITLE) if w != self.main]
+
+    def dialog_test(self, ini, **env):
+        """Starts the station on a display of its own, opens 設定 -> 時刻同期, turns the clock
+        setting on, types the server 127.0.0.1 and 5 days and presses テスト. Returns the
+        station and the dialog once the reply has reached the clock setter (refused without
+        the right) and the test's box is closed."""
+        self.x = XServer()
+        self.closers.append(self.x.close)
+        s = self.station(ini, display=self.x.display, **env)
         s.start()
         if s.may_set_clock():
             self.skipTest("the program could set this machine's clock")
         windows = []
         self.assertTrue(s.wait_for(lambda: windows.extend(
-            w for w in x.visible_windows(TITLE) if x.geometry(w) == (1084, 778)) or windows, 15), "no main window")
-
-        def keys(window, *names):
-            x.xdotool("windowfocus", "--sync", window)
-            for k in names:
-                x.xdotool("key", "--clearmodifiers", k)
-                time.sleep(0.2)
+            w for w in self.x.visible_windows(TITLE) if self.x.geometry(w) == (1084, 778)) or windows, 15),
+            "no main window")
+        self.main = windows[0]
 
         # 設定(&S) -> 時刻同期(&T): the dialog opens with the check box focused.
-        keys(windows[0], "alt+s", "t")
+        self.keys(self.main, "alt+s", "t")
         dialogs = []
-        self.assertTrue(s.wait_for(lambda: dialogs.extend(x.visible_windows("SNTP Client")) or dialogs, 10), "no dialog")
-        keys(dialogs[0], "space", "Tab", "ctrl+a")
-        x.xdotool("type", "--delay", "30", "127.0.0.1")
-        keys(dialogs[0], "Tab", "ctrl+a", "5", "Tab", "Tab", "Tab", "space")  # past 設定 and キャンセル to テスト
+        self.assertTrue(s.wait_for(lambda: dialogs.extend(self.x.visible_windows("SNTP Client")) or dialogs, 10),
+                        "no dialog")
+        self.keys(dialogs[0], "space", "Tab", "ctrl+a")
+        self.x.xdotool("type", "--delay", "30", "127.0.0.1")
+        self.keys(dialogs[0], "Tab", "ctrl+a", "5", "Tab", "Tab", "Tab", "space")  # past 設定 and キャンセル to テスト
 
-        # The test's reply from chronyd reaches the clock setter, which is refused.
         self.assertTrue(s.wait_for(lambda: "CSntpClient(test): SetLocalTime error" in s.log_text(), 20), s.log_text())
         self.assertIn("CSntpClient: sendto [127.0.0.1]", s.log_text())
         self.assertNotIn("reply dropped", s.log_text())
-        boxes = []
-        self.assertTrue(s.wait_for(lambda: boxes.extend(
-            w for w in x.visible_windows(TITLE) if w != windows[0]) or boxes, 10), "no message box")
-        keys(boxes[0], "Return")
-        self.assertTrue(s.wait_for(lambda: not [w for w in x.visible_windows(TITLE) if w != windows[0]], 10))
+        found = []
+        self.assertTrue(s.wait_for(lambda: found.extend(self.boxes()) or found, 10), "no message box")
+        self.keys(found[0], "Return")
+        self.assertTrue(s.wait_for(lambda: not self.boxes(), 10))
+        return s, dialogs[0]
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_dialog_test_asks_chronyd_and_ok_stores_the_settings_and_starts_the_server(self):
+        query_port = self.chrony_server()
+        listen_port = free_udp_port()
+        s, dialog = self.dialog_test("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\n",
+                                     KAVORN_SNTP_LISTEN="127.0.0.1:%d" % listen_port,
+                                     KAVORN_SNTP_QUERY_PORT=str(query_port))
 
         # 設定 stores the fields, writes the file and starts the server, the switch left off.
-        keys(dialogs[0], "Return")
+        self.keys(dialog, "Return")
         ini_path = os.path.join(s.home, "Kavorn.ini")
 
         def saved():
@@ -201,6 +227,26 @@ class SntpTest(unittest.TestCase):
         report = ntpdig(listen_port)
         self.assertIsNotNone(report, "the server did not start")
         self.assertLess(abs(report["offset"]), 0.1)
+        self.assertLess(s.terminate(), 5.0)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_dialog_test_then_cancel_keeps_nothing_that_was_typed(self):
+        fake = subprocess.Popen([PYTHON, os.path.join(TOOLS, "fake_sntp_server.py"), "--behaviour", "good"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.closers.append(lambda: (fake.stdin.close(), fake.wait(timeout=10), fake.stdout.close()))
+        query_port = int(fake.stdout.readline().split()[1])
+        s, dialog = self.dialog_test("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=time.example.org\r\n",
+                                     KAVORN_SNTP_QUERY_PORT=str(query_port))
+
+        # キャンセル, then 設定保存: the file keeps what it had.
+        self.keys(dialog, "Escape")
+        self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("SNTP Client"), 10), "the dialog stayed")
+        self.keys(self.main, "ctrl+s")
+        self.assertTrue(s.wait_for(self.boxes, 10), "no saved-settings box")
+        with open(os.path.join(s.home, "Kavorn.ini"), "rb") as f:
+            ini = f.read().decode("cp932")
+        for line in ("SNTPC=0\r\n", "SNTPWAIT=1\r\n", "SNTPSERVERADR=time.example.org\r\n"):
+            self.assertIn(line, ini)
         self.assertLess(s.terminate(), 5.0)
 
     def test_polling_schedule_asks_chronyd_on_its_first_tick_and_not_again_within_the_day(self):

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -72,6 +74,7 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         {"stratum16", 3, "reply dropped (stratum above 15)"},
         {"leap3", 3, "reply dropped (server clock not synchronised)"},
         {"zero-transmit", 3, "reply dropped (no transmit time)"},
+        {"zero-receive", 3, "reply dropped (no receive time)"},
         {"other-port", 3, "reply dropped (from another address)"},
     };
     for (const Case& c : cases) {
@@ -86,7 +89,7 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         testenv::WaitFor([&] { return fake.Requests() >= c.requests; }, std::chrono::seconds(5));
         EXPECT_EQ(fake.Requests(), c.requests);
         EXPECT_EQ(CountLogLines(std::string("CSntpClient(test): ") + c.logged), dropped + c.requests);
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): SNTPサーバーからの応答がありません")}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")}));
     }
 }
 
@@ -104,7 +107,7 @@ TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {
     EXPECT_EQ(fake.Requests(), 3);
     EXPECT_EQ(CountLogLines("CSntpClient: sendto [127.0.0.1]"), sends + 3);
     EXPECT_EQ(CountLogLines(Mb("CSntpClient(test): SNTPサーバーからの応答がありません")), noAnswer + 1);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): SNTPサーバーからの応答がありません")}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")})) << "the log line's text";
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
 
     // The scheduled run logs each failed receive instead, and shows nothing.
@@ -121,9 +124,9 @@ TEST_F(SntpClientTest, TheTestReportsHowTheClockSettingWent) {
         std::string box;
         const char* logged;
     };
-    const std::string failed = Mb("CSntpClient(test): システム時間の設定に失敗しました");
+    const std::string failed = Mb("システム時間の設定に失敗しました");
     const Case cases[] = {
-        {0, Mb("CSntpClient(test): 時刻同期が正常終了しました"), "CSntpClient(test): SetLocalTime success"},
+        {0, Mb("時刻同期が正常終了しました"), "CSntpClient(test): SetLocalTime success"},
         {EPERM, failed + Mb("\nシステム時間の設定には管理者権限が必要です。管理者権限でKavornを実行しているか確認ください"),
          "CSntpClient(test): SetLocalTime error"},
         {EINVAL, failed, "CSntpClient(test): SetLocalTime error"},
@@ -161,8 +164,43 @@ TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {
     CSntpClient client(1, sntppeers::QuickClient(sntppeers::FreeUdpPort()));
     EXPECT_EQ(client.Run(), 1);
     EXPECT_EQ(CountLogLines("CSntpClient(test): gethostbyname error"), logged + 1);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("CSntpClient(test): サーバー名が不正です")}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("サーバー名が不正です")}));
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
+}
+
+TEST_F(SntpClientTest, NamesAreLookedUpOnTheRunsThreadWhichAStopWaitsFor) {
+    sntppeers::FakeSntpServer fake("good");
+    ASSERT_NE(fake.Port(), 0);
+    UseServer("localhost");
+    CSntpClient resolved(0, sntppeers::QuickClient(fake.Port()));
+    EXPECT_EQ(resolved.Run(), 0) << "the system's resolver";
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
+
+    // A lookup that takes its time: the stop comes while it runs, and returns once it
+    // has ended, with nothing logged and nothing asked.
+    std::atomic<bool> looking{false}, ended{false};
+    SntpClientOptions slow = sntppeers::QuickClient(fake.Port());
+    slow.lookup = [&](const std::string& name, IPv4Address& address) {
+        EXPECT_EQ(name, "ntp.example.test");
+        looking = true;
+        std::this_thread::sleep_for(300ms);
+        address = {127, 0, 0, 1};
+        ended = true;
+        return true;
+    };
+    UseServer("ntp.example.test");
+    const int requests = fake.Requests();
+    const int failed = CountLogLines("gethostbyname error");
+    CSntpClient client(0, slow);
+    ASSERT_EQ(client.StartThread(), 0);
+    ASSERT_TRUE(testenv::WaitFor([&] { return looking.load(); }));
+    client.Stop();
+    EXPECT_TRUE(ended) << "the lookup outlived the stop";
+    EXPECT_FALSE(client.InProgress());
+    EXPECT_EQ(CountLogLines("gethostbyname error"), failed);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(fake.Requests(), requests);
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
 }
 
 TEST_F(SntpClientTest, TheScheduleHookRunsOnAThreadThatAStopEndsAtOnce) {

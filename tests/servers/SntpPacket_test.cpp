@@ -57,28 +57,33 @@ TEST(SntpPacketTest, WallTimesBecomeStampsAndStampSecondsFollowTheEraRule) {
     EXPECT_EQ(ReadStamp(bytes), (Stamp{0x01020304, 0xA0B0C0D0}));
 }
 
-TEST(SntpPacketTest, OnlyClientRequestsOfVersionsOneToFourAreAnswered) {
+TEST(SntpPacketTest, OnlyWholeClientRequestsOfVersionsOneToFourAreAnswered) {
     struct Case {
         std::uint8_t first;
+        std::size_t length;
         RequestCheck expected;
     };
     const Case cases[] = {
-        {0x1B, RequestCheck::Answer},      // version 3, client
-        {0x23, RequestCheck::Answer},      // version 4, client
-        {0xE3, RequestCheck::Answer},      // version 4, client, leap indicator 3 (ntpdig)
-        {0x0B, RequestCheck::Answer},      // version 1, client
-        {0x24, RequestCheck::BadMode},     // version 4, server
-        {0x21, RequestCheck::BadMode},     // version 4, symmetric active
-        {0x3B, RequestCheck::BadVersion},  // version 7
-        {0x03, RequestCheck::BadVersion},  // version 0
-        {0x2B, RequestCheck::BadVersion},  // version 5
+        {0x1B, 48, RequestCheck::Answer},      // version 3, client
+        {0x23, 48, RequestCheck::Answer},      // version 4, client
+        {0xE3, 48, RequestCheck::Answer},      // version 4, client, leap indicator 3 (ntpdig)
+        {0x0B, 48, RequestCheck::Answer},      // version 1, client
+        {0x23, 68, RequestCheck::Answer},      // with a key and digest
+        {0x24, 48, RequestCheck::BadMode},     // version 4, server
+        {0x21, 48, RequestCheck::BadMode},     // version 4, symmetric active
+        {0x3B, 48, RequestCheck::BadVersion},  // version 7
+        {0x03, 48, RequestCheck::BadVersion},  // version 0
+        {0x2B, 48, RequestCheck::BadVersion},  // version 5
+        {0x23, 47, RequestCheck::Short},       // a reply would be larger than the request
+        {0x1B, 1, RequestCheck::Short},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.first));
-        std::uint8_t packet[48] = {c.first};
-        EXPECT_EQ(CheckRequest(packet, sizeof packet), c.expected);
+        SCOPED_TRACE(c.length);
+        std::uint8_t packet[68] = {c.first};
+        EXPECT_EQ(CheckRequest(packet, c.length), c.expected);
     }
-    EXPECT_EQ(CheckRequest(nullptr, 0), RequestCheck::BadVersion);
+    EXPECT_EQ(CheckRequest(nullptr, 0), RequestCheck::Short);
 }
 
 TEST(SntpPacketTest, TheReplyEchoesTheRequestAndCarriesTheStationsClock) {
@@ -110,12 +115,6 @@ TEST(SntpPacketTest, TheReplyEchoesTheRequestAndCarriesTheStationsClock) {
     EXPECT_EQ(ReadStamp(reply.data() + kTransmitStamp), now);
     // A station's own client accepts it.
     EXPECT_EQ(CheckReply(reply.data(), reply.size(), {0xDEADBEEF, 0x01020304}), ReplyCheck::Ok);
-
-    // Bytes beyond the datagram read as zero: a one-byte request gets a zero originate.
-    const std::uint8_t tiny[1] = {0x1B};
-    const Bytes shortReply = BuildReply(tiny, 1, arrival, now);
-    EXPECT_TRUE(ReadStamp(shortReply.data() + kOriginateStamp).IsZero());
-    EXPECT_EQ(shortReply[2], 0);
 }
 
 TEST(SntpPacketTest, TheClientRequestIsVersionFourClientModeWithItsStamp) {
@@ -146,6 +145,7 @@ TEST(SntpPacketTest, RepliesThatMustNotSetTheClockAreRefused) {
         {"stratum 15 is fine", [](Bytes& r) { r[kStratum] = 15; }, 48, ReplyCheck::Ok},
         {"wrong originate", [](Bytes& r) { r[kOriginateStamp + 7] ^= 1; }, 48, ReplyCheck::WrongOriginate},
         {"zero transmit", [](Bytes& r) { WriteStamp(r.data() + kTransmitStamp, {}); }, 48, ReplyCheck::ZeroTransmit},
+        {"zero receive", [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {}); }, 48, ReplyCheck::ZeroReceive},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

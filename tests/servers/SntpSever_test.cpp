@@ -98,12 +98,56 @@ TEST_F(SntpSeverTest, AnswersClientRequestsAndIgnoresOtherVersionsAndModes) {
     EXPECT_EQ(SntpPacket::ReadStamp(reply->data() + SntpPacket::kTransmitStamp), expected);
     EXPECT_EQ(SntpPacket::ToUnixSeconds(expected.seconds), LocalTime::Make(2026, 5, 1, 9, 30, 0).epoch);
 
-    EXPECT_EQ(CountLogLines("SntpSever: sntp packet recv"), received + 3);
+    EXPECT_EQ(CountLogLines("SntpSever: sntp packet recv"), received + 1) << "the other two are counted";
     // The line follows the send.
     EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines("SntpSever: sntp response send") == sent + 1; }));
     EXPECT_GE(CountLogLines("SntpSever: sntp mode error"), 1);
     EXPECT_GE(CountLogLines("SntpSever: sntp version error"), 1);
     server.Stop();
+}
+
+TEST_F(SntpSeverTest, ShortDatagramsGetNoAnswerAndTheLinesOfRequestsAreFolded) {
+    FakeClock clock(LocalTime::Make(2026, 5, 1, 9, 30, 0));
+    CSntpSever server(Loopback());
+    ASSERT_EQ(server.Start(), 0);
+    const std::uint16_t port = server.LocalPort();
+    const std::string received = "SntpSever: sntp packet recv", tooShort = "SntpSever: sntp packet too short",
+                      sent = "SntpSever: sntp response send";
+    const int receivedBefore = CountLogLines(received), shortBefore = CountLogLines(tooShort),
+              sentBefore = CountLogLines(sent);
+
+    // Answering these would send 48 bytes for each byte of a spoofed sender.
+    Probe probe;
+    const std::uint8_t oneByte[1] = {0x1B};
+    for (int i = 0; i < 100; ++i) probe.socket.SendTo(oneByte, sizeof oneByte, kLoopback, port);
+    std::vector<std::uint8_t> almost = Request(0x23);
+    almost.resize(47);
+    EXPECT_FALSE(probe.Ask(port, almost, 300ms));
+    // Datagrams are read in turn: once these are answered, the short ones have been read.
+    ASSERT_TRUE(probe.Ask(port, Request(0x23)));
+    ASSERT_TRUE(probe.Ask(port, Request(0x23)));
+    EXPECT_FALSE(probe.socket.WaitReadable(100ms, nullptr) == UdpSocket::Wait::Readable) << "a short one was answered";
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(sent) == sentBefore + 1; }));
+    EXPECT_EQ(CountLogLines(received), receivedBefore + 1);
+    EXPECT_EQ(CountLogLines(tooShort), shortBefore + 1);
+
+    // A minute on, each line's repeats are counted in one line.
+    clock.Advance(61s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(received + " (102 more in the last minute)") == 1; }, 5s));
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(tooShort + " (100 more in the last minute)") == 1; }, 5s));
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(sent + " (1 more in the last minute)") == 1; }, 5s));
+
+    // After a minute without repeats the next request is logged whole again.
+    clock.Advance(61s);
+    ASSERT_TRUE(probe.Ask(port, Request(0x23)));
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(sent) == sentBefore + 3; }));
+    EXPECT_EQ(CountLogLines(received), receivedBefore + 3);
+    EXPECT_EQ(CountLogLines(tooShort), shortBefore + 2);
+    // A stop writes the counts so far.
+    ASSERT_TRUE(probe.Ask(port, Request(0x23)));
+    server.Stop();
+    EXPECT_EQ(CountLogLines(received + " (1 more in the last minute)"), 1);
+    EXPECT_EQ(CountLogLines(tooShort), shortBefore + 2);
 }
 
 TEST_F(SntpSeverTest, StopDuringTheWaitEndsAtOnceAndAStartBindsAgain) {

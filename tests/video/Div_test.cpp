@@ -154,6 +154,24 @@ Bytes WithScans(const Bytes& progressive, int scans) {
     return out;
 }
 
+// The picture without its marker segments of one kind (0xC4 DHT, 0xDB DQT) before its
+// first scan.
+Bytes WithoutSegments(const Bytes& jpeg, std::uint8_t marker) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t i = 2;
+    int removed = 0;
+    while (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] != 0xDA) {
+        const std::size_t length = static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3];
+        if (jpeg[i + 1] == marker) ++removed;
+        else out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i),
+                        jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+        i += 2 + length;
+    }
+    EXPECT_GT(removed, 0) << "no such segment";
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.end());
+    return out;
+}
+
 PresetZones Zones(std::initializer_list<std::pair<int, ScreenRect>> zones) {
     PresetZones p;
     for (const auto& [z, r] : zones) {
@@ -700,9 +718,9 @@ TEST_F(DivTest, SavePaneJpeg) {
 }
 
 // Each thread keeps its library objects from call to call: whatever the calls before
-// were (refused, broken, scaled, other colour spaces, other sizes and qualities), the
-// next one gives what a thread's first call gives, and a decode started from inside a
-// decode's sink gets an object of its own.
+// were (refused, broken, scaled, other colour spaces, other sizes and qualities, tables
+// of their own), the next one gives what a thread's first call gives, and a decode
+// started from inside a decode's sink gets an object of its own.
 TEST_F(DivTest, LibraryObjectsKeptFromCallToCallLeaveNothingBehind) {
     const Image pattern = Pattern(75, 50);
     const BitmapImage source = ToBitmap(pattern);
@@ -767,4 +785,25 @@ TEST_F(DivTest, LibraryObjectsKeptFromCallToCallLeaveNothingBehind) {
             worst = std::max(worst, MaxDiff({p[2], p[1], p[0]}, ref.At(x, y)));
         }
     EXPECT_EQ(worst, 0);
+
+    // A camera frame without Huffman tables takes the standard ones, never the optimised
+    // tables of the picture before; one without quantisation tables is refused.
+    const Bytes optimised = Cjpeg(Pattern(64, 48), {"-optimize", "-quality", "60"});
+    const Bytes plain = Cjpeg(Pattern(64, 48), {"-quality", "80"});
+    const Bytes noHuffman = WithoutSegments(plain, 0xC4);
+    const Bytes noQuantisation = WithoutSegments(plain, 0xDB);
+    BitmapImage freshNoHuffman, freshNoQuantisation;
+    std::thread([&] { freshNoHuffman = CDiv::JpegToBmp(noHuffman.data(), noHuffman.size()); }).join();
+    std::thread([&] { freshNoQuantisation = CDiv::JpegToBmp(noQuantisation.data(), noQuantisation.size()); }).join();
+    ASSERT_TRUE(freshNoHuffman);
+    EXPECT_EQ(MaxDiffTo(freshNoHuffman, Djpeg(plain)), 0);
+    EXPECT_FALSE(freshNoQuantisation);
+    // Enough pictures that the thread's object is made anew on the way.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(CDiv::JpegToBmp(optimised.data(), optimised.size()));
+    const BitmapImage keptNoHuffman = CDiv::JpegToBmp(noHuffman.data(), noHuffman.size());
+    ASSERT_TRUE(keptNoHuffman);
+    ASSERT_EQ(keptNoHuffman.FileSize(), freshNoHuffman.FileSize());
+    EXPECT_EQ(std::memcmp(keptNoHuffman.Data(), freshNoHuffman.Data(), freshNoHuffman.FileSize()), 0);
+    ASSERT_TRUE(CDiv::JpegToBmp(plain.data(), plain.size()));
+    EXPECT_FALSE(CDiv::JpegToBmp(noQuantisation.data(), noQuantisation.size()));
 }

@@ -79,18 +79,27 @@ void CSntpDlg::OnSyncCheck() {
     m_interval->setEnabled(on);
 }
 
-int CSntpDlg::SaveSettings() {
+bool CSntpDlg::CheckFields(SettingsBlock& edited) {
     SntpDlgInput input;
     input.sync = m_sync->isChecked();
     input.server = Cp932(m_server->text());
     input.interval = m_interval->text().toStdString();
-    const SntpDlgCheckResult result = SaveSntpSettings(input, g_Settings);
-    PublishSettings();
-    if (result.ok) return 0;
+    const SntpDlgCheckResult result = SaveSntpSettings(input, edited);
+    if (result.ok) return true;
     MessageBox::Error(this, result.message);
     QLineEdit* field = result.field == SntpDlgField::Interval ? m_interval : m_server;
     if (field->isEnabled()) field->setFocus();
-    return 1;
+    return false;
+}
+
+int CSntpDlg::SaveSettings() {
+    SettingsBlock edited = g_Settings;
+    if (!CheckFields(edited)) return 1;
+    g_Settings.SNTPC = edited.SNTPC;
+    g_Settings.SNTPSERVERADR = edited.SNTPSERVERADR;
+    g_Settings.SNTPWAIT = edited.SNTPWAIT;
+    PublishSettings();
+    return 0;
 }
 
 void CSntpDlg::OnOK() {
@@ -101,12 +110,15 @@ void CSntpDlg::OnOK() {
 }
 
 void CSntpDlg::OnTest() {
-    if (m_client.InProgress() || SaveSettings() != 0) return;
+    SettingsBlock edited = g_Settings;
+    if (m_client.InProgress() || !CheckFields(edited)) return;
     // The result reaches the window as a queued call; the destructor joins the worker
     // first, so the dialog is there while it runs.
-    const bool started = m_client.StartRun([this](int result) {
-        QMetaObject::invokeMethod(this, [this, result] { OnTestDone(result); }, Qt::QueuedConnection);
-    });
+    const bool started = m_client.StartRun(
+        [this](int result) {
+            QMetaObject::invokeMethod(this, [this, result] { OnTestDone(result); }, Qt::QueuedConnection);
+        },
+        edited.SNTPSERVERADR);
     if (!started) return;
     m_test->setEnabled(false);
     setCursor(Qt::BusyCursor);
@@ -123,6 +135,7 @@ void InstallSntpFrameTargets() {
     g_FrameTargets.stopSntpServer = [] {
         if (theSntpServer.Exists()) theSntpServer->Stop();
     };
+    g_FrameTargets.sntpServerRunning = [] { return theSntpServer.Exists() && theSntpServer->IsRunning(); };
     g_FrameTargets.sntpDlg = [](QWidget* parent) {
         CSntpDlg dlg(parent);
         dlg.exec();
@@ -132,5 +145,6 @@ void InstallSntpFrameTargets() {
 void RemoveSntpFrameTargets() {
     g_FrameTargets.startSntpServer = nullptr;
     g_FrameTargets.stopSntpServer = nullptr;
+    g_FrameTargets.sntpServerRunning = nullptr;
     g_FrameTargets.sntpDlg = nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The SNTP settings dialog ("SNTP Client"): whether the station sets its clock from a
-// time server, the server, and the days between runs. Its test asks the server on a
-// worker, so the window stays usable; the results come as message boxes.
+// time server, the server, and the days between runs. Its test asks the typed server on
+// a worker, so the window stays usable; the results come as message boxes. Only 設定
+// stores what was typed.
 
 #include "servers/SntpClient.h"
 #include "servers/SntpDlgCheck.h"
@@ -22,7 +23,7 @@ public:
 
     bool OnInitDialog();
     void OnSyncCheck();
-    // 0 stored, 1 refused (its message shown).
+    // 0 stored, 1 refused (its message shown, nothing stored).
     int SaveSettings();
     void OnOK();
     void OnTest();
@@ -37,6 +38,8 @@ signals:
     void testFinished(int result);
 
 private:
+    // The fields checked into a copy of the settings: false when refused (its message shown).
+    bool CheckFields(SettingsBlock& edited);
     void OnTestDone(int result);
 
     QCheckBox* m_sync = nullptr;      // 1039

@@ -85,7 +85,7 @@ TEST_F(SntpDlgTest, InitialisationShowsTheSettingsAndTheCheckBoxSwitchesTheField
     EXPECT_TRUE(dlg.ServerEdit()->isEnabled());
 }
 
-TEST_F(SntpDlgTest, SaveSettingsChecksInOrderAndKeepsWhatPassedBeforeARefusal) {
+TEST_F(SntpDlgTest, SaveSettingsChecksInOrderAndStoresNothingWhenOneIsRefused) {
     struct Case {
         const char* what;
         bool sync;
@@ -106,16 +106,17 @@ TEST_F(SntpDlgTest, SaveSettingsChecksInOrderAndKeepsWhatPassedBeforeARefusal) {
         {"256 bytes", true, tooLong, "5", "サーバーが不正です。(1 ～ 255)", "old", 9},
         {"256 bytes of double-byte text", true, wide, "5", "サーバーが不正です。(1 ～ 255)", "old", 9},
         {"not in the code page", true, QString::fromUtf8("\xF0\x9F\x98\x80"), "5", "サーバーが不正です。(1 ～ 255)", "old", 9},
-        {"0 days", true, "ntp.example.org", "0", "更新間隔が不正です。(1 ～ 60)", "ntp.example.org", 9},
-        {"61 days", true, "ntp.example.org", "61", "更新間隔が不正です。(1 ～ 60)", "ntp.example.org", 9},
-        {"not a number", true, "ntp.example.org", "abc", "更新間隔が不正です。(1 ～ 60)", "ntp.example.org", 9},
-        {"a minus sign", true, "ntp.example.org", "-5", "更新間隔が不正です。(1 ～ 60)", "ntp.example.org", 9},
+        {"0 days", true, "ntp.example.org", "0", "更新間隔が不正です。(1 ～ 60)", "old", 9},
+        {"61 days", true, "ntp.example.org", "61", "更新間隔が不正です。(1 ～ 60)", "old", 9},
+        {"not a number", true, "ntp.example.org", "abc", "更新間隔が不正です。(1 ～ 60)", "old", 9},
+        {"a minus sign", true, "ntp.example.org", "-5", "更新間隔が不正です。(1 ～ 60)", "old", 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_Settings.SNTPC = c.sync ? 0 : 1;
         g_Settings.SNTPSERVERADR = "old";
         g_Settings.SNTPWAIT = 9;
+        PublishSettings();
         CSntpDlg dlg;
         dlg.OnInitDialog();
         dlg.SyncCheck()->setChecked(c.sync);
@@ -127,7 +128,8 @@ TEST_F(SntpDlgTest, SaveSettingsChecksInOrderAndKeepsWhatPassedBeforeARefusal) {
         if (c.message) {
             EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
         }
-        EXPECT_EQ(g_Settings.SNTPC, c.sync ? 1 : 0) << "stored first";
+        const bool storedSync = c.message ? !c.sync : c.sync;  // it was set the other way
+        EXPECT_EQ(g_Settings.SNTPC, storedSync ? 1 : 0);
         EXPECT_EQ(g_Settings.SNTPSERVERADR, c.storedServer);
         EXPECT_EQ(g_Settings.SNTPWAIT, c.storedWait);
         EXPECT_EQ(SettingsSnapshot()->SNTPSERVERADR, c.storedServer) << "what workers read";
@@ -161,6 +163,46 @@ TEST_F(SntpDlgTest, OkStoresSavesAndStartsTheServerWithoutTheSwitch) {
     EXPECT_FALSE(std::filesystem::exists(CConfig::SettingsPath()));
 }
 
+TEST_F(SntpDlgTest, TheTestAsksTheTypedServerAndCancelKeepsNothingThatWasTyped) {
+    QtNotices notices;
+    sntppeers::FakeSntpServer fake("good");
+    ASSERT_NE(fake.Port(), 0);
+    g_Settings.SNTPC = 0;
+    g_Settings.SNTPSERVERADR = "time.example.org";
+    g_Settings.SNTPWAIT = 7;
+    PublishSettings();
+    CSntpDlg dlg(nullptr, sntppeers::QuickClient(fake.Port()));
+    dlg.OnInitDialog();
+    QSignalSpy finished(&dlg, &CSntpDlg::testFinished);
+    dlg.SyncCheck()->setChecked(true);
+    dlg.ServerEdit()->setText(QStringLiteral("127.0.0.1"));
+    dlg.IntervalEdit()->setText(QStringLiteral("3"));
+    dlg.OnTest();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(fake.Requests(), 1) << "the typed server was asked";
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
+    ASSERT_TRUE(testenv::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return !m_modals.Boxes().empty();
+    }));
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("時刻同期が正常終了しました")});
+    // Meanwhile the station went on with what was stored.
+    EXPECT_EQ(SettingsSnapshot()->SNTPC, 0);
+    EXPECT_EQ(SettingsSnapshot()->SNTPSERVERADR, "time.example.org");
+
+    // A refused 設定 stores nothing either.
+    dlg.IntervalEdit()->setText(QStringLiteral("61"));
+    m_modals.Clear();
+    dlg.OnOK();
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("更新間隔が不正です。(1 ～ 60)")});
+    dlg.reject();
+    EXPECT_EQ(g_Settings.SNTPC, 0);
+    EXPECT_EQ(g_Settings.SNTPSERVERADR, "time.example.org");
+    EXPECT_EQ(g_Settings.SNTPWAIT, 7);
+    EXPECT_FALSE(std::filesystem::exists(CConfig::SettingsPath()));
+}
+
 TEST_F(SntpDlgTest, TheTestRunsOnAWorkerWhileTheWindowStaysUsable) {
     QtNotices notices;
     sntppeers::FakeSntpServer silent("silent");
@@ -190,7 +232,7 @@ TEST_F(SntpDlgTest, TheTestRunsOnAWorkerWhileTheWindowStaysUsable) {
             return !m_modals.Boxes().empty();
         },
         5s));
-    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("CSntpClient(test): SNTPサーバーからの応答がありません")});
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("SNTPサーバーからの応答がありません")});
     EXPECT_EQ(m_modals.Boxes()[0].title, QU8("Vesk Kavorn v2.08"));
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
 
@@ -242,6 +284,29 @@ TEST_F(SntpSwitchTest, TheSwitchStartsAndStopsTheServerAndSavesIt) {
     f.OnCommand(Cmd::ID_SNTP_SWITCH);
     EXPECT_FALSE(theSntpServer->IsRunning());
     EXPECT_EQ(ButtonText(), QStringLiteral("SNTPOFF"));
+    EXPECT_NE(Ini().find("SNTPS=0\r\n"), std::string::npos);
+}
+
+TEST_F(SntpSwitchTest, TheSwitchShowsTheServerTheDialogStartedAndTurnsItOff) {
+    theSntpServer.Create(SntpListenAddress{kLoopback, 0});
+    CMainFrame& f = Frame();
+    g_Settings.SNTPS = 0;
+    {
+        CSntpDlg dlg(&f);
+        dlg.OnInitDialog();
+        dlg.OnOK();
+    }
+    ASSERT_TRUE(theSntpServer->IsRunning());
+    EXPECT_EQ(g_Settings.SNTPS, 0) << "the dialog leaves SNTPS as it was";
+    f.UpdateCommandUI();
+    EXPECT_EQ(ButtonText(), QStringLiteral("SNTP ON"));
+    EXPECT_TRUE(f.ButtonAction(Cmd::ID_SNTP_SWITCH)->isChecked());
+
+    f.OnCommand(Cmd::ID_SNTP_SWITCH);
+    EXPECT_FALSE(theSntpServer->IsRunning());
+    EXPECT_EQ(g_Settings.SNTPS, 0);
+    EXPECT_EQ(ButtonText(), QStringLiteral("SNTPOFF"));
+    EXPECT_FALSE(f.ButtonAction(Cmd::ID_SNTP_SWITCH)->isChecked());
     EXPECT_NE(Ini().find("SNTPS=0\r\n"), std::string::npos);
 }
 
