@@ -1,6 +1,6 @@
 #include "video/Http.h"
 
-#include "app/FoldedLogLine.h"
+#include "app/FoldedLog.h"
 #include "app/LogFile.h"
 #include "app/UserNotices.h"
 #include "platform/Clock.h"
@@ -36,7 +36,7 @@ bool CHttp::Woken() const { return m_waker && m_waker->Woken(); }
 
 void CHttp::LogConnectError(const std::string& text) const {
     if (m_connectErrors)
-        m_connectErrors->Write(text);
+        m_connectErrors->Write(text, Clock::Current().SteadyNow());
     else
         Log(text);
 }
@@ -199,11 +199,9 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
     sink.OnStart(slot);
 
     // A camera that stays down, or keeps failing the same way, logs once a minute.
-    FoldedLogLine connectErrors, receiveErrors, statusErrors, sizeErrors;
-    m_connectErrors = &connectErrors;
-    const auto flushAll = [&] {
-        for (FoldedLogLine* fold : {&connectErrors, &receiveErrors, &statusErrors, &sizeErrors}) fold->Flush();
-    };
+    FoldedLog failures(Log);
+    m_connectErrors = &failures;
+    const auto logFailure = [&](const std::string& text) { failures.Write(text, Clock::Current().SteadyNow()); };
 
     bool ended = false;  // the reply's headers ran over: the thread ends
     while (!ended && !stopRequested()) {
@@ -218,7 +216,6 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         parser->Reset();
         sink.OnConnected(slot);
 
-        connectErrors.Flush();
         bool statusPassed = false;  // the connect error clears once the reply's status passed
         bool framesCame = false;
         while (!stopRequested()) {
@@ -227,7 +224,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 const int error = s.LastError();
                 CloseSocket(s);
                 if (stopRequested()) break;
-                receiveErrors.Write(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
+                logFailure(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
                 Pause();
                 slot.connectError.store(1, std::memory_order_relaxed);
                 sink.OnReceiveFailed(slot);
@@ -237,15 +234,15 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
                     if (!framesCame) {
                         framesCame = true;
-                        flushAll();  // the camera works again: the folded lines are told
+                        failures.FlushAll();  // the camera works again: the folded lines are told
                     }
                     sink.OnFrame(slot, frame, length);
                     return true;
                 });
             if (r == CMultipartParser::Result::StatusRefused) {
                 CloseSocket(s);
-                statusErrors.Write("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
-                                   Node(cfg.address, cfg.port));
+                logFailure("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
+                           Node(cfg.address, cfg.port));
                 Pause();
                 slot.connectError.store(1, std::memory_order_relaxed);  // the tile shows why nothing comes
                 sink.OnReceiveFailed(slot);
@@ -258,7 +255,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             if (r == CMultipartParser::Result::SizeError) {
                 // A camera sending larger pictures than the frame buffer takes would
                 // otherwise be reconnected without rest: pause as after other failures.
-                sizeErrors.Write("CHttp: MotionJpeg data size error");
+                logFailure("CHttp: MotionJpeg data size error");
                 CloseSocket(s);
                 if (!stopRequested()) Pause();
                 break;
@@ -271,7 +268,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             sink.OnBlock(slot);
         }
     }
-    flushAll();
+    failures.FlushAll();
     m_connectErrors = nullptr;
     sink.OnEnd(slot);
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 class CAMSLOT;
-class FoldedLogLine;
+class FoldedLog;
 class SocketWaker;
 class StreamSink;
 
@@ -82,5 +82,5 @@ private:
 
     HttpTimeouts m_timeouts;
     SocketWaker* m_waker;
-    FoldedLogLine* m_connectErrors = nullptr;  // set while the receive loop runs
+    FoldedLog* m_connectErrors = nullptr;  // set while the receive loop runs
 };

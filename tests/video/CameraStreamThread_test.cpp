@@ -130,7 +130,7 @@ TEST(CameraStreamThread, ACameraWhosePicturesAreAlwaysTooLargeIsRetriedAfterTheP
     EXPECT_EQ(run.counts->frames, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
     // The stop tells how often it came.
-    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error (repeated "), 1);
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error ("), 1);
 }
 
 TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
@@ -198,7 +198,7 @@ TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReachedAndLog
     const std::string line = "CHttp: Connect Error (connect) = 111 " + Node(camera.Port());
     EXPECT_EQ(CountLogLines(line), 1);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
-    EXPECT_EQ(CountLogLines(line + " (repeated "), 1);
+    EXPECT_EQ(CountLogLines(line + " ("), 1);
 }
 
 // Once the camera sends pictures again, the folded line is told with its count.
@@ -209,7 +209,7 @@ TEST(CameraStreamThread, ACameraThatComesBackTellsItsFoldedErrors) {
     ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
     const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
     EXPECT_EQ(CountLogLines(line), 2);  // the first, then its count
-    EXPECT_EQ(CountLogLines(line + " (repeated 2 times in "), 1);
+    EXPECT_EQ(CountLogLines(line + " (2 more in the last minute)"), 1);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
