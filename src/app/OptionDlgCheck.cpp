@@ -184,8 +184,9 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s) {
-    if (!name || name->empty() || name->size() > kMaxSiteName || HasControlByte(*name))
-        return Refuse(OptionField::SiteName, "拠点名称が不正です。（1～128）");
+    if (!name || name->empty() || name->size() > kMaxSiteName) return Refuse(OptionField::SiteName, "拠点名称が不正です。（1～128）");
+    // One line of the settings file.
+    if (HasControlByte(*name)) return Refuse(OptionField::SiteName, "拠点名称が不正です。（制御文字は使えません）");
     s.BNAME = *name;
     return std::nullopt;
 }

@@ -148,7 +148,9 @@ TEST_F(OptionDlgCheckTest, SiteNameCountsCp932BytesUpTo128) {
         EXPECT_EQ(s.BNAME, c.ok ? *c.name : "before") << where;
         if (refusal) {
             EXPECT_EQ(refusal->field, OptionField::SiteName);
-            EXPECT_EQ(refusal->message, Mb("拠点名称が不正です。（1～128）"));
+            const bool control = c.name && c.name->find('\r') != std::string::npos;
+            EXPECT_EQ(refusal->message, Mb(control ? "拠点名称が不正です。（制御文字は使えません）" : "拠点名称が不正です。（1～128）"))
+                << where;
         }
     }
 }
