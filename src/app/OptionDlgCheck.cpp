@@ -44,10 +44,10 @@ OptionField FieldAt(OptionField first, int offset) {
     return static_cast<OptionField>(static_cast<int>(first) + offset);
 }
 
-// A frame rate of at least 1: refused with the first message below 1, with the second
-// above kMaxOptionFrameRate.
 static_assert(kMaxOptionFrameRate == 1000, "the messages for a rate too high name 1000");
 
+// A frame rate of at least 1: refused with the first message below 1, with the second
+// above kMaxOptionFrameRate.
 std::optional<OptionRefusal> StoreRate(const std::string& text, int& field, OptionField control, const char* low,
                                        const char* high) {
     if (ReadDialogUnsigned(text) > static_cast<unsigned>(kMaxOptionFrameRate)) return Refuse(control, high);
