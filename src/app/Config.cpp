@@ -318,8 +318,13 @@ namespace {
 
 bool SaveKeys(Saved which) {
     Profile ini = Profile::Load(CConfig::SettingsPath());
-    for (const KeyDef& def : kKeys)
-        if (def.saved == which) WriteKey(ini, def);
+    for (const KeyDef& def : kKeys) {
+        // The playback folder shown since start-up is kept by the first save that finds
+        // the file without one; a NOWDIR already there changes only with the folder.
+        const bool firstNowDir = which == Saved::Yes && def.saved == Saved::NowDirOnly &&
+                                 !g_Settings.NOWDIR.empty() && !ini.Find(def.section, def.key);
+        if (def.saved == which || firstNowDir) WriteKey(ini, def);
+    }
     if (which == Saved::Yes) ProtectClearValue(ini, kInit, "MP");
     if (ini.Save()) return true;
     if (theLog.Exists()) theLog->Write("CConfig: Kavorn.ini cannot be written; settings not saved");

@@ -1,6 +1,7 @@
 #include "app/HelpFile.h"
 
 #include "platform/ProgramDir.h"
+#include "platform/TextCodec.h"
 
 #include <sys/stat.h>
 
@@ -23,3 +24,7 @@ std::string FindHelpFile(const std::string& programDir, const std::string& execu
 }
 
 std::string FindHelpFile() { return FindHelpFile(ProgramDir::FsPath(), ProgramDir::ExecutableDir()); }
+
+std::string HelpFileErrorText() {
+    return Mb("ヘルプファイル(") + kHelpFileName + Mb(")を開くことができません。");
+}

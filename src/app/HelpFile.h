@@ -12,3 +12,6 @@ std::string FindHelpFile(const std::string& programDir, const std::string& execu
 
 // The same for the running program.
 std::string FindHelpFile();
+
+// The message when the help file cannot be opened (CP932); it names kHelpFileName.
+std::string HelpFileErrorText();

@@ -63,10 +63,13 @@ struct OptionOpInput {
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s);
 std::optional<OptionRefusal> SaveOptionNet(const OptionNetInput& in, SettingsBlock& s);
 std::optional<OptionRefusal> SaveOptionAna(const OptionAnaInput& in, SettingsBlock& s);
-// Folders must be absolute directories other than "/" that exist or can be made (a
-// missing one is made with its parents); they are stored in their canonical form. A
-// mirror may not be one of the home folders.
+// Folders must be absolute directories other than "/" that exist or can be made; they
+// are stored in their normalised form, and nothing is made. A mirror may not be one of
+// the home folders.
 std::optional<OptionRefusal> SaveOptionDir(const OptionDirInput& in, SettingsBlock& s);
+// Makes the six folders of the settings that are missing, with their parents, once the
+// settings are stored; the first that cannot be made is named.
+std::optional<OptionRefusal> MakeRecordingFolders(const SettingsBlock& s);
 std::optional<OptionRefusal> SaveOptionOp(const OptionOpInput& in, SettingsBlock& s);
 
 // What the pages show: numbers as unsigned decimals, the log period item of LSMONTH

@@ -2,6 +2,8 @@
 
 #include "platform/TextCodec.h"
 
+static_assert(CameraDlgData::kMaxRecordRate == 1000, "the message for a rate too high names 1000");
+
 namespace {
 
 AnalogDlgCheckResult Refused(DialogRefusal refusal) {
@@ -35,7 +37,9 @@ AnalogDlgCheckResult CheckAnalogDlg(const AnalogDlgInput& in, const AnalogDlgDat
         d.resolution = in.resolutionSelection;
     if (d.displayRate < 0) return Refused(CameraDlgField::DisplayRate, "表示フレームレートが不正です。(0 ～ f/s)");
     if (in.recordRadio >= 0 && in.recordRadio <= 2) d.recordMode = in.recordRadio;
-    if (d.recordRate < 1 || d.recordRate > CameraDlgData::kMaxRecordRate) return Refused(CameraDlgField::RecordRate, "録画フレームレートが不正です。(1 fps以上)");
+    if (d.recordRate < 1) return Refused(CameraDlgField::RecordRate, "録画フレームレートが不正です。(1 fps以上)");
+    if (d.recordRate > CameraDlgData::kMaxRecordRate)
+        return Refused(CameraDlgField::RecordRate, "録画フレームレートが不正です。(1 ～ 1000 fps)");
     if (auto refused = CheckMotionFields(d.preSeconds, d.postSeconds, d.sensitivity)) return Refused(*refused);
 
     d.eventAction = in.eventAction ? 1 : 0;

@@ -8,6 +8,8 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
+static_assert(CameraDlgData::kMaxRecordRate == 1000, "the message for a rate too high names 1000");
+
 namespace {
 
 DialogRefusal Refuse(CameraDlgField field, std::string message) { return DialogRefusal{field, std::move(message), false}; }
@@ -82,10 +84,11 @@ std::optional<DialogRefusal> ExchangeNumbers(std::initializer_list<DialogNumberF
 
 std::optional<DialogRefusal> CheckCameraName(const std::optional<std::string>& name) {
     if (name && name->empty()) return Refuse(CameraDlgField::Name, Mb("名称を入力してください。"));
-    // A name CP932 cannot hold, or one that would leave the recording folders, is no
-    // valid name either.
-    if (!name || name->size() > CameraDlgData::kMaxName || !IsSafeCameraName(*name))
-        return Refuse(CameraDlgField::Name, Mb("名称が不正です。（0～36文字）"));
+    // A name CP932 cannot hold is no valid name either.
+    if (!name || name->size() > CameraDlgData::kMaxName) return Refuse(CameraDlgField::Name, Mb("名称が不正です。（0～36文字）"));
+    // Nor is one that would leave the recording folders.
+    if (!IsSafeCameraName(*name))
+        return Refuse(CameraDlgField::Name, Mb("名称が不正です。（/ \\ と制御文字、「.」「..」は使えません）"));
     return std::nullopt;
 }
 
@@ -145,8 +148,9 @@ CameraDlgCheckResult CheckCameraDlg(const CameraDlgInput& in, const CameraDlgDat
     d.password = *in.password;
     if (d.displayRate < 1 || d.displayRate > 65535)
         return Refused(CameraDlgField::DisplayRate, Mb("表示フレームレートが不正です。（1～65535）"));
-    if (d.recordRate < 1 || d.recordRate > CameraDlgData::kMaxRecordRate)
-        return Refused(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
+    if (d.recordRate < 1) return Refused(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～）"));
+    if (d.recordRate > CameraDlgData::kMaxRecordRate)
+        return Refused(CameraDlgField::RecordRate, Mb("録画フレームレートが不正です。（1～1000）"));
 
     if (in.recordRadio >= 0 && in.recordRadio <= 2) d.recordMode = in.recordRadio;
 

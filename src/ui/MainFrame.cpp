@@ -4,6 +4,7 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "app/HelpFile.h"
 #include "app/widgets/OpenHelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
@@ -623,5 +624,5 @@ void CMainFrame::OnEventWnd() {
 }
 
 void CMainFrame::OnHelp() {
-    if (!OpenHelpFile()) MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    if (!OpenHelpFile()) MessageBox::Error(this, HelpFileErrorText());
 }

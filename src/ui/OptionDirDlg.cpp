@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/widgets/BrowseForFolder.h"
 #include "ui/DialogControls.h"
+#include "ui/FolderEdit.h"
 #include "ui/QtText.h"
 
 #include <QGridLayout>
@@ -65,23 +66,23 @@ void COptionDirDlg::OnInitDialog() {
     const std::string* const homes[3] = {&s.HOMED, &s.HOMED2, &s.HOMED3};
     const std::string* const mirrors[3] = {&s.MIRRORD, &s.MIRRORD2, &s.MIRRORD3};
     for (int i = 0; i < 3; ++i) {
-        m_homes[i]->setText(QStr(*homes[i]));
-        m_mirrors[i]->setText(QStr(*mirrors[i]));
+        SetFolderText(m_homes[i], *homes[i]);
+        SetFolderText(m_mirrors[i], *mirrors[i]);
     }
     m_diskLimit->setText(QStr(OptionNumberText(s.LIMITS)));
     m_dayLimit->setText(QStr(OptionNumberText(s.LIMITD)));
 }
 
 void COptionDirDlg::OnBrowseFolder(QLineEdit* edit) {
-    std::string path = Cp932(edit->text()).value_or(std::string());
-    if (BrowseForFolder(path, 256, this) == 0) edit->setText(QStr(path));
+    std::string path = FolderText(edit);
+    if (BrowseForAnyFolder(path, 256, this) == 0) SetFolderText(edit, path);
 }
 
 std::optional<OptionRefusal> COptionDirDlg::SaveSettings() {
     OptionDirInput in;
     for (int i = 0; i < 3; ++i) {
-        in.homes[i] = Cp932(m_homes[i]->text());
-        in.mirrors[i] = Cp932(m_mirrors[i]->text());
+        in.homes[i] = FolderText(m_homes[i]);
+        in.mirrors[i] = FolderText(m_mirrors[i]);
     }
     in.diskLimit = Typed(m_diskLimit);
     in.dayLimit = Typed(m_dayLimit);

@@ -114,5 +114,8 @@ void COptionDlg::OnOK() {
         MessageBox::Error(this, Mb("設定の保存に失敗しました。"));
         return;
     }
+    // Folders are made only for settings that are stored; the settings stand either way.
+    if (const std::optional<OptionRefusal> unmade = MakeRecordingFolders(g_Settings))
+        MessageBox::Error(this, unmade->message);
     accept();
 }

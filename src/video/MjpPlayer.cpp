@@ -340,7 +340,8 @@ std::int64_t CMjpPlayer::SeekNextFrame(int file, std::int64_t bytePosition, std:
 void CMjpPlayer::ApplySeek(int file, ScreenState& screen, int request) {
     std::atomic<std::int64_t>& position = screen.bytePosition;
     switch (request) {
-        case PlayControl::kSeek: position = screen.seekPosition.load(); break;
+        case PlayControl::kSeek:
+        case PlayControl::kSeekPaused: position = screen.seekPosition.load(); break;
         case PlayControl::kStepBack:
             ::lseek(file, static_cast<off_t>(position.load()), SEEK_SET);
             position = SeekPrevFrame(file, position);
@@ -443,7 +444,7 @@ int CMjpPlayer::PlayLoop(ScreenState& screen) {
         // A file still being recorded grows: the bar's total and range follow it.
         struct stat info {};
         if (::fstat(file, &info) == 0) screen.fileSize = static_cast<std::int64_t>(info.st_size);
-        if (request == PlayControl::kStepBack || request == PlayControl::kStepForward)
+        if (request == PlayControl::kStepBack || request == PlayControl::kStepForward || request == PlayControl::kSeekPaused)
             PlayControl::Change(screen, PlayControl::kPlaying, PlayControl::kPaused);
         if (m_owner) m_owner->OnPlayPosition(screen.Index());
 

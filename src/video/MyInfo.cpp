@@ -24,7 +24,7 @@ int CMyInfo::Start() {
     m_diskUse = 0;
     m_tickCount = 0;
     const std::shared_ptr<const SettingsBlock> settings = SettingsSnapshot();
-    if (settings->DCPURATE != 0) m_cpuThread = std::jthread([this](std::stop_token stop) { CpuLoop(stop); });
+    if (settings->DCPURATE != 0) StartCpuSampling();
     UpdateDiskUse(*settings);
     m_running = true;
     return 0;
@@ -41,6 +41,10 @@ void CMyInfo::Stop() {
 }
 
 void CMyInfo::OnTimer() {
+    if (m_running && (SettingsSnapshot()->DCPURATE != 0) != CpuSampling()) {
+        if (CpuSampling()) StopCpuSampling();
+        else StartCpuSampling();
+    }
     if (++m_tickCount < m_retentionTicks) return;
     m_tickCount = 0;
     StartRetention();
@@ -79,6 +83,17 @@ bool CMyInfo::StartRetention() {
 
 void CMyInfo::WaitRetention() {
     if (m_retention.joinable()) m_retention.join();
+}
+
+void CMyInfo::StartCpuSampling() {
+    m_cpuLoad = 0.0;  // until the first sample
+    m_cpuThread = std::jthread([this](std::stop_token stop) { CpuLoop(stop); });
+}
+
+void CMyInfo::StopCpuSampling() {
+    m_cpuThread.request_stop();
+    m_sleep.notify_all();
+    if (m_cpuThread.joinable()) m_cpuThread.join();
 }
 
 void CMyInfo::CpuLoop(std::stop_token stop) {

@@ -40,11 +40,13 @@ public:
     void Stop();
     bool Running() const { return m_running; }
 
-    // Every second: at the retention interval's tick a pass starts, unless one runs.
+    // Every second: the load thread follows DCPURATE (started when it is set, ended when
+    // it is cleared); at the retention interval's tick a pass starts, unless one runs.
     void OnTimer();
     // Ticks between passes (kRetentionTicks); a test-only setting shortens it.
     void SetRetentionTicks(int ticks) { m_retentionTicks = ticks > 0 ? ticks : kRetentionTicks; }
 
+    bool CpuSampling() const { return m_cpuThread.joinable(); }
     // Percent; 0 before the first sample, outside 0..100 when unknown.
     double CpuLoad() const { return m_cpuLoad.load(std::memory_order_relaxed); }
     // Percent over the home folders that give figures; 0 when none does.
@@ -64,6 +66,8 @@ public:
     int LastDeleted() const { return m_lastDeleted.load(std::memory_order_acquire); }
 
 private:
+    void StartCpuSampling();
+    void StopCpuSampling();
     void CpuLoop(std::stop_token stop);
     void DeleteOldFiles(std::stop_token stop);
     void Log(const std::string& line);

@@ -24,18 +24,19 @@ void Hold(ScreenState& screen, std::int64_t position) {
     Change(screen, kPlaying, kHeld);
 }
 
-bool Seek(ScreenState& screen, std::int64_t position) {
+int Seek(ScreenState& screen, std::int64_t position) {
     screen.seekPosition.store(position, std::memory_order_release);
     int state = screen.playState.load(std::memory_order_acquire);
     while (state == kPlaying || state == kPaused || state == kHeld) {
-        if (screen.playState.compare_exchange_weak(state, kSeek, std::memory_order_acq_rel)) return true;
+        const int request = state == kPaused ? kSeekPaused : kSeek;
+        if (screen.playState.compare_exchange_weak(state, request, std::memory_order_acq_rel)) return request;
     }
-    return false;
+    return -1;
 }
 
 std::int64_t ShownPosition(const ScreenState& screen) {
     const int state = screen.playState.load(std::memory_order_acquire);
-    if (state == kHeld || state == kSeek) return screen.seekPosition.load(std::memory_order_acquire);
+    if (state == kHeld || state == kSeek || state == kSeekPaused) return screen.seekPosition.load(std::memory_order_acquire);
     return screen.bytePosition.load(std::memory_order_acquire);
 }
 

@@ -12,6 +12,7 @@
 //     7 held         bar, while the position slider is dragged
 //     8 seek         bar, to seekPosition
 //     9, 10          bar: one frame back, one frame forward
+//    11 paused seek  bar, to seekPosition, paused again after its frame
 //
 // Byte positions: bytePosition is the player's (the end of the frame on screen),
 // seekPosition the bar's (where a drag or a seek points).
@@ -31,6 +32,7 @@ constexpr int kHeld = 7;
 constexpr int kSeek = 8;
 constexpr int kStepBack = 9;
 constexpr int kStepForward = 10;
+constexpr int kSeekPaused = 11;
 
 // Changes the state from `from` to `to`; false (nothing changed) when it is no longer
 // `from`.
@@ -42,9 +44,10 @@ bool Request(ScreenState& screen, int request);
 bool Resume(ScreenState& screen);
 // Bar, while the position slider is dragged: points at position; a playing screen is held.
 void Hold(ScreenState& screen, std::int64_t position);
-// Bar, on any other slider move: points at position; a playing, paused or held screen
-// gets the seek request. True when it did.
-bool Seek(ScreenState& screen, std::int64_t position);
+// Bar, on any other slider move: points at position; a playing or held screen gets the
+// seek request, a paused one the paused seek, so that a drag keeps the state it started
+// in. The request written, or -1 when the screen took none.
+int Seek(ScreenState& screen, std::int64_t position);
 
 // The position to show: where a drag or a pending seek points, else the player's.
 std::int64_t ShownPosition(const ScreenState& screen);

@@ -187,6 +187,22 @@ TEST_F(ConfigTest, SaveWritesEverySavedKeyInOrderAndKeepsOtherLines) {
     EXPECT_NE(Ini().find("NOWDIR=/old\r\n"), std::string::npos);
 }
 
+// The playback folder shown from a fresh start (the program folder) is kept by the first
+// save; after that only the playback bar's own folder changes write NOWDIR.
+TEST_F(ConfigTest, TheFirstSaveKeepsThePlaybackFolderShownAndLaterSavesLeaveIt) {
+    Load();
+    ASSERT_EQ(g_Settings.NOWDIR, CConfig::GetAppDir());
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_NE(Ini().find("NOWDIR=" + CConfig::GetAppDir() + "\r\n"), std::string::npos);
+    Load();
+    EXPECT_EQ(g_Settings.NOWDIR, CConfig::GetAppDir());
+
+    g_Settings.NOWDIR = "/chosen/with/the/browse/button";
+    ASSERT_TRUE(CConfig().Save());
+    Load();
+    EXPECT_EQ(g_Settings.NOWDIR, CConfig::GetAppDir());
+}
+
 TEST_F(ConfigTest, MailPasswordIsNeverSavedInTheClear) {
     WriteIni("[MAIL]\r\nPSW=oldclear\r\n");
     Load();

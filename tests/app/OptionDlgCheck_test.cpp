@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,7 @@ TEST_F(OptionDlgCheckTest, EveryNumberFieldTakesItsRangeAndRefusesTheRestWithIts
         int min, max;
         F control;
         const char* message;
+        const char* tooHigh = nullptr;  // the message above max, when it is another
     };
     auto net = [](const Pages& p, SettingsBlock& s) { return SaveOptionNet(p.net, s); };
     auto ana = [](const Pages& p, SettingsBlock& s) { return SaveOptionAna(p.ana, s); };
@@ -64,9 +66,9 @@ TEST_F(OptionDlgCheckTest, EveryNumberFieldTakesItsRangeAndRefusesTheRestWithIts
     auto op = [](const Pages& p, SettingsBlock& s) { return SaveOptionOp(p.op, s); };
     const Rule rules[] = {
         {"FRAMERATE", [](Pages& p, const std::string& t) { p.net.frameRate = t; }, net, &SettingsBlock::FRAMERATE, 1,
-         1000, F::FrameRate, "表示フレームレートが不正です。(1 ～ )"},
+         1000, F::FrameRate, "表示フレームレートが不正です。(1 ～ )", "表示フレームレートが不正です。(1 ～ 1000)"},
         {"RDFPS", [](Pages& p, const std::string& t) { p.net.recordRate = t; }, net, &SettingsBlock::RDFPS, 1, 1000,
-         F::RecordRate, "録画フレームレートが不正です。(1 ～ )"},
+         F::RecordRate, "録画フレームレートが不正です。(1 ～ )", "録画フレームレートが不正です。(1 ～ 1000)"},
         {"N_MBSEC", [](Pages& p, const std::string& t) { p.net.preSeconds = t; }, net, &SettingsBlock::N_MBSEC, 0, 10,
          F::PreSeconds, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)"},
         {"N_MASEC", [](Pages& p, const std::string& t) { p.net.postSeconds = t; }, net, &SettingsBlock::N_MASEC, 0, 10,
@@ -74,9 +76,9 @@ TEST_F(OptionDlgCheckTest, EveryNumberFieldTakesItsRangeAndRefusesTheRestWithIts
         {"N_MSENSPER", [](Pages& p, const std::string& t) { p.net.sensitivity = t; }, net, &SettingsBlock::N_MSENSPER,
          0, 100, F::Sensitivity, "感度が不正です。(0 ～ 100 %)"},
         {"AFRAMERATE", [](Pages& p, const std::string& t) { p.ana.frameRate = t; }, ana, &SettingsBlock::AFRAMERATE, 1,
-         1000, F::AnalogFrameRate, "表示フレームレートが不正です。(1 fps以上)"},
+         1000, F::AnalogFrameRate, "表示フレームレートが不正です。(1 fps以上)", "表示フレームレートが不正です。(1 ～ 1000 fps)"},
         {"MFS", [](Pages& p, const std::string& t) { p.ana.recordRate = t; }, ana, &SettingsBlock::MFS, 1, 1000,
-         F::AnalogRecordRate, "録画フレームレートが不正です。(1 fps以上)"},
+         F::AnalogRecordRate, "録画フレームレートが不正です。(1 fps以上)", "録画フレームレートが不正です。(1 ～ 1000 fps)"},
         {"MBEFORESEC", [](Pages& p, const std::string& t) { p.ana.preSeconds = t; }, ana, &SettingsBlock::MBEFORESEC, 0,
          10, F::AnalogPreSeconds, "動体検知時の保存開始時間が不正です。(0 ～ 10 秒)"},
         {"MAFTERSEC", [](Pages& p, const std::string& t) { p.ana.postSeconds = t; }, ana, &SettingsBlock::MAFTERSEC, 0,
@@ -117,9 +119,10 @@ TEST_F(OptionDlgCheckTest, EveryNumberFieldTakesItsRangeAndRefusesTheRestWithIts
                 EXPECT_FALSE(refusal) << where;
                 EXPECT_EQ(s.*rule.field, *c.stored) << where;
             } else {
+                const bool high = rule.tooHigh && c.text == std::to_string(rule.max + 1);
                 ASSERT_TRUE(refusal) << where;
                 EXPECT_EQ(refusal->field, rule.control) << where;
-                EXPECT_EQ(refusal->message, Mb(rule.message)) << where;
+                EXPECT_EQ(refusal->message, Mb(high ? rule.tooHigh : rule.message)) << where;
                 EXPECT_EQ(s.*rule.field, kUntouched) << where;
             }
         }
@@ -145,7 +148,9 @@ TEST_F(OptionDlgCheckTest, SiteNameCountsCp932BytesUpTo128) {
         EXPECT_EQ(s.BNAME, c.ok ? *c.name : "before") << where;
         if (refusal) {
             EXPECT_EQ(refusal->field, OptionField::SiteName);
-            EXPECT_EQ(refusal->message, Mb("拠点名称が不正です。（1～128）"));
+            const bool control = c.name && c.name->find('\r') != std::string::npos;
+            EXPECT_EQ(refusal->message, Mb(control ? "拠点名称が不正です。（制御文字は使えません）" : "拠点名称が不正です。（1～128）"))
+                << where;
         }
     }
 }
@@ -203,33 +208,46 @@ TEST_F(OptionDlgCheckTest, ValuesThatPassedBeforeARefusalStayStored) {
     EXPECT_EQ(s.N_MSENSPER, 0);  // after the refusal: not read
 }
 
+// Each refusal names its own reason; the folder's length keeps the dialog's "(3 ～ 255)".
 TEST_F(OptionDlgCheckTest, RecordingFoldersMustBeAbsoluteDirectoriesOtherThanTheRoot) {
     const std::string file = m_root + "/plain-file";
     testenv::WriteFile(file, "x");
     const std::string linkToRoot = m_root + "/to-root";
     fs::create_symlink("/", linkToRoot);
+    const std::string closed = m_root + "/closed";
+    fs::create_directory(closed);
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+    const char* const length = "(3 ～ 255)";
+    const char* const relative = "(/ で始まる絶対パスを指定してください)";
+    const char* const root = "(/ そのものは指定できません)";
+    const char* const notAFolder = "(フォルダではありません)";
     struct Case {
         std::optional<std::string> typed;
-        std::optional<std::string> stored;  // nullopt: refused
-    } cases[] = {
-        {m_root + "/a", m_root + "/a"},
-        {m_root + "/b/", m_root + "/b"},
-        {m_root + "//c/./d/../e", m_root + "/c/e"},
-        {m_root + "/new/nested/folder", m_root + "/new/nested/folder"},
-        {m_root + Mb("/録画"), m_root + Mb("/録画")},
-        {std::string("relative/dir"), std::nullopt},
-        {std::string("/"), std::nullopt},
-        {std::string("//"), std::nullopt},
-        {std::string("/tmp/.."), std::nullopt},
-        {linkToRoot, std::nullopt},
-        {file, std::nullopt},
-        {file + "/below", std::nullopt},
-        {m_root + "/line\nbreak", std::nullopt},
-        {std::string("C:\\rec"), std::nullopt},
-        {std::nullopt, std::nullopt},
-        {m_root + "/" + std::string(255 - m_root.size() - 1, 'x'), m_root + "/" + std::string(255 - m_root.size() - 1, 'x')},
-        {m_root + "/" + std::string(255 - m_root.size(), 'x'), std::nullopt},
+        std::optional<std::string> stored;  // nullopt: refused with the reason
+        const char* reason;
     };
+    std::vector<Case> cases = {
+        {m_root + "/a", m_root + "/a", ""},
+        {m_root + "/b/", m_root + "/b", ""},
+        {m_root + "//c/./d/../e", m_root + "/c/e", ""},
+        {m_root + "/new/nested/folder", m_root + "/new/nested/folder", ""},
+        {m_root + Mb("/録画"), m_root + Mb("/録画"), ""},
+        {std::string("/a"), std::nullopt, length},
+        {std::string("relative/dir"), std::nullopt, relative},
+        {std::string("C:\\rec"), std::nullopt, relative},
+        {std::string("/"), std::nullopt, length},
+        {std::string("///"), std::nullopt, root},
+        {std::string("/tmp/.."), std::nullopt, root},
+        {linkToRoot, std::nullopt, root},
+        {file, std::nullopt, notAFolder},
+        {file + "/below", std::nullopt, notAFolder},
+        {m_root + "/line\nbreak", std::nullopt, "(制御文字は使えません)"},
+        {std::nullopt, std::nullopt, length},
+        {m_root + "/" + std::string(255 - m_root.size() - 1, 'x'), m_root + "/" + std::string(255 - m_root.size() - 1, 'x'), ""},
+        {m_root + "/" + std::string(255 - m_root.size(), 'x'), std::nullopt, length},
+    };
+    if (::geteuid() != 0)  // root may write anywhere
+        cases.push_back({closed + "/rec", std::nullopt, "(フォルダを作成できません)"});
     for (const Case& c : cases) {
         OptionDirInput in = m_pages.dir;
         in.homes[0] = c.typed;
@@ -240,14 +258,31 @@ TEST_F(OptionDlgCheckTest, RecordingFoldersMustBeAbsoluteDirectoriesOtherThanThe
         if (c.stored) {
             EXPECT_FALSE(refusal) << where;
             EXPECT_EQ(s.HOMED, *c.stored) << where;
-            EXPECT_TRUE(fs::is_directory(TextCodec::ToFsName(*c.stored))) << where;
         } else {
             ASSERT_TRUE(refusal) << where;
             EXPECT_EQ(refusal->field, OptionField::Home1) << where;
-            EXPECT_EQ(refusal->message, Mb("ホームディレクトリ1が不正です。(3 ～ 255)")) << where;
+            EXPECT_EQ(refusal->message, Mb("ホームディレクトリ1が不正です。") + Mb(c.reason)) << where;
             EXPECT_EQ(s.HOMED, "before") << where;
         }
     }
+    // Checking makes nothing; the folders of stored settings are made afterwards.
+    EXPECT_FALSE(fs::exists(m_root + "/a"));
+    EXPECT_FALSE(fs::exists(m_root + "/new"));
+    fs::permissions(closed, fs::perms::owner_all);
+}
+
+TEST_F(OptionDlgCheckTest, MakingTheFoldersOfStoredSettingsNamesTheFirstThatCannotBeMade) {
+    SettingsBlock s;
+    s.HOMED = m_root + "/home/deep";
+    s.HOMED3 = m_root + Mb("/録画3");
+    s.MIRRORD = m_root + "/mirror";
+    s.MIRRORD2 = std::string("/proc/kavorn-test-no-such-folder/rec");  // no folder can be made in /proc
+    EXPECT_EQ(MakeRecordingFolders(s)->message, Mb("ミラーディレクトリ2を作成できませんでした。"));
+    EXPECT_EQ(MakeRecordingFolders(s)->field, OptionField::Mirror2);
+    for (const char* made : {"/home/deep", "/mirror"}) EXPECT_TRUE(fs::is_directory(m_root + made)) << made;
+    EXPECT_TRUE(fs::is_directory(TextCodec::ToFsName(m_root + Mb("/録画3"))));
+    s.MIRRORD2.clear();
+    EXPECT_FALSE(MakeRecordingFolders(s));
 }
 
 TEST_F(OptionDlgCheckTest, OnlyTheFirstHomeIsRequiredAndAMirrorIsNoHome) {
@@ -262,18 +297,22 @@ TEST_F(OptionDlgCheckTest, OnlyTheFirstHomeIsRequiredAndAMirrorIsNoHome) {
     } cases[] = {
         {"empty optional folders", [](OptionDirInput&) {}, std::nullopt, ""},
         {"no home 1", [](OptionDirInput& in) { in.homes[0] = ""; }, F::Home1, "ホームディレクトリ1が不正です。(3 ～ 255)"},
-        {"relative home 2", [](OptionDirInput& in) { in.homes[1] = "rec"; }, F::Home2, "ホームディレクトリ2が不正です。(3 ～ 255)"},
-        {"home 3 the root", [](OptionDirInput& in) { in.homes[2] = "/"; }, F::Home3, "ホームディレクトリ3が不正です。(3 ～ 255)"},
+        {"relative home 2", [](OptionDirInput& in) { in.homes[1] = "rec"; }, F::Home2,
+         "ホームディレクトリ2が不正です。(/ で始まる絶対パスを指定してください)"},
+        {"home 3 the root", [](OptionDirInput& in) { in.homes[2] = "//."; }, F::Home3,
+         "ホームディレクトリ3が不正です。(/ そのものは指定できません)"},
         {"mirror 1 the home", [this](OptionDirInput& in) { in.mirrors[0] = m_root + "/home/"; }, F::Mirror1,
-         "ミラーディレクトリ1が不正です。(3 ～ 255)"},
+         "ミラーディレクトリ1が不正です。(ホームディレクトリと同じフォルダです)"},
+        {"relative mirror 1", [](OptionDirInput& in) { in.mirrors[0] = "mirror"; }, F::Mirror1,
+         "ミラーディレクトリ1が不正です。(/ で始まる絶対パスを指定してください)"},
         {"mirror 2 another home", [this](OptionDirInput& in) {
              in.homes[1] = m_root + "/home2";
              in.mirrors[1] = m_root + "/home";
-         }, F::Mirror2, "ミラーディレクトリ2が不正です。(3 ～ 255)"},
+         }, F::Mirror2, "ミラーディレクトリ2が不正です。(ホームディレクトリと同じフォルダです)"},
         {"mirror 3 a link to a home", [this](OptionDirInput& in) {
              in.homes[1] = m_root + "/home2";
              in.mirrors[2] = m_root + "/link-to-home2";
-         }, F::Mirror3, "ミラーディレクトリ3が不正です。(3 ～ 255)"},
+         }, F::Mirror3, "ミラーディレクトリ3が不正です。(ホームディレクトリと同じフォルダです)"},
         {"mirror inside the home", [this](OptionDirInput& in) { in.mirrors[0] = m_root + "/home/mirror"; }, std::nullopt, ""},
     };
     for (const Case& c : cases) {

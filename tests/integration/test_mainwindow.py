@@ -2,11 +2,13 @@
 
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
-from station import Station, XServer
+from station import MAIN_WINDOW_SIZE, Station, XServer
+from test_maps import Picture
 
 TITLE = "Vesk Kavorn v2.08"
 
@@ -78,6 +80,44 @@ class MainWindowTest(unittest.TestCase):
         self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "the second Ctrl+S did not save")
         self.assertIn("VIEW=9\r\n", self.ini())
         self.assertNotIn("VIEW=4\r\n", self.ini())
+        self.assertLess(s.terminate(), 5.0)
+
+    def status_folder_part(self):
+        """The pixels of the status bar's last part ("録画ディレクトリ:" and the folder, from 450
+        pixels left of the right edge), and how far its text runs."""
+        width, height = MAIN_WINDOW_SIZE
+        # The main window lies at the screen's top-left corner (no window manager).
+        data = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (width, height),
+                               "-i", self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
+                              env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30,
+                              check=True).stdout
+        shot = Picture(data)
+        left, top, right, bottom = width - 440, height - 28, width - 24, height - 2
+        pixels = [[shot.pixel(x, y) for x in range(left, right)] for y in range(top, bottom)]
+        text_columns = [x for x in range(right - left) if any(max(row[x]) < 110 for row in pixels)]
+        return pixels, (text_columns[-1] - text_columns[0] if text_columns else 0)
+
+    @unittest.skipUnless(shutil.which("ffmpeg"), "needs ffmpeg (scripts/install-deps.sh)")
+    def test_the_playback_folder_shown_at_a_fresh_start_is_shown_again_after_a_save_and_a_restart(self):
+        s = self.start()
+        window = self.main_window(s)
+        time.sleep(1.0)
+        first, extent = self.status_folder_part()
+        # "録画ディレクトリ:" alone is about 110 pixels wide; the program folder follows it.
+        self.assertGreater(extent, 200, "the status bar does not show the program folder")
+        self.keys(window, "ctrl+s")
+        self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "Ctrl+S did not save")
+        self.assertIn("NOWDIR=%s\r\n" % self.home, self.ini())
+        self.assertTrue(s.wait_for(lambda: len(self.x.visible_windows(TITLE)) >= 2, 10), "no message box")
+        self.keys(window, "Return")
+        self.assertLess(s.terminate(), 5.0)
+
+        s = self.start()
+        self.main_window(s)
+        time.sleep(1.0)
+        second, extent_after = self.status_folder_part()
+        self.assertTrue(second == first, "the status bar's folder differs after the restart (text %d pixels wide, "
+                        "was %d)" % (extent_after, extent))
         self.assertLess(s.terminate(), 5.0)
 
     def test_help_opens_the_help_file_beside_the_program_when_the_program_folder_lacks_it(self):

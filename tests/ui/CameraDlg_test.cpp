@@ -124,7 +124,7 @@ TEST_F(CameraDlgTest, OkShowsTheFirstFailingMessageAndStaysOpen) {
          "Vesk Kavorn v2.08", [](CCameraDlg& d) { return d.NameEdit(); }},
         {"a name CP932 cannot hold", [](CCameraDlg& d) { d.NameEdit()->setText(QU8("カメラ\u00e9\u20ac\U0001F600")); },
          "名称が不正です。（0～36文字）", QMessageBox::Critical, "Vesk Kavorn v2.08", [](CCameraDlg& d) { return d.NameEdit(); }},
-        {"a name with a backslash", [](CCameraDlg& d) { d.NameEdit()->setText("..\\up"); }, "名称が不正です。（0～36文字）",
+        {"a name with a backslash", [](CCameraDlg& d) { d.NameEdit()->setText("..\\up"); }, "名称が不正です。（/ \\ と制御文字、「.」「..」は使えません）",
          QMessageBox::Critical, "Vesk Kavorn v2.08", [](CCameraDlg& d) { return d.NameEdit(); }},
         {"record rate 0 with no recording", [](CCameraDlg& d) { d.RecordRadio(0)->setChecked(true); d.RecordRateEdit()->setText("0"); },
          "録画フレームレートが不正です。（1～）", QMessageBox::Critical, "Vesk Kavorn v2.08",

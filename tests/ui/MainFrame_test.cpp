@@ -555,7 +555,7 @@ TEST_F(MainFrameTest, EventWindowIsRaisedWhenOpen) {
 TEST_F(MainFrameTest, MissingHelpFileIsReported) {
     Frame().OnCommand(Cmd::ID_HELP_FILE);
     ASSERT_EQ(m_modals.Boxes().size(), 1u);
-    EXPECT_EQ(m_modals.Boxes()[0].text, QU8("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    EXPECT_EQ(m_modals.Boxes()[0].text, QU8("ヘルプファイル(Kavorn.html)を開くことができません。"));
     EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
 }
 

@@ -129,20 +129,29 @@ TEST_F(OptionDlgTest, ARefusalShowsItsPageAndFieldAndWritesNothing) {
          [&] { return d.NetPage()->FrameRateEdit(); }, "表示フレームレートが不正です。(1 ～ )"},
         {"analog frame rate abc", [&] { d.AnaPage()->FrameRateEdit()->setText(QStringLiteral("abc")); }, 1,
          [&] { return d.AnaPage()->FrameRateEdit(); }, "表示フレームレートが不正です。(1 fps以上)"},
+        {"frame rate 1001", [&] { d.NetPage()->FrameRateEdit()->setText(QStringLiteral("1001")); }, 0,
+         [&] { return d.NetPage()->FrameRateEdit(); }, "表示フレームレートが不正です。(1 ～ 1000)"},
+        {"analog record rate 0", [&] {
+             d.AnaPage()->RecordRadio(1)->setChecked(true);
+             d.AnaPage()->RecordRateEdit()->setText(QStringLiteral("0"));
+         }, 1,
+         [&] { return d.AnaPage()->RecordRateEdit(); }, "録画フレームレートが不正です。(1 fps以上)"},
         {"analog record rate 1001", [&] {
              d.AnaPage()->RecordRadio(1)->setChecked(true);
              d.AnaPage()->RecordRateEdit()->setText(QStringLiteral("1001"));
          }, 1,
-         [&] { return d.AnaPage()->RecordRateEdit(); }, "録画フレームレートが不正です。(1 fps以上)"},
+         [&] { return d.AnaPage()->RecordRateEdit(); }, "録画フレームレートが不正です。(1 ～ 1000 fps)"},
         {"quality 101", [&] {
              d.AnaPage()->RecordRadio(2)->setChecked(true);
              d.AnaPage()->QualityEdit()->setText(QStringLiteral("101"));
          }, 1,
          [&] { return d.AnaPage()->QualityEdit(); }, "保存画質が不正です。(1 ～ 100 %)"},
         {"relative home 1", [&] { d.DirPage()->HomeEdit(0)->setText(QStringLiteral("rec")); }, 2,
+         [&] { return d.DirPage()->HomeEdit(0); }, "ホームディレクトリ1が不正です。(/ で始まる絶対パスを指定してください)"},
+        {"home 1 of 2 bytes", [&] { d.DirPage()->HomeEdit(0)->setText(QStringLiteral("/r")); }, 2,
          [&] { return d.DirPage()->HomeEdit(0); }, "ホームディレクトリ1が不正です。(3 ～ 255)"},
         {"mirror 1 the home", [&] { d.DirPage()->MirrorEdit(0)->setText(QStr(m_home + "/")); }, 2,
-         [&] { return d.DirPage()->MirrorEdit(0); }, "ミラーディレクトリ1が不正です。(3 ～ 255)"},
+         [&] { return d.DirPage()->MirrorEdit(0); }, "ミラーディレクトリ1が不正です。(ホームディレクトリと同じフォルダです)"},
         {"disk limit 91", [&] { d.DirPage()->DiskLimitEdit()->setText(QStringLiteral("91")); }, 2,
          [&] { return d.DirPage()->DiskLimitEdit(); }, "最大使用ディスク容量が不正です。(10 ～ 90)"},
         {"days -1", [&] { d.DirPage()->DayLimitEdit()->setText(QStringLiteral("-1")); }, 2,
@@ -247,14 +256,74 @@ TEST_F(OptionDlgTest, EachBrowseButtonPutsTheChosenFolderIntoItsOwnEdit) {
     EXPECT_FALSE(IniWritten());
 }
 
-TEST_F(OptionDlgTest, AFolderNameOutsideTheCodePageIsKeptAsItIs) {
-    const std::string folder = m_home + "/caf\xc3\xa9";  // "café": no CP932 form
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
-    g_Settings.HOMED = TextCodec::FromFsName(folder);
+// Folders are made once the settings are stored: never for a refused 設定 or a Cancel.
+TEST_F(OptionDlgTest, TypedFoldersAreMadeOnlyWhenEveryPagePassedAndTheSettingsAreStored) {
+    COptionDlg& d = *m_dlg;
+    const std::string home = m_home + "/typed/home";
+    const std::string mirror = m_home + "/typed/mirror";
+    d.DirPage()->HomeEdit(0)->setText(QStr(home));
+    d.DirPage()->MirrorEdit(0)->setText(QStr(mirror));
+    d.DirPage()->DiskLimitEdit()->setText(QStringLiteral("91"));
+    d.OnOK();
+    ASSERT_EQ(m_modals.Texts(), QStringList{QU8("最大使用ディスク容量が不正です。(10 ～ 90)")});
+    EXPECT_FALSE(testenv::FileExists(m_home + "/typed")) << "made for a refused 設定";
+
+    d.DirPage()->DiskLimitEdit()->setText(QStringLiteral("90"));
+    d.OpPage()->ScrollIntervalEdit()->setText(QStringLiteral("0"));  // a later page refuses
+    d.OnOK();
+    EXPECT_EQ(d.Tabs()->currentIndex(), 3);
+    EXPECT_FALSE(testenv::FileExists(m_home + "/typed")) << "made before the last page passed";
+    d.reject();
+    EXPECT_FALSE(testenv::FileExists(m_home + "/typed")) << "made for a cancelled dialog";
+
+    d.OnInitDialog();
+    d.DirPage()->HomeEdit(0)->setText(QStr(home));
+    d.DirPage()->MirrorEdit(0)->setText(QStr(mirror));
+    m_modals.Clear();
+    d.OnOK();
+    EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_TRUE(std::filesystem::is_directory(mirror));
+    EXPECT_NE(Ini().find("HOMED=" + home + "\r\n"), std::string::npos);
+}
+
+// A folder whose name CP932 cannot hold is shown as named, can be typed and chosen, and
+// is kept in Kavorn.ini with its other characters as user-defined ones.
+TEST_F(OptionDlgTest, FoldersWhoseNamesTheCodePageCannotHoldCanBeTypedChosenAndKept) {
+    COptionDirDlg& page = *m_dlg->DirPage();
+    const std::string cafe = m_home + "/caf\xc3\xa9";  // "café": no CP932 form
+    const std::string stored = TextCodec::FromFsName(cafe);
+    ASSERT_NE(stored, cafe);
+
+    // Typed (and missing): made at 設定, stored in the escaped form.
+    page.HomeEdit(0)->setText(QString::fromUtf8(cafe + "/rec"));
+    m_dlg->OnOK();
+    EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(g_Settings.HOMED, stored + "/rec");
+    EXPECT_TRUE(std::filesystem::is_directory(cafe + "/rec"));
+    EXPECT_NE(Ini().find("HOMED=" + stored + "/rec\r\n"), std::string::npos);
+    CConfig().Load();
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), cafe + "/rec");
+
+    // Shown as the file system names it, and chosen with the browse button.
+    m_dlg->OnInitDialog();
+    EXPECT_EQ(page.HomeEdit(0)->text(), QString::fromUtf8(cafe + "/rec"));
+    m_modals.AnswerFileDialogs(QString::fromUtf8(cafe));
+    page.MirrorBrowse(1)->click();
+    EXPECT_EQ(page.MirrorEdit(1)->text(), QString::fromUtf8(cafe));
+    m_dlg->OnOK();
+    EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(g_Settings.MIRRORD2, stored);
+
+    // A stored name that is no UTF-8 cannot be shown exactly, but comes back unchanged.
+    const std::string latin1 = m_home + "/caf\xe9";
+    ASSERT_TRUE(std::filesystem::create_directory(latin1));
+    g_Settings.HOMED2 = TextCodec::FromFsName(latin1);
     m_dlg->OnInitDialog();
     m_dlg->OnOK();
     EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
-    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED), folder);
+    EXPECT_EQ(TextCodec::ToFsName(g_Settings.HOMED2), latin1);
 }
 
 TEST_F(OptionDlgTest, EscDoesNothingAndEnterSets) {

@@ -556,7 +556,7 @@ TEST_F(PlayLoopTest, FtpUploadPlaysUnturned) {
     for (const auto& s : m_owner.ShownFrames()) EXPECT_EQ(s.flip, 0);
 }
 
-TEST_F(PlayLoopTest, PauseStepBackAndForwardSeekThenPlayOn) {
+TEST_F(PlayLoopTest, PauseStepAndSeekStayPausedSeekWhilePlayingPlaysOn) {
     Recording rec;
     for (int i = 0; i < 10; ++i) rec.Add(i % 3 ? Small(20 * i) : Large(20 * i), static_cast<std::uint32_t>(i), 0);
     m_owner.After(1, [] { PlayControl::Request(Screen(), PlayControl::kPaused); });
@@ -574,10 +574,18 @@ TEST_F(PlayLoopTest, PauseStepBackAndForwardSeekThenPlayOn) {
         ASSERT_TRUE(m_owner.WaitShown(i + 2));
         ASSERT_TRUE(WaitState(PlayControl::kPaused)) << "paused again after the step";
     }
-    // Seek into frame 6: playing goes on from frame 7, the first picture after it.
-    ASSERT_TRUE(PlayControl::Seek(Screen(), rec.frames[6].start + 1));
+    // Seek into frame 6 while paused: frame 7, the first picture after it, and paused again.
+    ASSERT_EQ(PlayControl::Seek(Screen(), rec.frames[6].start + 1), PlayControl::kSeekPaused);
+    ASSERT_TRUE(m_owner.WaitShown(7));
+    ASSERT_TRUE(WaitState(PlayControl::kPaused));
+    std::this_thread::sleep_for(250ms);
+    EXPECT_EQ(m_owner.ShownFrames().size(), 7u);
+    EXPECT_EQ(Screen().bytePosition.load(), rec.frames[7].end);
+    // Resumed, then a seek while playing: playing goes on from the new place.
+    m_owner.After(8, [&] { PlayControl::Seek(Screen(), rec.frames[3].start + 1); });
+    ASSERT_TRUE(PlayControl::Resume(Screen()));
     Join();
-    EXPECT_EQ(ShownIndexes(rec), (std::vector<int>{0, 1, 2, 1, 0, 0, 7, 8, 9}));
+    EXPECT_EQ(ShownIndexes(rec), (std::vector<int>{0, 1, 2, 1, 0, 0, 7, 8, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(Screen().playState.load(), PlayControl::kIdle);
 }
 

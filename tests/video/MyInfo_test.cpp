@@ -110,6 +110,47 @@ TEST_F(MyInfoTest, StartMeasuresTheDiskAndTheLoadThreadSamplesWhileAskedFor) {
     EXPECT_FALSE(info.Running());
 }
 
+// The option dialog changes DCPURATE while the monitor runs: the next tick starts or
+// ends the load thread, so the title's figure follows without a restart.
+TEST_F(MyInfoTest, TheLoadThreadFollowsDcpurateChangedWhileRunning) {
+    const std::string stat = testenv::MakeTempDir("stat") + "/stat";
+    WriteAtomically(stat, "cpu  100 0 0 900 0 0 0 0\n");
+    g_Settings.DCPURATE = 0;
+    PublishSettings();
+    CMyInfo info(m_disk, stat, std::chrono::milliseconds(20));
+    info.Start();
+    info.OnTimer();
+    EXPECT_FALSE(info.CpuSampling());
+
+    g_Settings.DCPURATE = 1;
+    PublishSettings();
+    info.OnTimer();
+    EXPECT_TRUE(info.CpuSampling());
+    // Two equal readings: unknown. Then 200 of 500 ticks busy.
+    ASSERT_TRUE(testenv::WaitFor([&] { return info.CpuLoad() < 0.0; }));
+    WriteAtomically(stat, "cpu  300 0 0 1200 0 0 0 0\n");
+    ASSERT_TRUE(testenv::WaitFor([&] { return info.CpuLoad() == 40.0; }));
+
+    g_Settings.DCPURATE = 0;
+    PublishSettings();
+    const auto begin = std::chrono::steady_clock::now();
+    info.OnTimer();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500)) << "the tick waits no sample";
+    EXPECT_FALSE(info.CpuSampling());
+    WriteAtomically(stat, "cpu  400 0 0 1200 0 0 0 0\n");  // all busy, were anyone sampling
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(info.CpuLoad(), 40.0);
+
+    // On again: a new thread, which samples.
+    g_Settings.DCPURATE = 1;
+    PublishSettings();
+    info.OnTimer();
+    EXPECT_TRUE(info.CpuSampling());
+    ASSERT_TRUE(testenv::WaitFor([&] { return info.CpuLoad() < 0.0; }));
+    info.Stop();
+    EXPECT_FALSE(info.CpuSampling());
+}
+
 TEST_F(MyInfoTest, PassesComeAtTheTickIntervalOnTheSettingsOfTheirStart) {
     FakeClock clock;
     clock.SetLocal(2026, 6, 15, 12, 30, 0);

@@ -8,7 +8,7 @@ using namespace PlayControl;
 
 TEST(PlayControl, BarRequestsChangeOnlyTheStatesTheyMayChange) {
     ScreenState screen(ScreenState::Kind::Playback, 0);
-    const int states[] = {kIdle, kStarting, kPlaying, kStop, kPaused, kHeld, kSeek, kStepBack, kStepForward};
+    const int states[] = {kIdle, kStarting, kPlaying, kStop, kPaused, kHeld, kSeek, kStepBack, kStepForward, kSeekPaused};
     // Stop, pause and the steps go to any screen that is not idle.
     for (int request : {kStop, kPaused, kStepBack, kStepForward})
         for (int state : states) {
@@ -27,10 +27,11 @@ TEST(PlayControl, BarRequestsChangeOnlyTheStatesTheyMayChange) {
         EXPECT_EQ(screen.playState.load(), state == kPlaying ? kHeld : state);
         EXPECT_EQ(screen.seekPosition.load(), 1000);
 
+        // A seek keeps what the screen was doing: playing (or held) plays on, paused pauses again.
         screen.playState = state;
-        const bool seeks = state == kPlaying || state == kPaused || state == kHeld;
-        EXPECT_EQ(Seek(screen, 2000), seeks);
-        EXPECT_EQ(screen.playState.load(), seeks ? kSeek : state);
+        const int request = state == kPlaying || state == kHeld ? kSeek : state == kPaused ? kSeekPaused : -1;
+        EXPECT_EQ(Seek(screen, 2000), request);
+        EXPECT_EQ(screen.playState.load(), request >= 0 ? request : state);
         EXPECT_EQ(screen.seekPosition.load(), 2000);
     }
 }
@@ -43,7 +44,7 @@ TEST(PlayControl, ShownPositionIsTheBarsWhileADragOrSeekIsPending) {
         screen.playState = state;
         EXPECT_EQ(ShownPosition(screen), 500) << state;
     }
-    for (int state : {kHeld, kSeek}) {
+    for (int state : {kHeld, kSeek, kSeekPaused}) {
         screen.playState = state;
         EXPECT_EQ(ShownPosition(screen), 9000) << state;
     }

@@ -7,7 +7,10 @@
 
 class QWidget;
 
+// A folder whose name CP932 cannot hold counts as not chosen.
 int BrowseForFolder(std::string& path, std::size_t bufferSize, QWidget* parent = nullptr);
+// Any folder: its name in CP932 as TextCodec::FromFsName carries file-system names.
+int BrowseForAnyFolder(std::string& path, std::size_t bufferSize, QWidget* parent = nullptr);
 
 // The decision after the dialog, apart from the dialog itself.
 int AcceptChosenFolder(const std::string& chosenCp932, std::string& path, std::size_t bufferSize);

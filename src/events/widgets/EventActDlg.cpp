@@ -1,5 +1,6 @@
 #include "events/widgets/EventActDlg.h"
 
+#include "app/HelpFile.h"
 #include "app/widgets/OpenHelpFile.h"
 #include "events/EventActData.h"
 #include "ui/DialogControls.h"
@@ -189,5 +190,5 @@ void CEventActDlg::OnOK() {
 }
 
 void CEventActDlg::OnHelp() {
-    if (!OpenHelpFile(kHelpTopic)) MessageBox::Error(this, Mb("ヘルプファイル(Kavorn.chm)を開くことができません。"));
+    if (!OpenHelpFile(kHelpTopic)) MessageBox::Error(this, HelpFileErrorText());
 }

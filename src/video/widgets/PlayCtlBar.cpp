@@ -211,9 +211,14 @@ void CPlayCtlBar::SetButtons(bool play, bool stop, bool pause, bool prev, bool n
 
 void CPlayCtlBar::UpdateButtons(int state) {
     switch (state) {
-        case PlayControl::kPlaying: SetButtons(false, true, true, false, false); break;
-        case PlayControl::kPaused: SetButtons(true, true, false, true, true); break;
-        case PlayControl::kSeek: SetButtons(true, true, true, true, true); break;
+        // A pending request shows the state it ends in.
+        case PlayControl::kPlaying:
+        case PlayControl::kHeld:
+        case PlayControl::kSeek: SetButtons(false, true, true, false, false); break;
+        case PlayControl::kPaused:
+        case PlayControl::kSeekPaused:
+        case PlayControl::kStepBack:
+        case PlayControl::kStepForward: SetButtons(true, true, false, true, true); break;
         default: SetButtons(true, false, false, false, false); break;
     }
 }
@@ -432,8 +437,8 @@ void CPlayCtlBar::OnPositionDragged(int value) {
 
 void CPlayCtlBar::OnPositionMoved() {
     ScreenState& s = Screen(SelectedScreen());
-    if (PlayControl::Seek(s, PlayControl::FromSlider(m_position->sliderPosition(), s.fileSize)))
-        UpdateButtons(PlayControl::kSeek);
+    const int request = PlayControl::Seek(s, PlayControl::FromSlider(m_position->sliderPosition(), s.fileSize));
+    if (request >= 0) UpdateButtons(request);
     ShowPosition(kShow);
 }
 

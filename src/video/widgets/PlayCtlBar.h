@@ -43,7 +43,8 @@ public:
 
     void ShowSpeed(int what);
     void ShowPosition(int what);
-    // Buttons for a play state: 4 playing, 6 paused, 8 all on, anything else stopped.
+    // Buttons for a play state: playing (4, and 7 and 8, which go on playing), paused (6,
+    // and 9, 10 and 11, which end paused), anything else stopped.
     void UpdateButtons(int state);
     // For a screen's play state; stopped for an index below 0 or a starting screen.
     void UpdateButtonsFor(int screen);

@@ -249,7 +249,7 @@ TEST_F(EventDialogsTest, TheHelpButtonOpensTheHelpPageOrSaysItIsMissing) {
     UrlCatcher urls;
     CEventActDlg dlg;
     dlg.OnHelp();
-    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("ヘルプファイル(Kavorn.chm)を開くことができません。")});
+    EXPECT_EQ(m_modals.Texts(), QStringList{QU8("ヘルプファイル(Kavorn.html)を開くことができません。")});
     EXPECT_TRUE(urls.urls.isEmpty());
 
     testenv::WriteFile(help, "<html></html>");

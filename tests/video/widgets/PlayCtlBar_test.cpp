@@ -312,7 +312,7 @@ TEST_F(PlayCtlBarTest, PlayPauseStepSeekAndStop) {
     EXPECT_EQ(screen.playState.load(), PlayControl::kHeld);
     EXPECT_EQ(bar.PositionText()->text(), QString::number(m_seven.frames[6].start + 1) + "/" + size + " b");
     slider->setSliderDown(false);
-    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, true, true, false, false})) << "the buttons of playing on";
     ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(0) == 7; }, 5000));
     EXPECT_EQ(PlaybackTimeText(screen.Picture()->time), "2026/3/9 07:07:00");
     EXPECT_EQ(screen.playState.load(), PlayControl::kPlaying);
@@ -349,7 +349,8 @@ TEST_F(PlayCtlBarTest, PositionTextFollowsAFileBeingRecordedAndADraggedThumb) {
         << bar.PositionText()->text().toStdString();
     EXPECT_EQ(bar.PositionSlider()->maximum(), static_cast<int>(grown.bytes.size()));
 
-    // Dragged while paused: the text follows every move, and the screen stays paused.
+    // Dragged while paused: the text follows every move, the screen stays paused, and the
+    // buttons are those of a paused screen throughout.
     bar.PauseButton()->click();
     ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
     QSlider* slider = bar.PositionSlider();
@@ -359,9 +360,23 @@ TEST_F(PlayCtlBarTest, PositionTextFollowsAFileBeingRecordedAndADraggedThumb) {
         EXPECT_EQ(bar.PositionText()->text().toStdString(), (QString::number(at) + total).toStdString());
         EXPECT_EQ(g_PlayViewSlot[0].playState.load(), PlayControl::kPaused);
     }
-    slider->setSliderPosition(static_cast<int>(grown.frames[11].start + 1));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, true, true}));
+    // Released: the first frame after the new place is shown, and the screen stays paused
+    // with the paused buttons.
+    slider->setSliderPosition(static_cast<int>(grown.frames[8].start + 1));
     slider->setSliderDown(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_PlayViewSlot[0].bytePosition.load() == grown.frames[12].end; }, 5000));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, true, true}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_PlayViewSlot[0].bytePosition.load() == grown.frames[9].end; }, 5000));
+    ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
+    QTest::qWait(300);
+    EXPECT_EQ(g_PlayViewSlot[0].playState.load(), PlayControl::kPaused);
+    EXPECT_EQ(g_PlayViewSlot[0].bytePosition.load(), grown.frames[9].end) << "it did not play on";
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, true, true}));
+    // A click on the slider's groove while paused seeks and stays paused too.
+    slider->setValue(static_cast<int>(grown.frames[10].start + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_PlayViewSlot[0].bytePosition.load() == grown.frames[11].end; }, 5000));
+    ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, true, true}));
     bar.StopButton()->click();
     EXPECT_TRUE(WaitState(0, PlayControl::kIdle));
     EXPECT_TRUE(m_modals.Boxes().empty());
