@@ -175,6 +175,7 @@ TEST_F(SntpClientTest, NamesAreLookedUpOnTheRunsThreadWhichAStopWaitsFor) {
     CSntpClient resolved(0, sntppeers::QuickClient(fake.Port()));
     EXPECT_EQ(resolved.Run(), 0) << "the system's resolver";
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 1);
+    ASSERT_TRUE(testenv::WaitFor([&] { return fake.Requests() >= 1; }));  // the fake's report comes after its answer
 
     // A lookup that takes its time: the stop comes while it runs, and returns once it
     // has ended, with nothing logged and nothing asked.
