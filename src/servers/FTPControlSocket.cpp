@@ -427,6 +427,11 @@ void CFTPControlSocket::OnRmd(const std::string& arg) {
         case kDenied: SendResponse("550 Permission denied."); return;
         default: break;
     }
+    // "." and the like name the home itself, which stays.
+    if (local == FtpPath::RealHome(m_account.homeDir)) {
+        SendResponse("550 Permission denied.");
+        return;
+    }
     if (::rmdir(local.c_str()) == 0)
         SendResponse("250 Directory deleted successfully.");
     else if (errno == ENOTEMPTY || errno == EEXIST)

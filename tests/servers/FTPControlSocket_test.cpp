@@ -169,6 +169,38 @@ TEST(FtpControl, RightsOfTheAccountGovernEachOperation) {
     }
 }
 
+// Every name of the home itself is refused, even while the home is empty.
+TEST(FtpControl, RemovingTheHomeItselfIsRefused) {
+    ftptest::HomeTree t;
+    const std::string home = t.root + "/bare";
+    std::filesystem::create_directory(home);
+    const Step cases[] = {
+        {"RMD .", "550 Permission denied."},     {"RMD ...", "550 Permission denied."},
+        {"RMD ./", "550 Permission denied."},    {"RMD /./.", "550 Permission denied."},
+        {"RMD \\.", "550 Permission denied."},  {"RMD /", "550 Directory not found."},  // no argument left
+        {"RMD //", "550 Directory not found."},
+    };
+    for (const Step& step : cases) {
+        Session s;
+        s.LogIn(home, 1, 1, 1, 1);
+        EXPECT_EQ(s.Say(step.line), step.replies) << step.line;
+        ASSERT_TRUE(std::filesystem::is_directory(home)) << step.line;
+    }
+    // Nor through a folder below it, or a link to it; the folder below still goes.
+    std::filesystem::create_directory(home + "/sub");
+    std::filesystem::create_directory_symlink(home, home + "/sub/self");
+    Session s;
+    s.LogIn(home, 1, 1, 1, 1);
+    Expect(s, {{"CWD sub", "250 \"/sub\" is current directory."},
+               {"RMD ..", "550 Permission denied."},
+               {"RMD self", "550 Permission denied."},
+               {"DELE self", "550 File not found."}});
+    std::filesystem::remove(home + "/sub/self");
+    Expect(s, {{"RMD .", "250 Directory deleted successfully."}});
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_FALSE(std::filesystem::exists(home + "/sub"));
+}
+
 TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {
     ftptest::HomeTree t;
     Session s;
