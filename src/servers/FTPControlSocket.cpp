@@ -314,6 +314,9 @@ int CFTPControlSocket::CheckFileName(const std::string& path, int op, std::strin
         const FtpPath::Resolved f = FtpPath::Resolve(m_account.homeDir, m_currentDir, p);
         if (f.outcome == FtpPath::Resolved::Outcome::Outside) return kDenied;
         if (f.outcome == FtpPath::Resolved::Outcome::Missing || f.isDir) return kNotFound;
+        // Only regular files: a FIFO or a device would block or never end.
+        struct stat st {};
+        if (::stat(f.fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kNotFound;
         local = f.fsPath;
         if (entry) *entry = f.entryPath;
     }

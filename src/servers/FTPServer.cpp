@@ -39,7 +39,22 @@ void ApplyListenEnvironment(FtpServerOptions& options) {
 
 CFTPServer::CFTPServer() { ApplyListenEnvironment(m_options); }
 
-CFTPServer::~CFTPServer() { Stop(); }
+CFTPServer::~CFTPServer() {
+    Stop();
+    // Sessions that did not end within the stop's wait: a last wait, then they are left
+    // to run out on their own (the program is ending).
+    std::list<std::unique_ptr<CFTPConnectThread>> left;
+    {
+        std::lock_guard lock(m_threadsLock);
+        left.swap(m_threads);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
+    for (std::unique_ptr<CFTPConnectThread>& session : left) {
+        if (session->WaitDone(deadline)) continue;
+        session->Abandon();
+        session.release();
+    }
+}
 
 int CFTPServer::Start() {
     if (IsActive()) return 0;
@@ -65,12 +80,27 @@ void CFTPServer::Stop() {
     m_waker.Wake();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     m_listener.Close();
+    // Every session has the stop's wait from the wake to end; one that is held up
+    // outside its sockets (a disk that does not answer) stays listed and is joined once
+    // it has ended, so the stop itself never waits longer.
+    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
     std::list<std::unique_ptr<CFTPConnectThread>> sessions;
     {
         std::lock_guard lock(m_threadsLock);
         sessions.swap(m_threads);
     }
-    sessions.clear();  // each joins its thread
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        if ((*it)->WaitDone(deadline)) {
+            it = sessions.erase(it);  // joins its thread
+        } else {
+            Log("CFTPServer: a session did not end within the stop's wait");
+            ++it;
+        }
+    }
+    if (!sessions.empty()) {
+        std::lock_guard lock(m_threadsLock);
+        m_threads.splice(m_threads.end(), sessions);
+    }
     m_waker.Reset();
     m_clients.Clear();
     Changed();

@@ -5,8 +5,8 @@
 // that they changed.
 //
 // Start, Stop and SetCtlBar are called on the user-interface thread; the rest on any.
-// Stop ends and joins every session (it wakes them all at once), so nothing of the
-// server runs once it returns.
+// Stop wakes every session at once and joins each that ends within its wait (5 s from
+// the wake); one held up outside its sockets is joined later, and only its end is left.
 
 #include "platform/Global.h"
 #include "platform/Socket.h"
@@ -47,7 +47,8 @@ public:
 
     // Non-zero when the server listens now; 0 when it runs already or cannot listen.
     int Start();
-    // Closes the listening socket and ends every session; the client rows go.
+    // Closes the listening socket and ends every session; the client rows go. Returns
+    // within the stop's wait even when a session is held up.
     void Stop();
     int IsActive() const { return m_running.load(std::memory_order_acquire); }
     // The bar that shows the server (nullptr: none); a bar also loads users.dat.

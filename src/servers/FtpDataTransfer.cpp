@@ -92,9 +92,10 @@ void FtpDataTransfer::SendListing(std::string text) {
 }
 
 void FtpDataTransfer::RetrieveFile(const std::string& fsPath) {
-    m_file = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: the file may have been replaced by a FIFO since it was checked.
+    m_file = ::open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (m_file < 0 || ::fstat(m_file, &st) != 0) {
+    if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
         Log("FTP Down file open error");
         End(kAborted);
         return;

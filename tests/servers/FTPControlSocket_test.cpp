@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "servers/FTPDataSocketA.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using ftptest::Session;
 using namespace std::chrono_literals;
@@ -199,6 +207,49 @@ TEST(FtpControl, RemovingTheHomeItselfIsRefused) {
     Expect(s, {{"RMD .", "250 Directory deleted successfully."}});
     EXPECT_TRUE(std::filesystem::is_directory(home));
     EXPECT_FALSE(std::filesystem::exists(home + "/sub"));
+}
+
+// A FIFO or a socket in the home is no file to send, size or delete: opening a FIFO
+// would wait for a writer. Should one take a file's place after the check, the
+// download opens it without waiting and ends.
+TEST(FtpControl, SpecialFilesAreRefusedAndNeverOpenedToWait) {
+    ftptest::HomeTree t;
+    const std::string fifo = t.home + "/pipe", socketFile = t.home + "/sock";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketFile.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // On a build that still opens the FIFO, a writer comes after 3 s so that the test ends.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(10ms);
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Session s;
+    s.LogIn(t.home, 1, 1, 1, 1);
+    const auto begin = std::chrono::steady_clock::now();
+    Expect(s, {
+               {"RETR pipe", "550 File not found."},
+               {"SIZE pipe", "550 File not found."},
+               {"DELE pipe", "550 File not found."},
+               {"RETR sock", "550 File not found."},
+               {"SIZE sock", "550 File not found."},
+               {"DELE sock", "550 File not found."},
+               {"RETR file.txt", "150 Opening BINARY mode data connection for file transfer."},
+           });
+    CFTPDataSocketA data(s.control);
+    const std::size_t before = s.connection.sent.size();
+    data.RetrieveFile(fifo);
+    EXPECT_EQ(s.Replies(before), "426 Connection closed; transfer aborted.");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    done = true;
+    writer.join();
+    ::close(listener);
+    EXPECT_TRUE(std::filesystem::exists(fifo));
+    EXPECT_TRUE(std::filesystem::exists(socketFile));
 }
 
 TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {

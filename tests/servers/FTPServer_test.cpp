@@ -23,6 +23,9 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -155,6 +158,50 @@ TEST_F(FtpServerTest, StartsStopsAndStartsAgainWithTheStatusLineAndRows) {
     EXPECT_TRUE(a.PeerClosed());
     s.Stop();  // stopped: nothing
 
+    ASSERT_EQ(s.Start(), 1);
+    RawFtpClient again(s.Port());
+    EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
+// A FIFO in the home is refused at once. A session held up outside its sockets (here
+// by the recording file's lock, as by a disk that does not answer) does not hold up
+// the stop beyond its wait; it is joined once it has ended.
+TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    options.stopWait = 300ms;
+    CFTPServer& s = Server();
+    ASSERT_EQ(::mkfifo((tree.home + "/pipe").c_str(), 0600), 0);
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    ASSERT_NE(c.Pasv(), 0);
+    EXPECT_EQ(c.Command("RETR pipe"), "550 File not found.");
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+
+    const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
+    lock->lock();
+    // On a build whose stop waits without end, the lock goes after 5 s, so the test ends.
+    std::atomic<bool> stopped{false};
+    std::thread release([&] {
+        for (int i = 0; i < 500 && !stopped; ++i) std::this_thread::sleep_for(10ms);
+        lock->unlock();
+    });
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+    ftptest::SendAllAndClose(data, Picture(3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
+    const int logged = LogCount("CFTPServer: a session did not end within the stop's wait");
+    const auto begin = std::chrono::steady_clock::now();
+    s.Stop();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    stopped = true;
+    EXPECT_LT(took, 3s);
+    EXPECT_EQ(LogCount("CFTPServer: a session did not end within the stop's wait"), logged + 1);
+    EXPECT_EQ(s.IsActive(), 0);
+    release.join();
+    // Let go, the session writes its frame and ends.
+    EXPECT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; }));
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false).frames.size(), 1u);
     ASSERT_EQ(s.Start(), 1);
     RawFtpClient again(s.Port());
     EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
