@@ -22,5 +22,4 @@ struct FtpServerOptions {
     std::chrono::milliseconds stopWait{5000};             // Stop gives each session this long to end
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done
-    std::size_t spoolMemory = 1 << 20;   // an upload beyond this goes to a temporary file
 };

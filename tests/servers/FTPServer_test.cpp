@@ -378,7 +378,6 @@ TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
 
 TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFileWhole) {
     UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
-    options.spoolMemory = 1000;  // the larger uploads go through a temporary file
     Account("nodirs", "pw", "", "");
     Account("badhome", "pw", tree.root + "/missing", "");
     Account("gone", "pw", tree.home, "");
@@ -386,32 +385,63 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     RawFtpClient c(s.Port());
     c.Reply();
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
-    const std::string large = Picture(300000, 5);
     const std::string png = "\x89PNG\r\n\x1A\n" + std::string(3000, 'p');
+    const std::string whole = Picture(20000, 6);
+    const std::size_t limit = CFTPDataSocketA::kCapacity - CFTPDataSocketA::kHeaderRoom;
     struct Case {
         bool active;
         std::string bytes;
         const char* reply;
+        std::size_t recorded;  // bytes of the frame written
     } cases[] = {
-        {false, large, "226 Transfer complete"},  // any size passively, whole
-        {false, png, "226 Transfer complete"},    // and any bytes
-        {false, "", "550 Empty upload, nothing recorded."},
-        {true, "not a picture", "550 Not a JPEG picture, nothing recorded."},
-        {true, std::string("\xFF\xD8 no end"), "550 Not a JPEG picture, nothing recorded."},
-        {true, Picture(CFTPDataSocketA::kCapacity), "552 Picture too large, nothing recorded."},
-        {true, Picture(CFTPDataSocketA::kCapacity - CFTPDataSocketA::kHeaderRoom - 1), "226 Transfer complete"},
+        // Both modes: one whole picture, a trailing CR LF dropped, below the limit.
+        {false, whole, "226 Transfer complete", whole.size()},
+        {true, whole + "\r\n", "226 Transfer complete", whole.size()},
+        {false, whole + "\r\n", "226 Transfer complete", whole.size()},
+        {false, Picture(limit - 1), "226 Transfer complete", limit - 1},
+        {true, Picture(limit - 1), "226 Transfer complete", limit - 1},
+        // An upload cut off midway, other bytes, nothing.
+        {false, whole.substr(0, 8192), "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, whole.substr(0, whole.size() - 1), "550 Not a JPEG picture, nothing recorded.", 0},
+        {true, whole.substr(0, 8192), "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, png, "550 Not a JPEG picture, nothing recorded.", 0},
+        {true, "not a picture", "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, "", "550 Not a JPEG picture, nothing recorded.", 0},
+        // Past the limit.
+        {false, Picture(limit), "552 Picture too large, nothing recorded.", 0},
+        {true, Picture(limit), "552 Picture too large, nothing recorded.", 0},
+        {false, Picture(300000, 5), "552 Picture too large, nothing recorded.", 0},
     };
-    std::string expected;
+    std::size_t expected = 0;  // bytes of the home file
+    int frames = 0;
     const int sizeErrors = LogCount("CFTPDataSocketA: Jpeg data size error");
+    const int passiveSizeErrors = LogCount("CFTPDataSocket: Jpeg data size error");
     for (const Case& k : cases) {
-        EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply) << k.bytes.size();
-        if (std::string(k.reply).rfind("226", 0) == 0) expected += k.bytes;
+        EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply)
+            << k.active << " " << k.bytes.size();
+        if (k.recorded) {
+            expected += (frames++ ? 101 : 81) + k.recorded;
+            const std::string file = testenv::ReadFile(HomeFile(tree.home));
+            ASSERT_GE(file.size(), k.recorded);
+            EXPECT_TRUE(file.compare(file.size() - k.recorded, k.recorded, k.bytes, 0, k.recorded) == 0) << k.bytes.size();
+        }
+        EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), expected) << k.active << " " << k.bytes.size();
     }
     EXPECT_EQ(LogCount("CFTPDataSocketA: Jpeg data size error"), sizeErrors + 1);
+    EXPECT_EQ(LogCount("CFTPDataSocket: Jpeg data size error"), passiveSizeErrors + 2);
     const std::string file = testenv::ReadFile(HomeFile(tree.home));
-    EXPECT_EQ(file.size(), 81 + 2 * 101 + expected.size());
-    EXPECT_EQ(file.substr(81, large.size()), large);
-    EXPECT_EQ(file.substr(81 + large.size() + 101, png.size()), png);
+    EXPECT_EQ(mjp::Parse(file, false).error, "");
+    EXPECT_EQ(file, testenv::ReadFile(HomeFile(mirror)));
+
+    // A passive upload is ended once it passes the limit, while the client still sends.
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_EQ(c.Command("STOR big.jpg").substr(0, 3), "150");
+    const std::string big = Picture(limit + 10000, 7);
+    ::send(data, big.data(), big.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(c.Reply(), "552 Picture too large, nothing recorded.");
+    ::close(data);
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+    EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
 
     // Accounts whose uploads have nowhere to go.
     RawFtpClient n(s.Port());
