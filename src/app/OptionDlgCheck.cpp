@@ -90,9 +90,9 @@ bool StoreFolder(const std::optional<std::string>& typed, bool required, std::st
         field.clear();
         return true;
     }
-    const std::optional<fs::path> folder = RecordingFolder(*typed);
+    const std::optional<std::string> folder = RecordingFolderText(*typed);
     if (!folder) return false;
-    field = TextCodec::FromFsName(folder->string());
+    field = *folder;
     return true;
 }
 
@@ -105,6 +105,12 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::optional<std::string> RecordingFolderText(const std::string& cp932) {
+    const std::optional<fs::path> folder = RecordingFolder(cp932);
+    if (!folder) return std::nullopt;
+    return TextCodec::FromFsName(folder->string());
+}
 
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s) {
     if (!name || name->empty() || name->size() > kMaxSiteName || HasControlByte(*name))

@@ -485,6 +485,37 @@ TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
     EXPECT_EQ(PassiveStore(c, Picture(2000)), "451 Upload could not be recorded.");
 }
 
+// An account whose home is spelled otherwise than a camera's folder still writes
+// under the file's one lock: its upload waits while another writer holds it.
+TEST_F(FtpServerTest, UploadTakesTheFilesLockWhateverTheSpellingOfItsHome) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    std::filesystem::create_directory_symlink(tree.home, tree.root + "/homelink");
+    const std::string spellings[] = {tree.home + "/", tree.home + "//", tree.home + "/./Cam1/..", tree.root + "/homelink"};
+    users.clear();
+    Account("cam1", "pw", "", "");
+    const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
+    std::size_t frames = 0;
+    for (const std::string& home : spellings) {
+        server.reset();
+        users[0].homeDir = home;
+        CFTPServer& s = Server();
+        RawFtpClient c(s.Port());
+        c.Reply();
+        ASSERT_TRUE(c.LogIn("cam1", "pw"));
+        std::unique_lock held(*lock);
+        const int data = ftptest::ConnectTo(c.Pasv());
+        ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+        ftptest::SendAllAndClose(data, Picture(2000, static_cast<int>(frames)));
+        EXPECT_EQ(c.Reply(300ms), "") << home;  // waits for the lock
+        held.unlock();
+        EXPECT_EQ(c.Reply(), "226 Transfer complete") << home;
+        ++frames;
+    }
+    const mjp::File file = mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.frames.size(), frames);
+}
+
 TEST_F(FtpServerTest, UploadsMarkTheScreensOfTheAccountsCameras) {
     CFTPServer& s = Server();
     struct Case {

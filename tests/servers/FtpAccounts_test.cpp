@@ -122,6 +122,7 @@ TEST_F(FtpAccounts, SavedFileKeepsEveryFieldAndNoClearPassword) {
 }
 
 TEST(FtpUserDlgCheck, RefusesInOrderNameDuplicatePassword) {
+    const std::string home = testenv::MakeTempDir("ftpcheck");
     const std::vector<CUser> users{Account("cam1", "a"), Account("gate", "b")};
     struct Case {
         std::optional<std::string> name, password;
@@ -141,9 +142,50 @@ TEST(FtpUserDlgCheck, RefusesInOrderNameDuplicatePassword) {
         {Mb("表"), "pw", -1, FtpUserDlgField::None, ""},
     };
     for (const Case& c : cases) {
-        const FtpUserCheckResult r = CheckFtpUserDlg({c.name, c.password, "/home", ""}, users, c.edited);
+        const FtpUserCheckResult r = CheckFtpUserDlg({c.name, c.password, home, ""}, users, c.edited);
         EXPECT_EQ(r.ok, c.field == FtpUserDlgField::None) << c.name.value_or("(none)");
         EXPECT_EQ(r.field, c.field) << c.name.value_or("(none)");
         EXPECT_EQ(r.message, Mb(c.message)) << c.name.value_or("(none)");
     }
+}
+
+// The folders are taken as the option dialog takes recording folders, so that a file
+// has one spelling: absolute, not "/", normal, made when missing; the mirror may be empty.
+TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndMadeWhenMissing) {
+    const std::string root = testenv::MakeTempDir("ftpdirs");
+    const std::string file = root + "/plain";
+    testenv::WriteFile(file, "x");
+    struct Case {
+        std::optional<std::string> home, mirror;
+        FtpUserDlgField field;  // None: accepted
+        std::string storedHome, storedMirror;
+    } cases[] = {
+        {root + "/rec/", "", FtpUserDlgField::None, root + "/rec", ""},
+        {root + "//rec/./a/../b//", root + "/m", FtpUserDlgField::None, root + "/rec/b", root + "/m"},
+        {root + "/new/deeper", root + "/mirror/made/", FtpUserDlgField::None, root + "/new/deeper", root + "/mirror/made"},
+        {"", "", FtpUserDlgField::HomeDir, "", ""},
+        {"rec", "", FtpUserDlgField::HomeDir, "", ""},
+        {"/", "", FtpUserDlgField::HomeDir, "", ""},
+        {"//", "", FtpUserDlgField::HomeDir, "", ""},
+        {"/tmp/..", "", FtpUserDlgField::HomeDir, "", ""},  // the root again
+        {file, "", FtpUserDlgField::HomeDir, "", ""},
+        {file + "/sub", "", FtpUserDlgField::HomeDir, "", ""},
+        {std::nullopt, "", FtpUserDlgField::HomeDir, "", ""},
+        {root + "/rec", "./m", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/rec", "/", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/rec", std::nullopt, FtpUserDlgField::MirrorDir, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string where = c.home.value_or("(none)") + " | " + c.mirror.value_or("(none)");
+        const FtpUserCheckResult r = CheckFtpUserDlg({"cam1", "pw", c.home, c.mirror}, {}, -1);
+        EXPECT_EQ(r.field, c.field) << where;
+        EXPECT_EQ(r.ok, c.field == FtpUserDlgField::None) << where;
+        if (!r.ok) continue;
+        EXPECT_EQ(r.homeDir, c.storedHome) << where;
+        EXPECT_EQ(r.mirrorDir, c.storedMirror) << where;
+        EXPECT_TRUE(std::filesystem::is_directory(r.homeDir)) << where;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/mirror/made"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/rec/a"));
+    testenv::RemoveTree(root);
 }
