@@ -37,7 +37,7 @@ void ApplyListenEnvironment(FtpServerOptions& options) {
 
 }  // namespace
 
-CFTPServer::CFTPServer() { ApplyListenEnvironment(m_options); }
+CFTPServer::CFTPServer() : m_loginLog(Log) { ApplyListenEnvironment(m_options); }
 
 CFTPServer::~CFTPServer() {
     Stop();
@@ -102,6 +102,7 @@ void CFTPServer::Stop() {
         m_threads.splice(m_threads.end(), sessions);
     }
     m_waker.Reset();
+    m_loginLog.FlushAll();
     m_clients.Clear();
     Changed();
 }
@@ -145,6 +146,10 @@ void CFTPServer::RemoveClient(const std::string& user) {
     Changed();
 }
 
+void CFTPServer::LoginFailed(const std::string& text, const std::string& address) {
+    m_loginLog.Failed(text, address, Clock::Current().SteadyNow());
+}
+
 bool CFTPServer::GetAnalogCamera(std::string_view name, CCamera& out) {
     return theAnalogCamera.Exists() && theAnalogCamera->GetCamera(name, out) == 1;
 }
@@ -154,9 +159,11 @@ std::string CFTPServer::CameraLoginUser() { return SettingsSnapshot()->FTPCAMUSE
 void CFTPServer::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{m_listener.Fd(), POLLIN, 0}, {m_waker.WaitFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        // Wakes each tick for the counts of failed logins whose minute is over.
+        if (::poll(fds, 2, static_cast<int>(m_options.tick.count())) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
         if (fds[0].revents) Accept();
+        m_loginLog.Flush(Clock::Current().SteadyNow());
     }
 }
 

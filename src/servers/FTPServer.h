@@ -13,6 +13,7 @@
 #include "platform/SocketWaker.h"
 #include "servers/FTPUserManager.h"
 #include "servers/FtpClientList.h"
+#include "servers/FtpLoginLog.h"
 #include "servers/FtpServerOptions.h"
 #include "servers/FtpSessionHost.h"
 
@@ -77,6 +78,7 @@ public:
     void AddTraceLine(const std::string& text) override;
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
+    void LoginFailed(const std::string& text, const std::string& address) override;
     const FtpServerOptions& Options() const override { return m_options; }
 
 private:
@@ -95,6 +97,7 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_connections{0};
     FtpClientList m_clients;
+    FtpLoginLog m_loginLog;
     mutable std::mutex m_statusLock;
     std::string m_status;
     std::mutex m_barLock;

@@ -35,10 +35,15 @@ void Expect(Session& s, const std::vector<Step>& steps) {
     for (const Step& step : steps) EXPECT_EQ(s.Say(step.line), step.replies) << step.line;
 }
 
+// The same, failed logins answered after their delay.
+void Expect(Session& s, FakeClock& clock, const std::vector<Step>& steps) {
+    for (const Step& step : steps) EXPECT_EQ(s.SayPastDelay(clock, step.line), step.replies) << step.line;
+}
+
 }  // namespace
 
 TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
-    Session s;
+    FakeClock clock;
     CUser open, refused, empty;
     open.name = "cam1";
     open.password = "Secret";
@@ -46,8 +51,9 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
     refused.password = "pw";
     refused.loginRefused = 1;
     empty.name = "nopass";  // an account without a password takes none
+    Session s;
     s.host.users.SetData({open, refused, empty});
-    Expect(s, {
+    Expect(s, clock, {
                {"PWD", "530 Please login with USER and PASS."},
                {"QUIT", "530 Please login with USER and PASS."},
                {"PASS x", "503 Login with USER first."},
@@ -57,23 +63,68 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
                {"PASS Secret", "230 User successfully logged in."},
                {"PWD", "257 \"/\" is current directory."},
                {"USER gate", "331 Password required for gate"},
-               {"PASS pw", "530 Not logged in, user or password incorrect!"},
                {"PWD", "530 Please login with USER and PASS."},  // USER logged the first one out
+               {"PASS pw", "530 Not logged in, user or password incorrect!"},  // the third failure
+               {"PWD", ""},
+           });
+    EXPECT_TRUE(s.connection.closed);
+    // One row for the one login; USER took it away again.
+    EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
+    // The password never reaches the status line.
+    for (const std::string& line : s.host.trace) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
+    EXPECT_EQ(s.host.trace[4], "[7] PASS ");
+
+    Session other;
+    other.host.users.SetData({open, refused, empty});
+    Expect(other, clock, {
                {"USER nopass", "331 Password required for nopass"},
                {"PASS ", "530 Not logged in, user or password incorrect!"},
                {"PASS anything", "530 Not logged in, user or password incorrect!"},
                {"USER nobody", "331 Password required for nobody"},
                {"PASS x", "530 Not logged in, user or password incorrect!"},
            });
-    // One row for the one login; USER took it away again.
-    EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
-    // The password never reaches the status line.
-    for (const std::string& line : s.host.trace) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
-    EXPECT_EQ(s.host.trace[4], "[7] PASS ");
+    EXPECT_TRUE(other.connection.closed);
+}
+
+// A failed login is answered after a delay, during which the lines that follow wait,
+// and the third ends the connection; each failure goes to the server's folded log with
+// the peer's address. A login that succeeds is answered at once.
+TEST(FtpControl, FailedLoginsAreAnsweredLateAndTheThirdEndsTheConnection) {
+    FakeClock clock;
+    CUser account;
+    account.name = "cam1";
+    account.password = "pw";
+    Session s;
+    s.host.users.SetData({account});
+    s.connection.peer.address = {192, 168, 0, 9};
+    const std::string wrong = "530 Not logged in, user or password incorrect!";
+    EXPECT_EQ(s.Feed("USER cam1\r\nPASS a\r\nPASS b\r\nPASS c\r\nPASS pw\r\nNOOP\r\n"), "331 Password required for cam1");
+    for (int failure = 1; failure <= 3; ++failure) {
+        EXPECT_TRUE(s.control.Waiting()) << failure;
+        const std::size_t before = s.connection.sent.size();
+        clock.Advance(999ms);
+        s.control.Tick();
+        EXPECT_EQ(s.Replies(before), "") << failure;
+        clock.Advance(1ms);
+        s.control.Tick();
+        EXPECT_EQ(s.Replies(before), wrong) << failure;
+        EXPECT_EQ(s.connection.closed, failure == 3) << failure;
+    }
+    EXPECT_EQ(s.Feed("NOOP\r\n"), "");  // closed: PASS pw and NOOP are never answered
+    EXPECT_EQ(s.host.failedLogins, std::vector<std::string>(3, "Not logged in, user or password incorrect! 192.168.0.9"));
+
+    Session t;
+    t.host.users.SetData({account});
+    EXPECT_EQ(t.SayPastDelay(clock, "PASS early"), "503 Login with USER first.");
+    EXPECT_EQ(t.host.failedLogins, std::vector<std::string>{"Login with USER first. 127.0.0.1"});
+    Expect(t, clock, {{"USER cam1", "331 Password required for cam1"},
+                      {"PASS bad", wrong.c_str()}});
+    EXPECT_EQ(t.Feed("PASS pw\r\nPWD\r\n"), "230 User successfully logged in.|257 \"/\" is current directory.");
 }
 
 TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     ftptest::HomeTree t;
+    FakeClock clock;
     Session s;
     CCamera camera;
     camera.name = "Door";
@@ -81,7 +132,7 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     s.host.cameras = {camera};
     const std::string used = "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1";
     const int logged = ftptest::LogCount(used);
-    Expect(s, {
+    Expect(s, clock, {
                {"USER BYFSYXJ", "331 Password required for BYFSYXJ"},
                {"PASS nocamera", "530 Not logged in, user or password incorrect!"},
                {"PASS door", "230 User successfully logged in."},
@@ -94,7 +145,7 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     Session off;
     off.host.cameras = {camera};
     off.host.cameraUser.clear();
-    Expect(off, {{"USER byfsyxj", "331 Password required for byfsyxj"},
+    Expect(off, clock, {{"USER byfsyxj", "331 Password required for byfsyxj"},
               {"PASS Door", "530 Not logged in, user or password incorrect!"}});
 }
 

@@ -275,6 +275,44 @@ TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
     EXPECT_EQ(edge.Reply(), "426 Connection timed out, aborting transfer");
 }
 
+// Password guessing over one connection: each failure is answered a second later on
+// the station's clock, the third ends the connection, and the log holds the first
+// failure of the address and then one count a minute, whatever the number of
+// connections. Another session is answered meanwhile.
+TEST_F(FtpServerTest, FailedLoginsAreSlowedClosedAfterThreeAndLoggedFolded) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    const std::string line = "Not logged in, user or password incorrect! (127.0.0.1)";
+    const int first = LogCount(line);
+    const int counted = LogCount(line + ": 3 more in the last minute");
+    RawFtpClient busy(s.Port());
+    busy.Reply();
+    ASSERT_TRUE(busy.LogIn("cam1", "pw"));
+    RawFtpClient guess(s.Port());
+    guess.Reply();
+    std::string lines = "USER cam1\r\n";
+    for (int i = 0; i < 10; ++i) lines += "PASS wrong" + std::to_string(i) + "\r\n";
+    guess.SendRaw(lines);
+    EXPECT_EQ(guess.Reply(), "331 Password required for cam1");
+    for (int failure = 1; failure <= 3; ++failure) {
+        EXPECT_EQ(guess.Reply(100ms), "") << failure;     // held back
+        EXPECT_EQ(busy.Command("NOOP"), "200 OK") << failure;  // the other session goes on
+        clock.Advance(1s);
+        EXPECT_EQ(guess.Reply(), "530 Not logged in, user or password incorrect!") << failure;
+    }
+    EXPECT_TRUE(guess.PeerClosed());
+    RawFtpClient again(s.Port());
+    again.Reply();
+    EXPECT_EQ(again.Command("USER cam1"), "331 Password required for cam1");
+    again.SendRaw("PASS nope\r\n");
+    EXPECT_EQ(again.Reply(100ms), "");
+    clock.Advance(1s);
+    EXPECT_EQ(again.Reply(), "530 Not logged in, user or password incorrect!");
+    EXPECT_EQ(LogCount(line), first + 1);  // once for four failures on two connections
+    clock.Advance(60s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + ": 3 more in the last minute") == counted + 1; }));
+}
+
 TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
