@@ -178,14 +178,16 @@ TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
     EXPECT_EQ(c.Command("RETR pipe"), "550 File not found.");
     EXPECT_EQ(c.Command("NOOP"), "200 OK");
 
+    // Held by a thread of its own; on a build whose stop waits without end it lets go
+    // after 5 s, so that the test ends.
     const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
-    lock->lock();
-    // On a build whose stop waits without end, the lock goes after 5 s, so the test ends.
-    std::atomic<bool> stopped{false};
-    std::thread release([&] {
-        for (int i = 0; i < 500 && !stopped; ++i) std::this_thread::sleep_for(10ms);
-        lock->unlock();
+    std::atomic<bool> held{false};
+    std::jthread holder([&](std::stop_token stop) {
+        std::lock_guard guard(*lock);
+        held = true;
+        for (int i = 0; i < 500 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
     });
+    ASSERT_TRUE(testenv::WaitFor([&] { return held.load(); }));
     const int data = ftptest::ConnectTo(c.Pasv());
     ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
     ftptest::SendAllAndClose(data, Picture(3000));
@@ -194,11 +196,11 @@ TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
     const auto begin = std::chrono::steady_clock::now();
     s.Stop();
     const auto took = std::chrono::steady_clock::now() - begin;
-    stopped = true;
+    holder.request_stop();
     EXPECT_LT(took, 3s);
     EXPECT_EQ(LogCount("CFTPServer: a session did not end within the stop's wait"), logged + 1);
     EXPECT_EQ(s.IsActive(), 0);
-    release.join();
+    holder.join();
     // Let go, the session writes its frame and ends.
     EXPECT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; }));
     EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false).frames.size(), 1u);
