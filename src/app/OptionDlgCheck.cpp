@@ -183,6 +183,15 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::optional<std::string> RecordingFolderText(const std::string& cp932) {
+    fs::path folder;
+    if (RecordingFolder(cp932, 1, folder) != FolderProblem::None) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) return std::nullopt;
+    return TextCodec::FromFsName(folder.string());
+}
+
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s) {
     if (!name || name->empty() || name->size() > kMaxSiteName) return Refuse(OptionField::SiteName, "拠点名称が不正です。（1～128）");
     // One line of the settings file.

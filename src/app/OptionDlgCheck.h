@@ -59,6 +59,11 @@ struct OptionOpInput {
     int logMonthIndex = 0;  // selected item of the log period list, 0 for "1"
 };
 
+// The stored form of a recording folder as typed (CP932): absolute, not "/", without
+// "." or ".." steps and a trailing '/', at most kMaxRecordingFolder bytes, a directory
+// that exists or is made with its parents now; nullopt when it cannot be one.
+std::optional<std::string> RecordingFolderText(const std::string& cp932);
+
 // Each returns nullopt when every value passed; the values before a refusal stay stored.
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s);
 std::optional<OptionRefusal> SaveOptionNet(const OptionNetInput& in, SettingsBlock& s);

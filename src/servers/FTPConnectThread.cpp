@@ -23,6 +23,14 @@ CFTPConnectThread::~CFTPConnectThread() {
 
 void CFTPConnectThread::Start() { m_thread = std::thread([this] { Run(); }); }
 
+bool CFTPConnectThread::WaitDone(std::chrono::steady_clock::time_point deadline) const {
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 bool CFTPConnectThread::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = m_control.Send(bytes.data(), bytes.size());

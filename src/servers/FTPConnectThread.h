@@ -26,6 +26,11 @@ public:
     // Starts the thread; raises std::system_error when it cannot.
     void Start();
     bool Done() const { return m_done.load(std::memory_order_acquire); }
+    // Whether the thread has ended by the deadline.
+    bool WaitDone(std::chrono::steady_clock::time_point deadline) const;
+    // Lets a thread that does not end run on without this object's owner: the object is
+    // left to it (only at the program's end).
+    void Abandon() { m_thread.detach(); }
 
     // IFtpConnection, on the session's thread.
     bool Send(std::string_view bytes) override;

@@ -202,10 +202,26 @@ void CFTPControlSocket::OnUser(const std::string& arg) {
     SendResponse("331 Password required for " + m_userName);
 }
 
+void CFTPControlSocket::LoginFailed(const char* reply, const char* logText) {
+    ++m_loginFailures;
+    m_host.LoginFailed(logText, IPv4Text(m_connection.Peer().address));
+    m_loginReply = reply;
+    m_wait = Wait::LoginDelay;
+    m_deadline = Clock::Current().SteadyNow() + m_host.Options().loginFailDelay;
+}
+
+void CFTPControlSocket::SendDelayedLoginReply() {
+    m_wait = Wait::None;
+    if (!SendResponse(m_loginReply)) return;
+    if (m_loginFailures < m_host.Options().maxLoginFailures) return;
+    m_pending.clear();
+    m_closed = true;
+    m_connection.Close();
+}
+
 void CFTPControlSocket::OnPass(const std::string& arg) {
     if (m_userName.empty()) {
-        SendResponse("503 Login with USER first.");
-        Log("Login with USER first.");
+        LoginFailed("503 Login with USER first.", "Login with USER first.");
         return;
     }
     bool ok = false;
@@ -235,8 +251,7 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
         }
     }
     if (!ok) {
-        SendResponse("530 Not logged in, user or password incorrect!");
-        Log("Not logged in, user or password incorrect!");
+        LoginFailed("530 Not logged in, user or password incorrect!", "Not logged in, user or password incorrect!");
         return;
     }
     m_currentDir = "/";
@@ -314,6 +329,9 @@ int CFTPControlSocket::CheckFileName(const std::string& path, int op, std::strin
         const FtpPath::Resolved f = FtpPath::Resolve(m_account.homeDir, m_currentDir, p);
         if (f.outcome == FtpPath::Resolved::Outcome::Outside) return kDenied;
         if (f.outcome == FtpPath::Resolved::Outcome::Missing || f.isDir) return kNotFound;
+        // Only regular files: a FIFO or a device would block or never end.
+        struct stat st {};
+        if (::stat(f.fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kNotFound;
         local = f.fsPath;
         if (entry) *entry = f.entryPath;
     }
@@ -426,6 +444,11 @@ void CFTPControlSocket::OnRmd(const std::string& arg) {
         case kNoDirectory: SendResponse("550 Directory not found."); return;
         case kDenied: SendResponse("550 Permission denied."); return;
         default: break;
+    }
+    // "." and the like name the home itself, which stays.
+    if (local == FtpPath::RealHome(m_account.homeDir)) {
+        SendResponse("550 Permission denied.");
+        return;
     }
     if (::rmdir(local.c_str()) == 0)
         SendResponse("250 Directory deleted successfully.");
@@ -554,6 +577,9 @@ void CFTPControlSocket::Tick() {
     if (m_wait == Wait::None || m_closed) return;
     const bool late = Clock::Current().SteadyNow() > m_deadline;
     switch (m_wait) {
+        case Wait::LoginDelay:
+            if (Clock::Current().SteadyNow() >= m_deadline) SendDelayedLoginReply();
+            break;
         case Wait::PassiveAccept:
             if (!m_passive)
                 FailTransfer("425 Can't open data connection.");

@@ -9,7 +9,8 @@
 // It runs on its session's thread and reaches the network only through its
 // IFtpConnection. Waiting for a data connection is a timed state, not a loop: the lines
 // that arrive meanwhile wait in the pending list, and Tick() goes on when the data
-// connection is there or the time is up.
+// connection is there or the time is up. A failed login is answered after a delay, in
+// the same way, and the connection is closed after the third.
 
 #include "cameras/Camera.h"
 #include "platform/Clock.h"
@@ -80,7 +81,7 @@ public:
     const CUser& Account() const { return m_account; }
 
 private:
-    enum class Wait { None, PassiveAccept, ActiveBusy, ActiveConnect };
+    enum class Wait { None, PassiveAccept, ActiveBusy, ActiveConnect, LoginDelay };
     enum class Job { List, Retrieve, Store };
 
     void ProcessCommand(const std::string& line);
@@ -89,6 +90,9 @@ private:
 
     void OnUser(const std::string& arg);
     void OnPass(const std::string& arg);
+    // A failed PASS: logged (folded), answered with the reply after the delay.
+    void LoginFailed(const char* reply, const char* logText);
+    void SendDelayedLoginReply();
     void OnPort(const std::string& arg);
     void OnPasv();
     void OnList(const std::string& arg);
@@ -131,6 +135,8 @@ private:
     CUser m_account;
     CCamera m_camera;
     std::string m_listedName;  // the client row this connection counts in
+    int m_loginFailures = 0;
+    const char* m_loginReply = nullptr;  // the reply that the delay holds back
 
     bool m_transferDone = false;
     Wait m_wait = Wait::None;

@@ -37,8 +37,3 @@ void CFTPDataSocket::OnAccept() {
         return;
     }
 }
-
-const char* CFTPDataSocket::CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) {
-    length = upload.size();
-    return length == 0 ? "550 Empty upload, nothing recorded." : nullptr;
-}

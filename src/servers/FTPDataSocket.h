@@ -1,7 +1,7 @@
 #pragma once
 // The passive-mode data connection (after PASV): it listens on the address where the
 // client reached the station and takes one connection, from the client's own address
-// only. An upload is recorded whatever it holds, when it holds anything.
+// only. An upload that passes the frame limit is ended there.
 
 #include "servers/FtpDataTransfer.h"
 
@@ -19,8 +19,7 @@ public:
     void OnPollEvents(short revents) override;
 
 protected:
-    const char* CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) override;
-    bool TakeBlock(std::size_t, std::size_t) override { return true; }
+    bool ReadsPastTheLimit() const override { return false; }
 
 private:
     void OnAccept();

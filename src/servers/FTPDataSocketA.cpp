@@ -37,20 +37,3 @@ void CFTPDataSocketA::OnPollEvents(short revents) {
     }
     SetConnected(std::move(m_connecting));
 }
-
-bool CFTPDataSocketA::TakeBlock(std::size_t received, std::size_t n) {
-    if (kHeaderRoom + received + n < kCapacity) return true;
-    Log("Jpeg data size error");
-    m_tooLarge = true;
-    return false;
-}
-
-const char* CFTPDataSocketA::CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) {
-    if (m_tooLarge) return "552 Picture too large, nothing recorded.";
-    length = upload.size();
-    const auto at = [&](std::size_t fromEnd) { return upload[upload.size() - fromEnd]; };
-    if (length >= 4 && at(4) == 0xFF && at(3) == 0xD9 && at(2) == 0x0D && at(1) == 0x0A) length -= 2;
-    const bool whole = length >= 4 && upload[0] == 0xFF && upload[1] == 0xD8 && upload[length - 2] == 0xFF &&
-                       upload[length - 1] == 0xD9;
-    return whole ? nullptr : "550 Not a JPEG picture, nothing recorded.";
-}

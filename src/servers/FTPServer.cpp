@@ -37,9 +37,24 @@ void ApplyListenEnvironment(FtpServerOptions& options) {
 
 }  // namespace
 
-CFTPServer::CFTPServer() { ApplyListenEnvironment(m_options); }
+CFTPServer::CFTPServer() : m_loginLog(Log) { ApplyListenEnvironment(m_options); }
 
-CFTPServer::~CFTPServer() { Stop(); }
+CFTPServer::~CFTPServer() {
+    Stop();
+    // Sessions that did not end within the stop's wait: a last wait, then they are left
+    // to run out on their own (the program is ending).
+    std::list<std::unique_ptr<CFTPConnectThread>> left;
+    {
+        std::lock_guard lock(m_threadsLock);
+        left.swap(m_threads);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
+    for (std::unique_ptr<CFTPConnectThread>& session : left) {
+        if (session->WaitDone(deadline)) continue;
+        session->Abandon();
+        session.release();
+    }
+}
 
 int CFTPServer::Start() {
     if (IsActive()) return 0;
@@ -65,13 +80,29 @@ void CFTPServer::Stop() {
     m_waker.Wake();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     m_listener.Close();
+    // Every session has the stop's wait from the wake to end; one that is held up
+    // outside its sockets (a disk that does not answer) stays listed and is joined once
+    // it has ended, so the stop itself never waits longer.
+    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
     std::list<std::unique_ptr<CFTPConnectThread>> sessions;
     {
         std::lock_guard lock(m_threadsLock);
         sessions.swap(m_threads);
     }
-    sessions.clear();  // each joins its thread
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        if ((*it)->WaitDone(deadline)) {
+            it = sessions.erase(it);  // joins its thread
+        } else {
+            Log("CFTPServer: a session did not end within the stop's wait");
+            ++it;
+        }
+    }
+    if (!sessions.empty()) {
+        std::lock_guard lock(m_threadsLock);
+        m_threads.splice(m_threads.end(), sessions);
+    }
     m_waker.Reset();
+    m_loginLog.FlushAll();
     m_clients.Clear();
     Changed();
 }
@@ -115,6 +146,10 @@ void CFTPServer::RemoveClient(const std::string& user) {
     Changed();
 }
 
+void CFTPServer::LoginFailed(const std::string& text, const std::string& address) {
+    m_loginLog.Failed(text, address, Clock::Current().SteadyNow());
+}
+
 bool CFTPServer::GetAnalogCamera(std::string_view name, CCamera& out) {
     return theAnalogCamera.Exists() && theAnalogCamera->GetCamera(name, out) == 1;
 }
@@ -124,9 +159,11 @@ std::string CFTPServer::CameraLoginUser() { return SettingsSnapshot()->FTPCAMUSE
 void CFTPServer::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{m_listener.Fd(), POLLIN, 0}, {m_waker.WaitFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        // Wakes each tick for the counts of failed logins whose minute is over.
+        if (::poll(fds, 2, static_cast<int>(m_options.tick.count())) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
         if (fds[0].revents) Accept();
+        m_loginLog.Flush(Clock::Current().SteadyNow());
     }
 }
 

@@ -5,14 +5,15 @@
 // that they changed.
 //
 // Start, Stop and SetCtlBar are called on the user-interface thread; the rest on any.
-// Stop ends and joins every session (it wakes them all at once), so nothing of the
-// server runs once it returns.
+// Stop wakes every session at once and joins each that ends within its wait (5 s from
+// the wake); one held up outside its sockets is joined later, and only its end is left.
 
 #include "platform/Global.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
 #include "servers/FTPUserManager.h"
 #include "servers/FtpClientList.h"
+#include "servers/FtpLoginLog.h"
 #include "servers/FtpServerOptions.h"
 #include "servers/FtpSessionHost.h"
 
@@ -47,7 +48,8 @@ public:
 
     // Non-zero when the server listens now; 0 when it runs already or cannot listen.
     int Start();
-    // Closes the listening socket and ends every session; the client rows go.
+    // Closes the listening socket and ends every session; the client rows go. Returns
+    // within the stop's wait even when a session is held up.
     void Stop();
     int IsActive() const { return m_running.load(std::memory_order_acquire); }
     // The bar that shows the server (nullptr: none); a bar also loads users.dat.
@@ -76,6 +78,7 @@ public:
     void AddTraceLine(const std::string& text) override;
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
+    void LoginFailed(const std::string& text, const std::string& address) override;
     const FtpServerOptions& Options() const override { return m_options; }
 
 private:
@@ -94,6 +97,7 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_connections{0};
     FtpClientList m_clients;
+    FtpLoginLog m_loginLog;
     mutable std::mutex m_statusLock;
     std::string m_status;
     std::mutex m_barLock;

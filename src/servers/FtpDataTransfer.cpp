@@ -1,15 +1,12 @@
 #include "servers/FtpDataTransfer.h"
 
 #include "app/LogFile.h"
-#include "app/Share.h"
 #include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
-#include "platform/TextCodec.h"
 #include "servers/FTPControlSocket.h"
 #include "servers/FtpConnection.h"
 #include "servers/FtpSessionHost.h"
 #include "servers/FtpUploadRecorder.h"
-#include "servers/UploadSpool.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,6 +20,8 @@ constexpr const char* kComplete = "226 Transfer complete";
 constexpr const char* kAborted = "426 Connection closed; transfer aborted.";
 constexpr const char* kNoAccess = "450 Can't access file.";
 constexpr const char* kNotRecorded = "451 Upload could not be recorded.";
+constexpr const char* kTooLarge = "552 Picture too large, nothing recorded.";
+constexpr const char* kNotPicture = "550 Not a JPEG picture, nothing recorded.";
 // Blocks taken per readiness, so that one fast upload does not starve the others.
 constexpr int kBlocksPerEvent = 16;
 
@@ -79,7 +78,7 @@ void FtpDataTransfer::End(const std::string& reply) {
     m_connected = false;
     m_work = Work::None;
     m_text.clear();
-    m_spool.reset();
+    std::vector<std::uint8_t>().swap(m_upload);
     m_owner.FinishTransfer(reply);
 }
 
@@ -92,9 +91,10 @@ void FtpDataTransfer::SendListing(std::string text) {
 }
 
 void FtpDataTransfer::RetrieveFile(const std::string& fsPath) {
-    m_file = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: the file may have been replaced by a FIFO since it was checked.
+    m_file = ::open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (m_file < 0 || ::fstat(m_file, &st) != 0) {
+    if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
         Log("FTP Down file open error");
         End(kAborted);
         return;
@@ -152,10 +152,8 @@ void FtpDataTransfer::StoreFile(const std::string& accountName) {
         return;
     }
     m_begun = Clock::Current().LocalNow();
-    // A large upload waits on the disk it goes to: the home folder, else the mirror.
-    const std::string& spoolDir = PathExists(m_account.homeDir, 1) ? m_account.homeDir : m_account.mirrorDir;
-    m_spool = std::make_unique<UploadSpool>(m_owner.Host().Options().spoolMemory, TextCodec::ToFsName(spoolDir));
-    m_dropped = false;
+    m_upload.clear();
+    m_tooLarge = false;
     m_work = Work::Store;
 }
 
@@ -174,26 +172,36 @@ void FtpDataTransfer::ReceiveStep() {
         }
         m_owner.Connection().NoteActivity();
         const auto count = static_cast<std::size_t>(n);
-        if (!m_dropped && !TakeBlock(m_spool->Size(), count)) m_dropped = true;
-        if (!m_dropped) m_spool->Append(block, count);
+        if (!m_tooLarge && kHeaderRoom + m_upload.size() + count >= kCapacity) {
+            Log("Jpeg data size error");
+            m_tooLarge = true;
+            if (!ReadsPastTheLimit()) {
+                End(kTooLarge);
+                return;
+            }
+        }
+        if (!m_tooLarge) m_upload.insert(m_upload.end(), block, block + count);
         FtpUploadRecorder::MarkCameras(m_account.name);
     }
+}
+
+const char* FtpDataTransfer::CheckUpload(std::size_t& length) const {
+    if (m_tooLarge) return kTooLarge;
+    const std::vector<std::uint8_t>& p = m_upload;
+    length = p.size();
+    if (length >= 4 && p[length - 4] == 0xFF && p[length - 3] == 0xD9 && p[length - 2] == 0x0D && p[length - 1] == 0x0A)
+        length -= 2;
+    const bool whole = length >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[length - 2] == 0xFF && p[length - 1] == 0xD9;
+    return whole ? nullptr : kNotPicture;
 }
 
 void FtpDataTransfer::FinishUpload() {
     m_socket.Close();
     m_connected = false;
-    const std::span<const std::uint8_t> upload = m_spool->View();
-    std::size_t length = upload.size();
-    const char* refusal = nullptr;
-    if (m_spool->Failed() || (m_spool->Size() > 0 && upload.empty())) {
-        Log("FTP Up spool error");
-        refusal = kNotRecorded;
-    } else {
-        refusal = CheckUpload(upload, length);
-    }
+    std::size_t length = 0;
+    const char* refusal = CheckUpload(length);
     if (!refusal) {
-        if (FtpUploadRecorder::Record(m_account, m_begun, upload.data(), length, m_logName))
+        if (FtpUploadRecorder::Record(m_account, m_begun, m_upload.data(), length, m_logName))
             FtpUploadRecorder::MarkCameras(m_account.name);
         else
             refusal = kNotRecorded;

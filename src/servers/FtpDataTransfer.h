@@ -1,8 +1,10 @@
 #pragma once
 // The work shared by both kinds of data connection once connected: sending a listing
-// or a file in blocks as the socket takes them, and taking an upload in blocks into a
-// spool until the client closes, then recording it as one whole frame. The final reply
-// goes out after the data socket is closed.
+// or a file in blocks as the socket takes them, and taking an upload in blocks until the
+// client closes, then recording it as one frame when it is one whole JPEG picture
+// (FF D8 ... FF D9, a trailing CR LF dropped) that stays, with the frame header, below
+// 102400 bytes. An upload cut off midway is no whole picture and is not recorded. The
+// final reply goes out after the data socket is closed.
 
 #include "platform/Clock.h"
 #include "platform/Socket.h"
@@ -11,16 +13,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <span>
 #include <string>
+#include <vector>
 
 class CFTPControlSocket;
-class UploadSpool;
 
 class FtpDataTransfer : public IFtpDataConnection {
 public:
     static constexpr std::size_t kBlock = 4096;
+    static constexpr std::size_t kCapacity = 102400;  // frame header and picture stay below it
+    static constexpr std::size_t kHeaderRoom = 101;   // the frame header's bytes
 
     ~FtpDataTransfer() override;
 
@@ -38,11 +40,9 @@ protected:
     // logName begins the log lines of this kind of connection.
     FtpDataTransfer(CFTPControlSocket& owner, const char* logName);
 
-    // The upload as received: nullptr to record the picture (length may be shortened),
-    // else the refusal's reply.
-    virtual const char* CheckUpload(std::span<const std::uint8_t> upload, std::size_t& length) = 0;
-    // A block of n bytes is about to be taken; false to drop it (the upload is refused).
-    virtual bool TakeBlock(std::size_t received, std::size_t n) = 0;
+    // Whether an upload past the limit is still read to its end (and then refused), or
+    // ended at once.
+    virtual bool ReadsPastTheLimit() const = 0;
 
     // The data socket is connected: the transfer may begin.
     void SetConnected(Socket socket);
@@ -58,6 +58,9 @@ private:
 
     void SendStep();
     void ReceiveStep();
+    // nullptr when the upload is a picture to record (length: its bytes), else the
+    // refusal's reply.
+    const char* CheckUpload(std::size_t& length) const;
     void FinishUpload();
     // Closes the socket (and the file) and ends the transfer with the reply.
     void End(const std::string& reply);
@@ -69,6 +72,6 @@ private:
     long long m_length = 0;
     CUser m_account;          // the account an upload is recorded for
     LocalTime m_begun;
-    std::unique_ptr<UploadSpool> m_spool;
-    bool m_dropped = false;   // a block of the upload was dropped
+    std::vector<std::uint8_t> m_upload;
+    bool m_tooLarge = false;  // the upload passed the limit
 };

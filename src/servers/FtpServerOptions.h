@@ -19,7 +19,9 @@ struct FtpServerOptions {
     std::chrono::milliseconds dataConnectTimeout{10000};  // accept (PASV) or connect (PORT)
     std::chrono::milliseconds busyDataTimeout{15000};     // a PORT transfer waiting for the one before
     std::chrono::milliseconds replyTimeout{30000};        // a reply that the client does not take
+    std::chrono::milliseconds stopWait{5000};             // Stop gives each session this long to end
+    std::chrono::milliseconds loginFailDelay{1000};       // before the reply to a failed login
+    int maxLoginFailures = 3;                              // then the connection is closed
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done
-    std::size_t spoolMemory = 1 << 20;   // an upload beyond this goes to a temporary file
 };

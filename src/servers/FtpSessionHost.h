@@ -1,7 +1,7 @@
 #pragma once
 // What an FTP session needs of its server: the accounts, the analog cameras of the
-// camera login, the status line and the client list of the FTP bar. Called on the
-// session's thread.
+// camera login, the status line and the client list of the FTP bar, and the log of
+// failed logins. Called on the session's thread.
 
 #include "servers/FtpServerOptions.h"
 
@@ -27,5 +27,7 @@ public:
     // The FTP bar's client rows while the server runs.
     virtual void AddClient(const std::string& user, const std::string& address, int port) = 0;
     virtual void RemoveClient(const std::string& user) = 0;
+    // A failed login from address (dotted); its log line is folded with the others.
+    virtual void LoginFailed(const std::string& text, const std::string& address) = 0;
     virtual const FtpServerOptions& Options() const = 0;
 };

@@ -1,11 +1,12 @@
 #include "servers/FtpUserCheck.h"
 
+#include "app/OptionDlgCheck.h"
 #include "cameras/CameraName.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-FtpUserCheckResult Refuse(const char* utf8, FtpUserDlgField field) { return {false, Mb(utf8), field}; }
+FtpUserCheckResult Refuse(const char* utf8, FtpUserDlgField field) { return {false, Mb(utf8), field, {}, {}}; }
 
 }  // namespace
 
@@ -16,10 +17,13 @@ FtpUserCheckResult CheckFtpUserDlg(const FtpUserDlgInput& in, const std::vector<
         return Refuse("ユーザ名を正しく入力してください。", FtpUserDlgField::Name);
     for (std::size_t i = 0; i < users.size(); ++i) {
         if (static_cast<int>(i) != editedIndex && TextCodec::EqualsNoCase(users[i].name, *in.name))
-            return {false, DuplicateUserText(), FtpUserDlgField::Name};
+            return {false, DuplicateUserText(), FtpUserDlgField::Name, {}, {}};
     }
     if (!in.password || in.password->empty()) return Refuse("パスワードを入力してください。", FtpUserDlgField::Password);
-    if (!in.homeDir) return Refuse("ホームディレクトリを正しく入力してください。", FtpUserDlgField::HomeDir);
-    if (!in.mirrorDir) return Refuse("ミラーディレクトリを正しく入力してください。", FtpUserDlgField::MirrorDir);
-    return {true, {}, FtpUserDlgField::None};
+    const std::optional<std::string> home = in.homeDir ? RecordingFolderText(*in.homeDir) : std::nullopt;
+    if (!home) return Refuse("ホームディレクトリを正しく入力してください。", FtpUserDlgField::HomeDir);
+    std::optional<std::string> mirror = in.mirrorDir;
+    if (mirror && !mirror->empty()) mirror = RecordingFolderText(*mirror);
+    if (!mirror) return Refuse("ミラーディレクトリを正しく入力してください。", FtpUserDlgField::MirrorDir);
+    return {true, {}, FtpUserDlgField::None, *home, *mirror};
 }

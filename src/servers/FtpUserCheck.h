@@ -1,7 +1,8 @@
 #pragma once
 // What the FTP account dialog's OK checks, in order, without the window: the name
 // (it names the account's recording files, so it must be one that cannot leave their
-// folders), that no other account has it, and that there is a password.
+// folders), that no other account has it, that there is a password, and the home and
+// the optional mirror folder, taken as the option dialog takes recording folders.
 
 #include "servers/User.h"
 
@@ -20,6 +21,7 @@ struct FtpUserCheckResult {
     bool ok = false;
     std::string message;  // CP932; the error box's text when refused
     FtpUserDlgField field = FtpUserDlgField::None;
+    std::string homeDir, mirrorDir;  // accepted: the folders in their stored form
 };
 
 // editedIndex: the account being edited in users, -1 for a new one.

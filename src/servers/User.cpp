@@ -18,4 +18,6 @@ void CUser::Serialize(CArchive& ar) {
     ar.Transfer(thirdRight);
     ar.Transfer(deleteRight);
     ar.Transfer(makeDirRight);
+    // Every stored account may download and upload, whatever its file says.
+    if (ar.IsLoading()) downloadRight = uploadRight = 1;
 }

@@ -14,7 +14,8 @@ public:
 
     // Header name, spare text, name, password, login refused, home and mirror directory,
     // the five rights. The password is stored protected; a clear one from an older file
-    // is read as it is. Storing raises ArchiveError when it cannot be protected.
+    // is read as it is. Loading gives every account the download and upload rights.
+    // Storing raises ArchiveError when it cannot be protected.
     void Serialize(CArchive& ar);
 
     bool operator==(const CUser&) const = default;

@@ -13,8 +13,26 @@
 
 namespace {
 
+// A file by its folder's identity and its name, so that every spelling of the folder
+// ("a/b", "a//b/", "a/./b", a link to it) names the same lock; a path whose folder
+// cannot be looked up is kept as its text.
+struct LockKey {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    auto operator<=>(const LockKey&) const = default;
+};
+
+LockKey KeyOf(const std::string& fsPath) {
+    const std::size_t slash = fsPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : fsPath.substr(0, slash + 1);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return {0, 0, fsPath};
+    return {st.st_dev, st.st_ino, fsPath.substr(slash == std::string::npos ? 0 : slash + 1)};
+}
+
 std::mutex g_locksMutex;
-std::map<std::string, std::weak_ptr<std::mutex>> g_locks;
+std::map<LockKey, std::weak_ptr<std::mutex>> g_locks;
 
 bool WriteAll(int fd, iovec* parts, int count) {
     while (count > 0) {
@@ -53,8 +71,9 @@ void CutBack(int fd, off_t size, const std::string& path) {
 }  // namespace
 
 std::shared_ptr<std::mutex> RecordFile::LockFor(const std::string& fsPath) {
+    LockKey key = KeyOf(fsPath);
     std::lock_guard guard(g_locksMutex);
-    std::weak_ptr<std::mutex>& entry = g_locks[fsPath];
+    std::weak_ptr<std::mutex>& entry = g_locks[std::move(key)];
     std::shared_ptr<std::mutex> lock = entry.lock();
     if (!lock) {
         lock = std::make_shared<std::mutex>();

@@ -1,6 +1,7 @@
 #pragma once
-// Appending frames to recording files. One lock per file path, shared by every writer
-// of the process (network, analog, FTP), is held from the test whether the file is new
+// Appending frames to recording files. One lock per file (its folder's identity and its
+// name, however the path spells the folder), shared by every writer of the process
+// (network, analog, FTP), is held from the test whether the file is new
 // to the end of the write, so frames never interleave and only the first frame of a file
 // gets the file header. A frame (header and picture) goes out in one checked write on
 // an O_APPEND descriptor, straight to the file (a crash loses nothing written); a write
@@ -54,6 +55,7 @@ public:
         std::shared_ptr<std::mutex> m_lock;
     };
 
-    // The lock of a path (for tests and for writers that hold it themselves).
+    // The lock of the file a path names (for tests and for writers that hold it
+    // themselves); every spelling of its folder gives the same lock.
     static std::shared_ptr<std::mutex> LockFor(const std::string& fsPath);
 };

@@ -43,6 +43,7 @@ public:
     void AddTraceLine(const std::string&) override {}
     void AddClient(const std::string&, const std::string&, int) override {}
     void RemoveClient(const std::string&) override {}
+    void LoginFailed(const std::string&, const std::string&) override {}
     const FtpServerOptions& Options() const override { return options; }
 
     CUser account;
@@ -149,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Host host;
         host.options.maxLine = 512;
+        host.options.loginFailDelay = std::chrono::milliseconds(0);  // answered at the next tick
         host.account.name = "fuzz";
         host.account.password = "pw";
         host.account.homeDir = TextCodec::FromFsName(g_root + "/home");

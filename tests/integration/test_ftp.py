@@ -269,6 +269,55 @@ class FtpStationTest(unittest.TestCase):
         self.assertLess(s.terminate(), 5.0)
 
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_a_passive_upload_killed_midway_leaves_no_frame_and_the_window_answers(self):
+        """curl killed in the middle of a passive upload: nothing in either folder, the
+        window's menu opens within a second, and the next whole upload is the only frame."""
+        self.x = XServer()
+        s = self.prepare(self.x.display)
+        s.start()
+        self.wait_listening(s)
+        main = self.main_window(s)
+        picture = os.path.join(s.root, "big.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=1600x1200", "-frames:v", "1",
+                        "-q:v", "2", picture], check=True, timeout=60)
+        with open(picture, "rb") as f:
+            jpeg = f.read()
+        # Larger than what curl sends at once (64 KB), within the frame limit.
+        self.assertTrue(70000 < len(jpeg) < 102000, len(jpeg))
+        # 10 KB a second in passive mode after the first 64 KB, killed after 1.5 s.
+        curl = subprocess.Popen(["curl", "-sS", "--limit-rate", "10k", "--user", "cam1:pw1", "-T", picture,
+                                 "ftp://127.0.0.1:%d/" % self.port], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+        self.assertIsNone(curl.poll(), "the upload ended before it was killed")
+        curl.kill()
+        curl.wait(timeout=10)
+        time.sleep(1.0)  # the server sees the data connection's end at once
+
+        # The window answers: its file menu opens within a second.
+        windows = set(self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid)))
+        self.x.xdotool("windowfocus", "--sync", main)
+        begin = time.monotonic()
+        self.x.xdotool("key", "--clearmodifiers", "alt+f")
+        opened = s.wait_for(
+            lambda: bool(set(self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid))) - windows), 1.0)
+        took = time.monotonic() - begin
+        self.x.xdotool("key", "--clearmodifiers", "Escape")
+        self.assertTrue(opened, "no menu within a second")
+        self.assertLess(took, 1.0)
+
+        for folder in (self.rec, self.mirror):
+            self.assertEqual([n for n in os.listdir(folder) if n.endswith(".mjp")], [], folder)
+        # A whole upload afterwards is the only frame, in both folders.
+        subprocess.run(["curl", "-sS", "--user", "cam1:pw1", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
+                       check=True, timeout=60)
+        for folder in (self.rec, self.mirror):
+            names = [n for n in os.listdir(folder) if n.endswith(".mjp")]
+            self.assertEqual(len(names), 1, names)
+            with open(os.path.join(folder, names[0]), "rb") as f:
+                self.assertEqual(f.read()[81:], jpeg)
+        self.assertLess(s.terminate(), 5.0)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
     def test_the_toolbar_switch_starts_and_stops_the_server(self):
         self.x = XServer()
         s = self.prepare(self.x.display, recftp=0)

@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "servers/FTPDataSocketA.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using ftptest::Session;
 using namespace std::chrono_literals;
@@ -27,10 +35,15 @@ void Expect(Session& s, const std::vector<Step>& steps) {
     for (const Step& step : steps) EXPECT_EQ(s.Say(step.line), step.replies) << step.line;
 }
 
+// The same, failed logins answered after their delay.
+void Expect(Session& s, FakeClock& clock, const std::vector<Step>& steps) {
+    for (const Step& step : steps) EXPECT_EQ(s.SayPastDelay(clock, step.line), step.replies) << step.line;
+}
+
 }  // namespace
 
 TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
-    Session s;
+    FakeClock clock;
     CUser open, refused, empty;
     open.name = "cam1";
     open.password = "Secret";
@@ -38,8 +51,9 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
     refused.password = "pw";
     refused.loginRefused = 1;
     empty.name = "nopass";  // an account without a password takes none
+    Session s;
     s.host.users.SetData({open, refused, empty});
-    Expect(s, {
+    Expect(s, clock, {
                {"PWD", "530 Please login with USER and PASS."},
                {"QUIT", "530 Please login with USER and PASS."},
                {"PASS x", "503 Login with USER first."},
@@ -49,23 +63,68 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
                {"PASS Secret", "230 User successfully logged in."},
                {"PWD", "257 \"/\" is current directory."},
                {"USER gate", "331 Password required for gate"},
-               {"PASS pw", "530 Not logged in, user or password incorrect!"},
                {"PWD", "530 Please login with USER and PASS."},  // USER logged the first one out
+               {"PASS pw", "530 Not logged in, user or password incorrect!"},  // the third failure
+               {"PWD", ""},
+           });
+    EXPECT_TRUE(s.connection.closed);
+    // One row for the one login; USER took it away again.
+    EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
+    // The password never reaches the status line.
+    for (const std::string& line : s.host.trace) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
+    EXPECT_EQ(s.host.trace[4], "[7] PASS ");
+
+    Session other;
+    other.host.users.SetData({open, refused, empty});
+    Expect(other, clock, {
                {"USER nopass", "331 Password required for nopass"},
                {"PASS ", "530 Not logged in, user or password incorrect!"},
                {"PASS anything", "530 Not logged in, user or password incorrect!"},
                {"USER nobody", "331 Password required for nobody"},
                {"PASS x", "530 Not logged in, user or password incorrect!"},
            });
-    // One row for the one login; USER took it away again.
-    EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
-    // The password never reaches the status line.
-    for (const std::string& line : s.host.trace) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
-    EXPECT_EQ(s.host.trace[4], "[7] PASS ");
+    EXPECT_TRUE(other.connection.closed);
+}
+
+// A failed login is answered after a delay, during which the lines that follow wait,
+// and the third ends the connection; each failure goes to the server's folded log with
+// the peer's address. A login that succeeds is answered at once.
+TEST(FtpControl, FailedLoginsAreAnsweredLateAndTheThirdEndsTheConnection) {
+    FakeClock clock;
+    CUser account;
+    account.name = "cam1";
+    account.password = "pw";
+    Session s;
+    s.host.users.SetData({account});
+    s.connection.peer.address = {192, 168, 0, 9};
+    const std::string wrong = "530 Not logged in, user or password incorrect!";
+    EXPECT_EQ(s.Feed("USER cam1\r\nPASS a\r\nPASS b\r\nPASS c\r\nPASS pw\r\nNOOP\r\n"), "331 Password required for cam1");
+    for (int failure = 1; failure <= 3; ++failure) {
+        EXPECT_TRUE(s.control.Waiting()) << failure;
+        const std::size_t before = s.connection.sent.size();
+        clock.Advance(999ms);
+        s.control.Tick();
+        EXPECT_EQ(s.Replies(before), "") << failure;
+        clock.Advance(1ms);
+        s.control.Tick();
+        EXPECT_EQ(s.Replies(before), wrong) << failure;
+        EXPECT_EQ(s.connection.closed, failure == 3) << failure;
+    }
+    EXPECT_EQ(s.Feed("NOOP\r\n"), "");  // closed: PASS pw and NOOP are never answered
+    EXPECT_EQ(s.host.failedLogins, std::vector<std::string>(3, "Not logged in, user or password incorrect! 192.168.0.9"));
+
+    Session t;
+    t.host.users.SetData({account});
+    EXPECT_EQ(t.SayPastDelay(clock, "PASS early"), "503 Login with USER first.");
+    EXPECT_EQ(t.host.failedLogins, std::vector<std::string>{"Login with USER first. 127.0.0.1"});
+    Expect(t, clock, {{"USER cam1", "331 Password required for cam1"},
+                      {"PASS bad", wrong.c_str()}});
+    EXPECT_EQ(t.Feed("PASS pw\r\nPWD\r\n"), "230 User successfully logged in.|257 \"/\" is current directory.");
 }
 
 TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     ftptest::HomeTree t;
+    FakeClock clock;
     Session s;
     CCamera camera;
     camera.name = "Door";
@@ -73,7 +132,7 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     s.host.cameras = {camera};
     const std::string used = "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1";
     const int logged = ftptest::LogCount(used);
-    Expect(s, {
+    Expect(s, clock, {
                {"USER BYFSYXJ", "331 Password required for BYFSYXJ"},
                {"PASS nocamera", "530 Not logged in, user or password incorrect!"},
                {"PASS door", "230 User successfully logged in."},
@@ -86,7 +145,7 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     Session off;
     off.host.cameras = {camera};
     off.host.cameraUser.clear();
-    Expect(off, {{"USER byfsyxj", "331 Password required for byfsyxj"},
+    Expect(off, clock, {{"USER byfsyxj", "331 Password required for byfsyxj"},
               {"PASS Door", "530 Not logged in, user or password incorrect!"}});
 }
 
@@ -167,6 +226,81 @@ TEST(FtpControl, RightsOfTheAccountGovernEachOperation) {
         const std::string reply = s.Say(c.line);
         EXPECT_EQ(reply.substr(0, std::strlen(c.reply)), c.reply) << c.line << " -> " << reply;
     }
+}
+
+// Every name of the home itself is refused, even while the home is empty.
+TEST(FtpControl, RemovingTheHomeItselfIsRefused) {
+    ftptest::HomeTree t;
+    const std::string home = t.root + "/bare";
+    std::filesystem::create_directory(home);
+    const Step cases[] = {
+        {"RMD .", "550 Permission denied."},     {"RMD ...", "550 Permission denied."},
+        {"RMD ./", "550 Permission denied."},    {"RMD /./.", "550 Permission denied."},
+        {"RMD \\.", "550 Permission denied."},  {"RMD /", "550 Directory not found."},  // no argument left
+        {"RMD //", "550 Directory not found."},
+    };
+    for (const Step& step : cases) {
+        Session s;
+        s.LogIn(home, 1, 1, 1, 1);
+        EXPECT_EQ(s.Say(step.line), step.replies) << step.line;
+        ASSERT_TRUE(std::filesystem::is_directory(home)) << step.line;
+    }
+    // Nor through a folder below it, or a link to it; the folder below still goes.
+    std::filesystem::create_directory(home + "/sub");
+    std::filesystem::create_directory_symlink(home, home + "/sub/self");
+    Session s;
+    s.LogIn(home, 1, 1, 1, 1);
+    Expect(s, {{"CWD sub", "250 \"/sub\" is current directory."},
+               {"RMD ..", "550 Permission denied."},
+               {"RMD self", "550 Permission denied."},
+               {"DELE self", "550 File not found."}});
+    std::filesystem::remove(home + "/sub/self");
+    Expect(s, {{"RMD .", "250 Directory deleted successfully."}});
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_FALSE(std::filesystem::exists(home + "/sub"));
+}
+
+// A FIFO or a socket in the home is no file to send, size or delete: opening a FIFO
+// would wait for a writer. Should one take a file's place after the check, the
+// download opens it without waiting and ends.
+TEST(FtpControl, SpecialFilesAreRefusedAndNeverOpenedToWait) {
+    ftptest::HomeTree t;
+    const std::string fifo = t.home + "/pipe", socketFile = t.home + "/sock";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketFile.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // On a build that still opens the FIFO, a writer comes after 3 s so that the test ends.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(10ms);
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Session s;
+    s.LogIn(t.home, 1, 1, 1, 1);
+    const auto begin = std::chrono::steady_clock::now();
+    Expect(s, {
+               {"RETR pipe", "550 File not found."},
+               {"SIZE pipe", "550 File not found."},
+               {"DELE pipe", "550 File not found."},
+               {"RETR sock", "550 File not found."},
+               {"SIZE sock", "550 File not found."},
+               {"DELE sock", "550 File not found."},
+               {"RETR file.txt", "150 Opening BINARY mode data connection for file transfer."},
+           });
+    CFTPDataSocketA data(s.control);
+    const std::size_t before = s.connection.sent.size();
+    data.RetrieveFile(fifo);
+    EXPECT_EQ(s.Replies(before), "426 Connection closed; transfer aborted.");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    done = true;
+    writer.join();
+    ::close(listener);
+    EXPECT_TRUE(std::filesystem::exists(fifo));
+    EXPECT_TRUE(std::filesystem::exists(socketFile));
 }
 
 TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {

@@ -24,6 +24,9 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -161,6 +164,52 @@ TEST_F(FtpServerTest, StartsStopsAndStartsAgainWithTheStatusLineAndRows) {
     EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
 }
 
+// A FIFO in the home is refused at once. A session held up outside its sockets (here
+// by the recording file's lock, as by a disk that does not answer) does not hold up
+// the stop beyond its wait; it is joined once it has ended.
+TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    options.stopWait = 300ms;
+    CFTPServer& s = Server();
+    ASSERT_EQ(::mkfifo((tree.home + "/pipe").c_str(), 0600), 0);
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    ASSERT_NE(c.Pasv(), 0);
+    EXPECT_EQ(c.Command("RETR pipe"), "550 File not found.");
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+
+    // Held by a thread of its own; on a build whose stop waits without end it lets go
+    // after 5 s, so that the test ends.
+    const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
+    std::atomic<bool> held{false};
+    std::jthread holder([&](std::stop_token stop) {
+        std::lock_guard guard(*lock);
+        held = true;
+        for (int i = 0; i < 500 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
+    });
+    ASSERT_TRUE(testenv::WaitFor([&] { return held.load(); }));
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+    ftptest::SendAllAndClose(data, Picture(3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
+    const int logged = LogCount("CFTPServer: a session did not end within the stop's wait");
+    const auto begin = std::chrono::steady_clock::now();
+    s.Stop();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    holder.request_stop();
+    EXPECT_LT(took, 3s);
+    EXPECT_EQ(LogCount("CFTPServer: a session did not end within the stop's wait"), logged + 1);
+    EXPECT_EQ(s.IsActive(), 0);
+    holder.join();
+    // Let go, the session writes its frame and ends.
+    EXPECT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; }));
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false).frames.size(), 1u);
+    ASSERT_EQ(s.Start(), 1);
+    RawFtpClient again(s.Port());
+    EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
 TEST_F(FtpServerTest, PortInUseIsReportedAndTheServerStaysStopped) {
     ftptest::PortListener taken;
     options.port = taken.port;
@@ -227,6 +276,44 @@ TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
     EXPECT_EQ(edge.Reply(200ms), "");
     clock.Advance(1s);
     EXPECT_EQ(edge.Reply(), "426 Connection timed out, aborting transfer");
+}
+
+// Password guessing over one connection: each failure is answered a second later on
+// the station's clock, the third ends the connection, and the log holds the first
+// failure of the address and then one count a minute, whatever the number of
+// connections. Another session is answered meanwhile.
+TEST_F(FtpServerTest, FailedLoginsAreSlowedClosedAfterThreeAndLoggedFolded) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    const std::string line = "Not logged in, user or password incorrect! (127.0.0.1)";
+    const int first = LogCount(line);
+    const int counted = LogCount(line + ": 3 more in the last minute");
+    RawFtpClient busy(s.Port());
+    busy.Reply();
+    ASSERT_TRUE(busy.LogIn("cam1", "pw"));
+    RawFtpClient guess(s.Port());
+    guess.Reply();
+    std::string lines = "USER cam1\r\n";
+    for (int i = 0; i < 10; ++i) lines += "PASS wrong" + std::to_string(i) + "\r\n";
+    guess.SendRaw(lines);
+    EXPECT_EQ(guess.Reply(), "331 Password required for cam1");
+    for (int failure = 1; failure <= 3; ++failure) {
+        EXPECT_EQ(guess.Reply(100ms), "") << failure;     // held back
+        EXPECT_EQ(busy.Command("NOOP"), "200 OK") << failure;  // the other session goes on
+        clock.Advance(1s);
+        EXPECT_EQ(guess.Reply(), "530 Not logged in, user or password incorrect!") << failure;
+    }
+    EXPECT_TRUE(guess.PeerClosed());
+    RawFtpClient again(s.Port());
+    again.Reply();
+    EXPECT_EQ(again.Command("USER cam1"), "331 Password required for cam1");
+    again.SendRaw("PASS nope\r\n");
+    EXPECT_EQ(again.Reply(100ms), "");
+    clock.Advance(1s);
+    EXPECT_EQ(again.Reply(), "530 Not logged in, user or password incorrect!");
+    EXPECT_EQ(LogCount(line), first + 1);  // once for four failures on two connections
+    clock.Advance(60s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + ": 3 more in the last minute") == counted + 1; }));
 }
 
 TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
@@ -332,7 +419,6 @@ TEST_F(FtpServerTest, UploadsBecomeFramesOfTheHourlyFileInBothFolders) {
 
 TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFileWhole) {
     UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
-    options.spoolMemory = 1000;  // the larger uploads go through a temporary file
     Account("nodirs", "pw", "", "");
     Account("badhome", "pw", tree.root + "/missing", "");
     Account("gone", "pw", tree.home, "");
@@ -340,32 +426,63 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     RawFtpClient c(s.Port());
     c.Reply();
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
-    const std::string large = Picture(300000, 5);
     const std::string png = "\x89PNG\r\n\x1A\n" + std::string(3000, 'p');
+    const std::string whole = Picture(20000, 6);
+    const std::size_t limit = CFTPDataSocketA::kCapacity - CFTPDataSocketA::kHeaderRoom;
     struct Case {
         bool active;
         std::string bytes;
         const char* reply;
+        std::size_t recorded;  // bytes of the frame written
     } cases[] = {
-        {false, large, "226 Transfer complete"},  // any size passively, whole
-        {false, png, "226 Transfer complete"},    // and any bytes
-        {false, "", "550 Empty upload, nothing recorded."},
-        {true, "not a picture", "550 Not a JPEG picture, nothing recorded."},
-        {true, std::string("\xFF\xD8 no end"), "550 Not a JPEG picture, nothing recorded."},
-        {true, Picture(CFTPDataSocketA::kCapacity), "552 Picture too large, nothing recorded."},
-        {true, Picture(CFTPDataSocketA::kCapacity - CFTPDataSocketA::kHeaderRoom - 1), "226 Transfer complete"},
+        // Both modes: one whole picture, a trailing CR LF dropped, below the limit.
+        {false, whole, "226 Transfer complete", whole.size()},
+        {true, whole + "\r\n", "226 Transfer complete", whole.size()},
+        {false, whole + "\r\n", "226 Transfer complete", whole.size()},
+        {false, Picture(limit - 1), "226 Transfer complete", limit - 1},
+        {true, Picture(limit - 1), "226 Transfer complete", limit - 1},
+        // An upload cut off midway, other bytes, nothing.
+        {false, whole.substr(0, 8192), "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, whole.substr(0, whole.size() - 1), "550 Not a JPEG picture, nothing recorded.", 0},
+        {true, whole.substr(0, 8192), "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, png, "550 Not a JPEG picture, nothing recorded.", 0},
+        {true, "not a picture", "550 Not a JPEG picture, nothing recorded.", 0},
+        {false, "", "550 Not a JPEG picture, nothing recorded.", 0},
+        // Past the limit.
+        {false, Picture(limit), "552 Picture too large, nothing recorded.", 0},
+        {true, Picture(limit), "552 Picture too large, nothing recorded.", 0},
+        {false, Picture(300000, 5), "552 Picture too large, nothing recorded.", 0},
     };
-    std::string expected;
+    std::size_t expected = 0;  // bytes of the home file
+    int frames = 0;
     const int sizeErrors = LogCount("CFTPDataSocketA: Jpeg data size error");
+    const int passiveSizeErrors = LogCount("CFTPDataSocket: Jpeg data size error");
     for (const Case& k : cases) {
-        EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply) << k.bytes.size();
-        if (std::string(k.reply).rfind("226", 0) == 0) expected += k.bytes;
+        EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply)
+            << k.active << " " << k.bytes.size();
+        if (k.recorded) {
+            expected += (frames++ ? 101 : 81) + k.recorded;
+            const std::string file = testenv::ReadFile(HomeFile(tree.home));
+            ASSERT_GE(file.size(), k.recorded);
+            EXPECT_TRUE(file.compare(file.size() - k.recorded, k.recorded, k.bytes, 0, k.recorded) == 0) << k.bytes.size();
+        }
+        EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), expected) << k.active << " " << k.bytes.size();
     }
     EXPECT_EQ(LogCount("CFTPDataSocketA: Jpeg data size error"), sizeErrors + 1);
+    EXPECT_EQ(LogCount("CFTPDataSocket: Jpeg data size error"), passiveSizeErrors + 2);
     const std::string file = testenv::ReadFile(HomeFile(tree.home));
-    EXPECT_EQ(file.size(), 81 + 2 * 101 + expected.size());
-    EXPECT_EQ(file.substr(81, large.size()), large);
-    EXPECT_EQ(file.substr(81 + large.size() + 101, png.size()), png);
+    EXPECT_EQ(mjp::Parse(file, false).error, "");
+    EXPECT_EQ(file, testenv::ReadFile(HomeFile(mirror)));
+
+    // A passive upload is ended once it passes the limit, while the client still sends.
+    const int data = ftptest::ConnectTo(c.Pasv());
+    ASSERT_EQ(c.Command("STOR big.jpg").substr(0, 3), "150");
+    const std::string big = Picture(limit + 10000, 7);
+    ::send(data, big.data(), big.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(c.Reply(), "552 Picture too large, nothing recorded.");
+    ::close(data);
+    EXPECT_EQ(c.Command("NOOP"), "200 OK");
+    EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
 
     // Accounts whose uploads have nowhere to go.
     RawFtpClient n(s.Port());
@@ -407,6 +524,37 @@ TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
     std::filesystem::remove(HomeFile(mirror));
     std::filesystem::create_directory(HomeFile(mirror));
     EXPECT_EQ(PassiveStore(c, Picture(2000)), "451 Upload could not be recorded.");
+}
+
+// An account whose home is spelled otherwise than a camera's folder still writes
+// under the file's one lock: its upload waits while another writer holds it.
+TEST_F(FtpServerTest, UploadTakesTheFilesLockWhateverTheSpellingOfItsHome) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    std::filesystem::create_directory_symlink(tree.home, tree.root + "/homelink");
+    const std::string spellings[] = {tree.home + "/", tree.home + "//", tree.home + "/./Cam1/..", tree.root + "/homelink"};
+    users.clear();
+    Account("cam1", "pw", "", "");
+    const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
+    std::size_t frames = 0;
+    for (const std::string& home : spellings) {
+        server.reset();
+        users[0].homeDir = home;
+        CFTPServer& s = Server();
+        RawFtpClient c(s.Port());
+        c.Reply();
+        ASSERT_TRUE(c.LogIn("cam1", "pw"));
+        std::unique_lock held(*lock);
+        const int data = ftptest::ConnectTo(c.Pasv());
+        ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+        ftptest::SendAllAndClose(data, Picture(2000, static_cast<int>(frames)));
+        EXPECT_EQ(c.Reply(300ms), "") << home;  // waits for the lock
+        held.unlock();
+        EXPECT_EQ(c.Reply(), "226 Transfer complete") << home;
+        ++frames;
+    }
+    const mjp::File file = mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.frames.size(), frames);
 }
 
 TEST_F(FtpServerTest, UploadsMarkTheScreensOfTheAccountsCameras) {

@@ -1,4 +1,7 @@
-// FTP accounts: the store's lookups, users.dat round trips and the account dialog's checks.
+// FTP accounts: what they may do, the store's lookups, users.dat round trips and the
+// account dialog's checks.
+
+#include "FtpTestSupport.h"
 
 #include "platform/ProgramDir.h"
 #include "platform/Secret.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -28,11 +33,48 @@ protected:
 
 }  // namespace
 
-TEST_F(FtpAccounts, NewAccountsMayDownloadAndUploadOnly) {
-    const CUser u;
-    EXPECT_EQ(u.downloadRight, 1);
-    EXPECT_EQ(u.uploadRight, 1);
-    EXPECT_EQ(u.thirdRight + u.deleteRight + u.makeDirRight + u.loginRefused, 0);
+// What an account may do once logged in: one made as the dialog makes it, and one
+// whose stored download and upload rights are 0 (files of earlier versions hold them),
+// which still downloads and uploads.
+TEST_F(FtpAccounts, NewAndStoredAccountsMayListDownloadAndUploadButNotDeleteOrMake) {
+    ftptest::HomeTree t;
+    CUser made;  // as the account dialog makes it: name, password, folders
+    made.name = "cam1";
+    made.password = "pw";
+    made.homeDir = t.home;
+    CUser stored = made;
+    stored.name = "old";
+    stored.downloadRight = stored.uploadRight = 0;
+    {
+        CFTPUserManager writer;
+        writer.SetData({made, stored});
+    }
+    for (const char* name : {"cam1", "old"}) {
+        ftptest::Session s;
+        ASSERT_EQ(s.host.users.SerializeFile(false), 1);
+        s.Say(std::string("USER ") + name);
+        ASSERT_EQ(s.Say("PASS pw"), "230 User successfully logged in.") << name;
+        const struct {
+            const char* line;
+            const char* reply;
+        } steps[] = {
+            {"CWD Cam1", "250 \"/cam1\" is current directory."},
+            {"CDUP", "250 \"/\" is current directory."},
+            {"SIZE file.txt", "213 10"},
+            {"RETR file.txt", "150 Opening BINARY mode data connection for file transfer."},
+            {"STOR up.jpg", "150 Opening BINARY mode data connection for file transfer."},
+            {"DELE file.txt", "550 Permission denied."},
+            {"RMD Twin", "550 Permission denied."},
+            {"MKD made", "550 Can't create directory. Permission denied."},
+        };
+        for (const auto& step : steps) {
+            EXPECT_EQ(s.Say(step.line).substr(0, std::strlen(step.reply)), step.reply) << name << ": " << step.line;
+            s.control.FinishTransfer({});
+            s.control.Tick();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(t.home + "/file.txt"));
+    EXPECT_FALSE(std::filesystem::exists(t.home + "/made"));
 }
 
 TEST_F(FtpAccounts, LookupIgnoresCaseAndGetDataReplacesTheCallersArray) {
@@ -54,8 +96,8 @@ TEST_F(FtpAccounts, LookupIgnoresCaseAndGetDataReplacesTheCallersArray) {
 
 TEST_F(FtpAccounts, SavedFileKeepsEveryFieldAndNoClearPassword) {
     CUser u = Account("cam1", "s3cret-word");
-    u.downloadRight = 0;  // stored rights are what the account gets
-    u.uploadRight = 1;
+    u.downloadRight = 0;  // loaded as 1, as every account's download and upload rights
+    u.uploadRight = 0;
     u.deleteRight = 1;
     u.loginRefused = 1;
     u.mirrorDir = "/srv/mirror";
@@ -73,10 +115,14 @@ TEST_F(FtpAccounts, SavedFileKeepsEveryFieldAndNoClearPassword) {
     std::vector<CUser> loaded;
     again.GetData(loaded);
     ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].downloadRight, 1);
+    EXPECT_EQ(loaded[0].uploadRight, 1);
+    u.downloadRight = u.uploadRight = 1;
     EXPECT_EQ(loaded[0], u);
 }
 
 TEST(FtpUserDlgCheck, RefusesInOrderNameDuplicatePassword) {
+    const std::string home = testenv::MakeTempDir("ftpcheck");
     const std::vector<CUser> users{Account("cam1", "a"), Account("gate", "b")};
     struct Case {
         std::optional<std::string> name, password;
@@ -96,9 +142,50 @@ TEST(FtpUserDlgCheck, RefusesInOrderNameDuplicatePassword) {
         {Mb("表"), "pw", -1, FtpUserDlgField::None, ""},
     };
     for (const Case& c : cases) {
-        const FtpUserCheckResult r = CheckFtpUserDlg({c.name, c.password, "/home", ""}, users, c.edited);
+        const FtpUserCheckResult r = CheckFtpUserDlg({c.name, c.password, home, ""}, users, c.edited);
         EXPECT_EQ(r.ok, c.field == FtpUserDlgField::None) << c.name.value_or("(none)");
         EXPECT_EQ(r.field, c.field) << c.name.value_or("(none)");
         EXPECT_EQ(r.message, Mb(c.message)) << c.name.value_or("(none)");
     }
+}
+
+// The folders are taken as the option dialog takes recording folders, so that a file
+// has one spelling: absolute, not "/", normal, made when missing; the mirror may be empty.
+TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndMadeWhenMissing) {
+    const std::string root = testenv::MakeTempDir("ftpdirs");
+    const std::string file = root + "/plain";
+    testenv::WriteFile(file, "x");
+    struct Case {
+        std::optional<std::string> home, mirror;
+        FtpUserDlgField field;  // None: accepted
+        std::string storedHome, storedMirror;
+    } cases[] = {
+        {root + "/rec/", "", FtpUserDlgField::None, root + "/rec", ""},
+        {root + "//rec/./a/../b//", root + "/m", FtpUserDlgField::None, root + "/rec/b", root + "/m"},
+        {root + "/new/deeper", root + "/mirror/made/", FtpUserDlgField::None, root + "/new/deeper", root + "/mirror/made"},
+        {"", "", FtpUserDlgField::HomeDir, "", ""},
+        {"rec", "", FtpUserDlgField::HomeDir, "", ""},
+        {"/", "", FtpUserDlgField::HomeDir, "", ""},
+        {"//", "", FtpUserDlgField::HomeDir, "", ""},
+        {"/tmp/..", "", FtpUserDlgField::HomeDir, "", ""},  // the root again
+        {file, "", FtpUserDlgField::HomeDir, "", ""},
+        {file + "/sub", "", FtpUserDlgField::HomeDir, "", ""},
+        {std::nullopt, "", FtpUserDlgField::HomeDir, "", ""},
+        {root + "/rec", "./m", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/rec", "/", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/rec", std::nullopt, FtpUserDlgField::MirrorDir, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string where = c.home.value_or("(none)") + " | " + c.mirror.value_or("(none)");
+        const FtpUserCheckResult r = CheckFtpUserDlg({"cam1", "pw", c.home, c.mirror}, {}, -1);
+        EXPECT_EQ(r.field, c.field) << where;
+        EXPECT_EQ(r.ok, c.field == FtpUserDlgField::None) << where;
+        if (!r.ok) continue;
+        EXPECT_EQ(r.homeDir, c.storedHome) << where;
+        EXPECT_EQ(r.mirrorDir, c.storedMirror) << where;
+        EXPECT_TRUE(std::filesystem::is_directory(r.homeDir)) << where;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/mirror/made"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/rec/a"));
+    testenv::RemoveTree(root);
 }

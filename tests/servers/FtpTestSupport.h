@@ -71,6 +71,9 @@ public:
     void AddTraceLine(const std::string& text) override { trace.push_back(text); }
     void AddClient(const std::string& user, const std::string&, int) override { rows.push_back("+" + user); }
     void RemoveClient(const std::string& user) override { rows.push_back("-" + user); }
+    void LoginFailed(const std::string& text, const std::string& address) override {
+        failedLogins.push_back(text + " " + address);
+    }
     const FtpServerOptions& Options() const override { return options; }
 
     CFTPUserManager users;
@@ -78,6 +81,7 @@ public:
     std::string cameraUser = "byfsyxj";
     std::vector<std::string> trace;
     std::vector<std::string> rows;
+    std::vector<std::string> failedLogins;
     FtpServerOptions options;
 };
 
@@ -160,6 +164,16 @@ struct Session {
     CFTPControlSocket control{host, connection};
 
     std::string Say(const std::string& line) { return Feed(line + "\r\n"); }
+    // Say(), with the clock moved past a failed login's delay when its reply waits.
+    std::string SayPastDelay(FakeClock& clock, const std::string& line) {
+        const std::size_t before = connection.sent.size();
+        Say(line);
+        if (control.Waiting()) {
+            clock.Advance(host.options.loginFailDelay);
+            control.Tick();
+        }
+        return Replies(before);
+    }
     std::string Feed(const std::string& bytes) {
         const std::size_t before = connection.sent.size();
         control.OnReceive(bytes);

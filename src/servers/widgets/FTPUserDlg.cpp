@@ -93,7 +93,7 @@ void CFTPUserDlg::OnOK() {
     }
     m_name = *in.name;
     m_password = *in.password;
-    m_homeDir = *in.homeDir;
-    m_mirrorDir = *in.mirrorDir;
+    m_homeDir = result.homeDir;
+    m_mirrorDir = result.mirrorDir;
     accept();
 }

@@ -210,8 +210,9 @@ TEST_F(FtpCtlBarTest, TheMainWindowsSwitchStartsAndStopsTheServer) {
 }
 
 TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
-    g_Settings.HOMED = m_home;
-    g_Settings.MIRRORD = "/srv/mirror";
+    const std::string mirror = m_home + "-mirror/made";  // missing: made on OK
+    g_Settings.HOMED = m_home + "/";
+    g_Settings.MIRRORD = mirror;
     CFtpCtlBar& bar = Bar();
     std::vector<std::string> seen;
     auto stored = [] {
@@ -226,8 +227,8 @@ TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
         EXPECT_EQ(list.PasswordField()->echoMode(), QLineEdit::Password);
         // A name that is there already, in other letters: refused, the dialog stays.
         OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
-            EXPECT_EQ(d.HomeEdit()->text(), QStr(m_home));
-            EXPECT_EQ(d.MirrorEdit()->text(), QStringLiteral("/srv/mirror"));
+            EXPECT_EQ(d.HomeEdit()->text(), QStr(m_home + "/"));
+            EXPECT_EQ(d.MirrorEdit()->text(), QStr(mirror));
             d.NameEdit()->setText(QStringLiteral("Cam1"));
             d.PasswordEdit()->setText(QStringLiteral("x"));
             d.OnOK();
@@ -267,7 +268,9 @@ TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
     EXPECT_EQ(users[0].name, "gate");
     EXPECT_EQ(users[0].password, "newpw");
     EXPECT_EQ(users[1].name, "door");
-    EXPECT_EQ(users[1].homeDir, m_home);
+    EXPECT_EQ(users[1].homeDir, m_home);  // as the folder is stored elsewhere
+    EXPECT_EQ(users[1].mirrorDir, mirror);
+    EXPECT_TRUE(std::filesystem::is_directory(mirror));
     EXPECT_EQ(users[1].downloadRight + users[1].uploadRight, 2);
     EXPECT_EQ(users[1].deleteRight + users[1].makeDirRight, 0);
     EXPECT_EQ(bar.Accounts(), users);  // the bar's copy and the store stay one
