@@ -1,5 +1,6 @@
 #include "app/FoldedLog.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -8,18 +9,32 @@ constexpr auto kPeriod = std::chrono::minutes(1);
 
 FoldedLog::FoldedLog(Writer write) : m_write(std::move(write)) {}
 
-void FoldedLog::Write(const std::string& text, TimePoint now) {
-    Flush(now);
-    for (Entry& e : m_entries) {
-        if (e.text != text) continue;
-        ++e.repeats;
+void FoldedLog::Write(const std::string& text, TimePoint now, const std::string& overflow) {
+    const std::lock_guard lock(m_mutex);
+    FlushLocked(now);
+    const auto find = [&](const std::string& t) {
+        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.text == t; });
+    };
+    auto it = find(text);
+    const std::string* line = &text;
+    if (it == m_entries.end() && m_entries.size() >= kMaxTexts && !overflow.empty()) {
+        line = &overflow;
+        it = find(overflow);
+    }
+    if (it != m_entries.end()) {
+        ++it->repeats;
         return;
     }
-    m_write(text);
-    m_entries.push_back(Entry{text, now, 0});
+    m_write(*line);
+    m_entries.push_back(Entry{*line, now, 0});
 }
 
 void FoldedLog::Flush(TimePoint now) {
+    const std::lock_guard lock(m_mutex);
+    FlushLocked(now);
+}
+
+void FoldedLog::FlushLocked(TimePoint now) {
     std::erase_if(m_entries, [&](Entry& e) {
         if (now - e.since < kPeriod) return false;
         if (e.repeats == 0) return true;
@@ -31,6 +46,7 @@ void FoldedLog::Flush(TimePoint now) {
 }
 
 void FoldedLog::FlushAll() {
+    const std::lock_guard lock(m_mutex);
     for (const Entry& e : m_entries)
         if (e.repeats > 0) WriteCount(e);
     m_entries.clear();

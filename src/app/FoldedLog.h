@@ -2,10 +2,13 @@
 // Log lines that a peer can make repeat without limit, folded: the first of a text is
 // written at once, its repeats are counted and written as one line per minute while
 // they go on ("<text> (N more in the last minute)"); a minute without one ends the fold,
-// and the next is written whole again. Not for use by two threads at once.
+// and the next is written whole again. At most kMaxTexts texts are folded apart; a new
+// text beyond them is folded into the overflow text its writer names. Any thread.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,11 +16,13 @@ class FoldedLog {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Writer = std::function<void(const std::string& line)>;
+    static constexpr std::size_t kMaxTexts = 256;
 
     explicit FoldedLog(Writer write);
 
-    // The line happened at now.
-    void Write(const std::string& text, TimePoint now);
+    // The line happened at now. overflow stands for it when kMaxTexts others are folded
+    // (callers whose texts come from peers give one; an empty one keeps the text).
+    void Write(const std::string& text, TimePoint now, const std::string& overflow = {});
     // Writes the counts of the minutes that have ended by now; call it now and then.
     void Flush(TimePoint now);
     // Writes every count so far and ends every fold (when the writer stops).
@@ -30,8 +35,10 @@ private:
         long long repeats = 0;
     };
 
+    void FlushLocked(TimePoint now);
     void WriteCount(const Entry& e);
 
     Writer m_write;
-    std::vector<Entry> m_entries;
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;  // in the order they came
 };

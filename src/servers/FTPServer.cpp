@@ -147,7 +147,7 @@ void CFTPServer::RemoveClient(const std::string& user) {
 }
 
 void CFTPServer::LoginFailed(const std::string& text, const std::string& address) {
-    m_loginLog.Failed(text, address, Clock::Current().SteadyNow());
+    m_loginLog.Write(text + " (" + address + ")", Clock::Current().SteadyNow(), text + " (other addresses)");
 }
 
 bool CFTPServer::GetAnalogCamera(std::string_view name, CCamera& out) {

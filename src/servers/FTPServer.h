@@ -8,12 +8,12 @@
 // Stop wakes every session at once and joins each that ends within its wait (5 s from
 // the wake); one held up outside its sockets is joined later, and only its end is left.
 
+#include "app/FoldedLog.h"
 #include "platform/Global.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
 #include "servers/FTPUserManager.h"
 #include "servers/FtpClientList.h"
-#include "servers/FtpLoginLog.h"
 #include "servers/FtpServerOptions.h"
 #include "servers/FtpSessionHost.h"
 
@@ -97,7 +97,7 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_connections{0};
     FtpClientList m_clients;
-    FtpLoginLog m_loginLog;
+    FoldedLog m_loginLog;  // failed logins, folded by text and address
     mutable std::mutex m_statusLock;
     std::string m_status;
     std::mutex m_barLock;

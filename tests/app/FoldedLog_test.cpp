@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,4 +49,47 @@ TEST(FoldedLogTest, TextsFoldApartAndAQuietMinuteEndsTheFold) {
     log.Flush(kStart + 61s);  // it has: its count, and "b" had no repeat
     log.Write("b", kStart + 62s);  // after a quiet minute the line stands alone again
     EXPECT_EQ(lines.written, (std::vector<std::string>{"a", "b", "a (2 more in the last minute)", "b"}));
+}
+
+// Failed logins as the FTP server logs them: folded by text and address, one count a
+// minute while they go on, the first again after a quiet minute.
+TEST(FoldedLogTest, FailedLoginsFoldByAddressAndQuietAddressesStartAgain) {
+    Lines lines;
+    FoldedLog log(lines.Writer());
+    const std::string a = "Not logged in, user or password incorrect! (10.0.0.1)";
+    const std::string b = "Not logged in, user or password incorrect! (10.0.0.2)";
+    const auto step = [&](const std::function<void()>& f) {
+        const std::size_t before = lines.written.size();
+        f();
+        return std::vector<std::string>(lines.written.begin() + static_cast<long>(before), lines.written.end());
+    };
+    using L = std::vector<std::string>;
+    EXPECT_EQ(step([&] { log.Write(a, kStart); }), L{a});
+    EXPECT_EQ(step([&] { log.Write(a, kStart + 1s); }), L{});
+    EXPECT_EQ(step([&] { log.Write(b, kStart + 2s); }), L{b});  // its own line
+    EXPECT_EQ(step([&] { log.Write(a, kStart + 59s); }), L{});
+    EXPECT_EQ(step([&] { log.Flush(kStart + 60s); }), L{a + " (2 more in the last minute)"});  // b goes quietly
+    EXPECT_EQ(step([&] { log.Write(a, kStart + 61s); }), L{});  // still folded
+    EXPECT_EQ(step([&] { log.Write(a, kStart + 150s); }), L{a + " (1 more in the last minute)"});  // the minute ended unflushed
+    EXPECT_EQ(step([&] { log.Flush(kStart + 210s); }), L{a + " (1 more in the last minute)"});
+    EXPECT_EQ(step([&] { log.Flush(kStart + 270s); }), L{});  // a quiet minute
+    EXPECT_EQ(step([&] { log.Write(a, kStart + 271s); }), L{a});  // written again
+}
+
+TEST(FoldedLogTest, TextsBeyondTheLimitShareTheirOverflowLine) {
+    Lines lines;
+    FoldedLog log(lines.Writer());
+    const std::string other = "refused (other addresses)";
+    const auto text = [](std::size_t i) { return "refused (10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ")"; };
+    for (std::size_t i = 0; i < FoldedLog::kMaxTexts; ++i) log.Write(text(i), kStart, other);
+    ASSERT_EQ(lines.written.size(), FoldedLog::kMaxTexts);
+    log.Write("refused (10.9.9.9)", kStart + 1s, other);
+    log.Write("refused (10.9.9.8)", kStart + 2s, other);
+    log.Write(text(5), kStart + 3s, other);  // known: its own fold
+    EXPECT_EQ(lines.written.back(), other);
+    EXPECT_EQ(lines.written.size(), FoldedLog::kMaxTexts + 1);
+    log.Flush(kStart + 61s);
+    EXPECT_EQ(lines.written.size(), FoldedLog::kMaxTexts + 3);
+    EXPECT_EQ(lines.written[FoldedLog::kMaxTexts + 1], text(5) + " (1 more in the last minute)");
+    EXPECT_EQ(lines.written[FoldedLog::kMaxTexts + 2], other + " (1 more in the last minute)");
 }

@@ -287,7 +287,7 @@ TEST_F(FtpServerTest, FailedLoginsAreSlowedClosedAfterThreeAndLoggedFolded) {
     CFTPServer& s = Server();
     const std::string line = "Not logged in, user or password incorrect! (127.0.0.1)";
     const int first = LogCount(line);
-    const int counted = LogCount(line + ": 3 more in the last minute");
+    const int counted = LogCount(line + " (3 more in the last minute)");
     RawFtpClient busy(s.Port());
     busy.Reply();
     ASSERT_TRUE(busy.LogIn("cam1", "pw"));
@@ -313,7 +313,7 @@ TEST_F(FtpServerTest, FailedLoginsAreSlowedClosedAfterThreeAndLoggedFolded) {
     EXPECT_EQ(again.Reply(), "530 Not logged in, user or password incorrect!");
     EXPECT_EQ(LogCount(line), first + 1);  // once for four failures on two connections
     clock.Advance(60s);
-    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + ": 3 more in the last minute") == counted + 1; }));
+    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + " (3 more in the last minute)") == counted + 1; }));
 }
 
 TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
