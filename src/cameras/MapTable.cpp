@@ -38,7 +38,7 @@ void CMapTable::Error(const char* utf8) {
 }
 
 void CMapTable::Load() {
-    m_store.SerializeFile(false);
+    m_store.LoadOnce();
     std::vector<CMapData> records;
     m_store.GetData(records);
     LoadRecords(records);

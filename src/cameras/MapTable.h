@@ -49,7 +49,8 @@ public:
 
     CMapTable(CCameraMapData& store, ShowError showError);
 
-    // Empties the table, then rebuilds it from the store's file (loaded into the store).
+    // Empties the table, then rebuilds it from the store's records, which are read from
+    // its file on the store's first load (CCameraMapData::LoadOnce).
     void Load();
     // Empties the table, then adds the records in order: each record's map is the first
     // of its name, added when there is none (the record is skipped when the table is

@@ -83,11 +83,11 @@ QPushButton* CMapCtlBar::Button(int id) const {
 }
 
 void CMapCtlBar::OnInitDialog() {
-    // A store object of the bar's own, read once and never saved.
-    CCameraMapData store;
-    store.SerializeFile(false);
+    // The map view lists the same records; the file is read (and a damaged file told)
+    // by whichever of the two comes first. The bar never saves them.
+    theCameraMapData->LoadOnce();
     std::vector<CMapData> records;
-    store.GetData(records);
+    theCameraMapData->GetData(records);
     for (const MapListRow& row : MapListRows(records)) {
         AppendRow(row.name, row.picturePath);
         if (m_list->topLevelItemCount() == 1) m_mapName->setText(QStr(row.name));

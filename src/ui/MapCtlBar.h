@@ -1,8 +1,8 @@
 #pragma once
 // The map page ("Map") of the left control bar: the list of the floor-plan maps, one
 // row per map, with new, edit and delete; a click on a row makes its map current in
-// the map view. The rows are read from mapdata.dat once, through a store object of the
-// bar's own, and afterwards follow the bar's own commands.
+// the map view. The rows are the maps of mapdata.dat, read once for the bar and the
+// map view together, and afterwards follow the bar's own commands.
 
 #include <QPointer>
 #include <QWidget>

@@ -4,7 +4,9 @@
 #include "ui/MapCtlBar.h"
 
 #include "app/Config.h"
+#include "app/LogFile.h"
 #include "app/Settings.h"
+#include "app/UserNotices.h"
 #include "cameras/CameraMapData.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
@@ -249,4 +251,22 @@ TEST_F(MapCtlBarTest, DeletingAMapThatIsNotCurrentRemovesItForGood) {
     Press(CMapCtlBar::kDeleteMap);
     EXPECT_EQ(m_modals.Texts().last(), QU8("削除するマップデータが見つかりません"));
     EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(MapCtlBarTest, AMapDataFileThatCannotBeReadIsToldOnce) {
+    std::filesystem::create_directory(testenv::Home() + "/mapdata.dat");  // there, and nothing that can be read
+    DefaultUserNotices().TakeMessages();
+    Frame();
+    std::vector<std::string> told;
+    for (const MessageNotice& m : DefaultUserNotices().TakeMessages())
+        if (m.text.find("mapdata.dat") != std::string::npos) told.push_back(m.text);
+    EXPECT_EQ(told.size(), 1u);
+    const std::string log = testenv::ReadFile(theLog->FilePath(Clock::Current().LocalNow()));
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("mapdata.dat cannot be read"); at != std::string::npos;
+         at = log.find("mapdata.dat cannot be read", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(Rows(), QStringList{});
+    EXPECT_EQ(Map().Table().CurrentMap(), -1);
 }
