@@ -71,6 +71,10 @@ CMapView::CMapView(QWidget* parent)
 }
 
 CMapView::~CMapView() {
+    // The end of the station ends a label's edit too.
+    SaveChangedLabels();
+    for (QPointer<QLineEdit>& edit : m_labels)
+        if (edit) edit->disconnect(this);
     g_FrameTargets.saveMapData = nullptr;
     g_FrameTargets.mapIconCommand = nullptr;
     g_FrameTargets.deleteSelectedMapIcon = nullptr;
@@ -117,6 +121,10 @@ int CMapView::AddIcon(const std::string& label, const std::string& imagePath, in
 }
 
 int CMapView::SaveMapData() { return m_table.SaveMapData(); }
+
+void CMapView::SaveChangedLabels() {
+    if (m_table.LabelsChanged()) SaveMapData();
+}
 
 void CMapView::DeleteSelectedIcon() {
     m_table.DeleteSelectedIcon();
@@ -165,6 +173,8 @@ QLineEdit* CMapView::NewLabel(int labelSlot, int iconSlot, const std::string& te
     connect(edit, &QLineEdit::textEdited, this, [this, labelSlot](const QString& typed) {
         if (std::optional<std::string> bytes = Cp932(typed)) m_table.SetLabelText(labelSlot, *bytes);
     });
+    // Return, or the focus leaving the label.
+    connect(edit, &QLineEdit::editingFinished, this, &CMapView::SaveChangedLabels);
     return edit;
 }
 

@@ -2,10 +2,11 @@
 // The map view ("マップビュー"): one floor-plan picture of the current map at its
 // natural size with fixed scroll ranges, and on it the map's device icons, each with
 // an editable label below it. Icons come from the map-icon toolbar, move by dragging
-// and go with the Delete key; every change is saved to mapdata.dat. The maps
-// themselves are the core's CMapTable; this window draws them and takes the mouse
-// and the keys. The labels are line edits placed by a layout step after every
-// scroll, drag, resize and change of the maps, never inside a paint.
+// and go with the Delete key; every change, and a label's text when its edit ends, is
+// saved to mapdata.dat. The maps themselves are the core's CMapTable; this window
+// draws them and takes the mouse and the keys. The labels are line edits placed by a
+// layout step after every scroll, drag, resize and change of the maps, never inside a
+// paint.
 
 #include "cameras/MapScroll.h"
 #include "cameras/MapTable.h"
@@ -37,6 +38,9 @@ public:
     int RemoveMap(const std::string& name);
     int AddIcon(const std::string& label, const std::string& imagePath, int x, int y);
     int SaveMapData();
+    // Saves the maps when a label's text changed since the last save (the end of a
+    // label's edit, and the end of the station).
+    void SaveChangedLabels();
     void DeleteSelectedIcon();
     // A key-down that the main view forwards while the map view is shown.
     void OnKeyDownFromView(int key);

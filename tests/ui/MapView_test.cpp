@@ -278,6 +278,43 @@ TEST_F(MapViewTest, LabelTextsAreSavedAndHoldOnlyWhatTheFileCanHold) {
     EXPECT_EQ(Stored()[0].label, Mb("入口") + std::string(507, 'x'));
 }
 
+TEST_F(MapViewTest, ALabelIsSavedWhenItsEditEndsAndWhenTheViewGoes) {
+    Store({Record("A", "/p.jpg", 10, 10, "a", "/i.jpg"), Record("A", "/p.jpg", 200, 10, "b", "/i.jpg")});
+    View();
+    const std::string file = testenv::Home() + "/mapdata.dat";
+    auto typeInto = [this](int icon, const QString& text) {
+        QLineEdit* label = View().IconLabel(icon);
+        label->setFocus();
+        label->selectAll();
+        QTest::keyClicks(label, text);
+    };
+
+    // The focus leaving a label that was not changed saves nothing.
+    std::filesystem::remove(file);
+    View().IconLabel(0)->setFocus();
+    Click(QPoint(300, 250));
+    EXPECT_FALSE(testenv::FileExists(file));
+
+    // Typing alone keeps the file; the focus leaving the label saves.
+    typeInto(0, QStringLiteral("gate"));
+    EXPECT_FALSE(testenv::FileExists(file));
+    Click(QPoint(300, 250));
+    ASSERT_EQ(Stored().size(), 2u);
+    EXPECT_EQ(Stored()[0].label, "gate");
+
+    // Return saves.
+    typeInto(1, QStringLiteral("door"));
+    QTest::keyClick(View().IconLabel(1), Qt::Key_Return);
+    EXPECT_EQ(Stored()[1].label, "door");
+
+    // A label still being edited when the view goes (the station ends) is saved.
+    typeInto(1, QStringLiteral("hall"));
+    ASSERT_TRUE(View().IconLabel(1)->hasFocus());
+    m_view.reset();
+    EXPECT_EQ(Stored()[1].label, "hall");
+    EXPECT_EQ(Stored()[0].label, "gate");
+}
+
 TEST_F(MapViewTest, ResizingWhileAnotherViewIsShownLeavesTheScrollBars) {
     View(300, 200);
     const int page = View().HorizontalScroll().page;
