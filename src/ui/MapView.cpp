@@ -57,6 +57,7 @@ CMapView::CMapView(QWidget* parent)
             [this](int action) { OnScrollAction(m_vScroll, verticalScrollBar(), action); });
     ApplyScrollBars();
 
+    m_pictures.SetOnChanged([this] { viewport()->update(); });
     m_labelFont = MakeFont({"ＭＳ Ｐゴシック", "Noto Sans CJK JP", "sans-serif"}, 12);
     m_hintFont = MakeFont({"ＭＳ ゴシック", "Noto Sans Mono CJK JP", "monospace"}, 14);
 

@@ -56,7 +56,7 @@ public:
     QLineEdit* Label(int labelSlot) const;
     // The label edit of an icon slot of the current map, or nullptr.
     QLineEdit* IconLabel(int iconSlot) const;
-    const CMapPictureCache& Pictures() const { return m_pictures; }
+    CMapPictureCache& Pictures() { return m_pictures; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

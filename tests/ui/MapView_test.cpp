@@ -18,7 +18,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -73,7 +77,12 @@ protected:
         return *m_view;
     }
     QWidget* Area() { return View().viewport(); }
-    QImage Shot() { return Area()->grab().toImage(); }
+    // The view once the pictures that its paint asked for have come in.
+    QImage Shot() {
+        Area()->grab();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View().Pictures().Loading(); }, 10000));
+        return Area()->grab().toImage();
+    }
     static std::vector<CMapData> Stored() {
         CCameraMapData file;
         file.SerializeFile(false);
@@ -128,6 +137,7 @@ TEST_F(MapViewTest, DrawsThePlanAndTheIconsAndLeavesMissingPicturesWhite) {
 
     // Repaints draw from what was decoded once.
     const int decodes = View().Pictures().Decodes();
+    EXPECT_EQ(decodes, 2);
     for (int i = 0; i < 3; ++i) Area()->repaint();
     EXPECT_EQ(View().Pictures().Decodes(), decodes);
 
@@ -138,6 +148,63 @@ TEST_F(MapViewTest, DrawsThePlanAndTheIconsAndLeavesMissingPicturesWhite) {
     EXPECT_TRUE(Near(shot.pixelColor(116, 76), kIconColour));
     EXPECT_FALSE(label->isVisible()) << "the other map's labels are hidden";
     EXPECT_TRUE(View().IconLabel(0)->isVisible());
+}
+
+TEST_F(MapViewTest, AChangedPlanIsDecodedOnceAfterThePaintThatSawItNotInIt) {
+    const std::string plan = WritePicture("plan.jpg", 720, 605, kPlanColour);
+    Store({Record("A", plan, 100, 60, "one", "/nowhere/i.jpg")});
+    EXPECT_TRUE(Near(Shot().pixelColor(5, 5), kPlanColour));
+    const int decodes = View().Pictures().Decodes();
+    View().Pictures().SetRecheckInterval(std::chrono::milliseconds(0));
+
+    const QColor changed(30, 160, 60);
+    WritePicture("plan.jpg", 720, 605, changed);
+    Area()->repaint();
+    EXPECT_EQ(View().Pictures().Decodes(), decodes) << "decoded in the paint";
+    EXPECT_TRUE(Near(Area()->grab().toImage().pixelColor(5, 5), kPlanColour)) << "the old plan until the new one is in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Pictures().Decodes() == decodes + 1; }, 10000));
+    EXPECT_TRUE(Near(Shot().pixelColor(5, 5), changed)) << "repainted when it came in";
+    for (int i = 0; i < 3; ++i) Shot();
+    EXPECT_EQ(View().Pictures().Decodes(), decodes + 1) << "once per change of the file";
+}
+
+TEST(MapPictureCacheTest, AFileThatIsSlowToReadLeavesThePaintsAnswering) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> reads{0};
+    CMapPictureCache cache([&](const std::string&, const CMapPictureCache::FileStamp&) {
+        ++reads;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        CMapPictureCache::Look look;
+        look.stamp = {"/slow/plan.jpg", 4, 1};
+        look.decoded = true;
+        look.image = QImage(8, 8, QImage::Format_RGB32);
+        look.image.fill(Qt::red);
+        return look;
+    });
+    int changes = 0;
+    cache.SetOnChanged([&] { ++changes; });
+    for (int paint = 0; paint < 3; ++paint) {
+        cache.BeginPaint();
+        EXPECT_TRUE(cache.Picture("/slow/plan.jpg").isNull());
+        cache.EndPaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(testenv::WaitFor([&] { return reads.load() == 1; }));
+    EXPECT_TRUE(cache.Loading());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 10000));
+    cache.BeginPaint();
+    EXPECT_EQ(cache.Picture("/slow/plan.jpg").pixelColor(0, 0), QColor(Qt::red));
+    cache.EndPaint();
+    EXPECT_EQ(reads.load(), 1) << "asked once while the read was on its way";
+    EXPECT_FALSE(cache.Loading());
 }
 
 TEST_F(MapViewTest, WithoutMapsTheHintIsDrawnAndTheIconCommandSaysSo) {
