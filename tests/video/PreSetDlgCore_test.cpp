@@ -418,6 +418,21 @@ TEST_F(PreSetDlgCoreTest, AStoredRecordIsShownAsItWasSavedAndFoundWithoutRegardT
     EXPECT_TRUE(f.sound);
 }
 
+TEST_F(PreSetDlgCoreTest, StoredHoursOutsideTheDayAreShownAndSavedAsTheDaysEnds) {
+    FakeCamera camera;
+    CPreSet stored;
+    stored.name = "Gate";
+    stored.runTime = 3, stored.timeMode = 1, stored.fromHour = 30, stored.toHour = -4;
+    Open(Camera(camera.Port()), {TestModel()}, {stored});
+    CPreSetDlgCore::Fields f = m_core->InitialFields();
+    EXPECT_EQ(f.fromHour, 23);
+    EXPECT_EQ(f.toHour, 0);
+    ASSERT_TRUE(m_core->OnOK(f));
+    const std::vector<std::string> dump = Dump("preset", "preset.dat");
+    EXPECT_EQ(Field(dump, "fromHour"), "23");
+    EXPECT_EQ(Field(dump, "toHour"), "0");
+}
+
 TEST_F(PreSetDlgCoreTest, StoringAPresetSendsItsNameWithTheLoginTheAnswerChooses) {
     // The camera's own login may not store presets; the administrator login may.
     FakeCamera camera({"--user", "op", "--password", "oppw", "--admin", "orima-kesten:adminpw", "--admin-path",
