@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -28,6 +29,16 @@ const char* const kNoMapForIcon =
 
 // Coordinates far outside the window stay far outside, without overflowing an int.
 int Place(long long value) { return static_cast<int>(std::clamp<long long>(value, -1000000, 1000000)); }
+
+// A label is as wide as its text needs, between the label's own width and kMaxLabelWidth.
+int LabelWidth(const QLineEdit& edit) {
+    const QMargins text = edit.textMargins(), contents = edit.contentsMargins();
+    const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) : 0;
+    // The line edit's own margin of 2 on each side and its cursor.
+    const int needed = edit.fontMetrics().horizontalAdvance(edit.text()) + text.left() + text.right() + contents.left() +
+                       contents.right() + 2 * frame + 2 * 2 + 1;
+    return std::clamp(needed, CMapView::kLabelWidth, CMapView::kMaxLabelWidth);
+}
 
 QFont MakeFont(std::initializer_list<const char*> families, int pixels) {
     QFont font;
@@ -173,6 +184,7 @@ QLineEdit* CMapView::NewLabel(int labelSlot, int iconSlot, const std::string& te
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, labelSlot](const QString& typed) {
         if (std::optional<std::string> bytes = Cp932(typed)) m_table.SetLabelText(labelSlot, *bytes);
+        if (QLineEdit* typedInto = Label(labelSlot)) typedInto->resize(LabelWidth(*typedInto), kLabelHeight);
     });
     // Return, or the focus leaving the label.
     connect(edit, &QLineEdit::editingFinished, this, &CMapView::SaveChangedLabels);
@@ -215,7 +227,7 @@ void CMapView::LayoutLabels() {
         m_table.DragOffset(p.iconSlot, dx, dy);
         const long long x = static_cast<long long>(p.icon->x) - m_hScroll.pos + dx;
         const long long y = static_cast<long long>(p.icon->y) + p.icon->height + 2 - m_vScroll.pos + dy;
-        edit->setGeometry(Place(x), Place(y), kLabelWidth, kLabelHeight);
+        edit->setGeometry(Place(x), Place(y), LabelWidth(*edit), kLabelHeight);
         edit->show();
     }
 }

@@ -24,7 +24,8 @@ class QLineEdit;
 class CMapView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kLabelWidth = 50;
+    static constexpr int kLabelWidth = 50;      // at least; wider where the text needs it
+    static constexpr int kMaxLabelWidth = 240;
     static constexpr int kLabelHeight = 18;
     static constexpr int kLabelControlId = 9100;  // + icon slot
 

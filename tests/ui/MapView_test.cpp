@@ -382,6 +382,34 @@ TEST_F(MapViewTest, ALabelIsSavedWhenItsEditEndsAndWhenTheViewGoes) {
     EXPECT_EQ(Stored()[0].label, "gate");
 }
 
+TEST_F(MapViewTest, ALabelIsWideEnoughForItsWholeText) {
+    Store({Record("A", "/p.jpg", 10, 10, "cam1", "/i.jpg"), Record("A", "/p.jpg", 10, 100, Mb("玄関カメラ"), "/i.jpg"),
+           Record("A", "/p.jpg", 10, 200, std::string(200, 'W'), "/i.jpg")});
+    // The text shows whole when the cursor goes from its start to its end without scrolling.
+    auto whole = [](QLineEdit* label) {
+        label->setCursorPosition(0);
+        const int start = label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        label->setCursorPosition(static_cast<int>(label->text().size()));
+        const int end = label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        return end - start == label->fontMetrics().horizontalAdvance(label->text());
+    };
+    View();
+    EXPECT_EQ(View().IconLabel(0)->size(), QSize(50, 18)) << "a short text keeps the label's own size";
+    EXPECT_TRUE(whole(View().IconLabel(0)));
+    EXPECT_TRUE(whole(View().IconLabel(1))) << "cut at the installed font";
+    EXPECT_GT(View().IconLabel(1)->width(), 50);
+    EXPECT_EQ(View().IconLabel(1)->height(), 18);
+    EXPECT_EQ(View().IconLabel(2)->width(), CMapView::kMaxLabelWidth) << "a long text scrolls in a bounded label";
+
+    // Typing widens it.
+    QLineEdit* label = View().IconLabel(0);
+    label->setFocus();
+    label->selectAll();
+    label->insert(QU8("駐車場カメラ東"));
+    EXPECT_TRUE(whole(label));
+    EXPECT_EQ(label->pos(), QPoint(10, 10 + 34)) << "in its place";
+}
+
 TEST_F(MapViewTest, ResizingWhileAnotherViewIsShownLeavesTheScrollBars) {
     View(300, 200);
     const int page = View().HorizontalScroll().page;
