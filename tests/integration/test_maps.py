@@ -75,7 +75,7 @@ class MapsTest(unittest.TestCase):
 
     def screenshot(self):
         """The main window's client area; positions in it are the window's own."""
-        data = self.run_x("ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x778", "-i",
+        data = self.run_x("ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1084x778", "-i",
                           "%s+%d,%d" % ((self.x.display,) + self.origin), "-frames:v", "1", "-f", "image2pipe",
                           "-vcodec", "ppm", "-")
         return Picture(data)
@@ -222,6 +222,25 @@ class MapsTest(unittest.TestCase):
         return {(x, y) for y in range(y0 + 3, y0 + 16) for x in range(x0 + 3, x0 + 47)
                 if sum(shot.pixel(x, y)) < 3 * 110}
 
+    @staticmethod
+    def same_text(a, b):
+        """Whether two label pictures differ at most in the text cursor: one column
+        that may touch the last character."""
+        columns = {x for x, _ in a ^ b}
+        return max(columns, default=0) - min(columns, default=0) <= 3
+
+    def settled_label_ink(self, origin, icon, timeout=10.0):
+        """The label's picture once two screenshots in a row show the same text."""
+        last = self.label_ink(self.screenshot(), origin, icon)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            ink = self.label_ink(self.screenshot(), origin, icon)
+            if ink and self.same_text(ink, last):
+                return ink
+            last = ink
+        self.fail("the label did not settle")
+
     def test_a_plan_with_two_icons_shows_them_where_they_were_put_also_after_a_restart(self):
         s = self.start()
         plan = os.path.join(self.home, "plan.jpg")
@@ -287,15 +306,13 @@ class MapsTest(unittest.TestCase):
         time.sleep(0.5)
         shot = self.screenshot()
         origin = self.find_plan(shot)
-        before = self.label_ink(shot, origin, icon)
-        self.assertTrue(before, "the stored label is not shown")
+        before = self.settled_label_ink(origin, icon)
         # Into the label, over its text, and the station ends while the label is edited.
         self.click(origin[0] + icon[0] + 20, origin[1] + icon[1] + 34 + 9)
         self.keys("ctrl+a")
         self.type("gate-7")
-        time.sleep(0.3)
-        typed = self.label_ink(self.screenshot(), origin, icon)
-        self.assertNotEqual(typed, before, "the label did not take the keys")
+        typed = self.settled_label_ink(origin, icon)
+        self.assertFalse(self.same_text(typed, before), "the label did not take the keys")
         self.assertLess(s.terminate(), 5.0)
 
         with open(os.path.join(self.home, "mapdata.dat"), "rb") as f:
@@ -305,13 +322,8 @@ class MapsTest(unittest.TestCase):
         s = self.start()
         self.show_map_view()
         time.sleep(0.5)
-        shot = self.screenshot()
-        after = self.label_ink(shot, self.find_plan(shot), icon)
-        # The same text as typed; the typed picture may also hold the text cursor, one
-        # column that touches the last character.
-        columns = {x for x, _ in typed ^ after}
-        self.assertLessEqual(max(columns, default=0) - min(columns, default=0), 3, "the label shows another text")
-        self.assertGreater(len(after ^ before), 20)
+        after = self.settled_label_ink(self.find_plan(self.screenshot()), icon)
+        self.assertTrue(self.same_text(typed, after), "the label shows another text")
         self.assertLess(s.terminate(), 5.0)
 
 
