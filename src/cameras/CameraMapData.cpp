@@ -6,3 +6,8 @@ const DataFileKind CCameraMapData::kFile = {"CCameraMapData", "mapdata.dat", "Ve
 Global<CCameraMapData> theCameraMapData("theCameraMapData");
 
 CCameraMapData::CCameraMapData() : CDataStore(kFile, GetDataMode::Append) {}
+
+int CCameraMapData::LoadOnce() {
+    if (m_loaded < 0) m_loaded = SerializeFile(false);
+    return m_loaded;
+}

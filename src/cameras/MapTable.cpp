@@ -38,7 +38,7 @@ void CMapTable::Error(const char* utf8) {
 }
 
 void CMapTable::Load() {
-    m_store.SerializeFile(false);
+    m_store.LoadOnce();
     std::vector<CMapData> records;
     m_store.GetData(records);
     LoadRecords(records);
@@ -47,6 +47,7 @@ void CMapTable::Load() {
 void CMapTable::LoadRecords(const std::vector<CMapData>& records) {
     for (MAPENTRY& map : m_maps) map = MAPENTRY{};
     m_labelUsed.fill(false);
+    m_labelsChanged = false;
     m_current = -1;
     m_selection = -1;
     m_dragging = 0;
@@ -91,6 +92,7 @@ std::vector<CMapData> CMapTable::BuildRecords() const {
 }
 
 int CMapTable::SaveMapData() {
+    m_labelsChanged = false;
     m_store.SetData(BuildRecords());
     return 0;
 }
@@ -202,7 +204,12 @@ MAPICON* CMapTable::IconOfLabel(int labelSlot) {
 }
 
 void CMapTable::SetLabelText(int labelSlot, const std::string& text) {
-    if (MAPICON* icon = IconOfLabel(labelSlot)) icon->label = Cut(text);
+    MAPICON* icon = IconOfLabel(labelSlot);
+    if (!icon) return;
+    std::string cut = Cut(text);
+    if (cut == icon->label) return;
+    icon->label = std::move(cut);
+    m_labelsChanged = true;
 }
 
 int CMapTable::HitTest(int x, int y, int hpos, int vpos) const {

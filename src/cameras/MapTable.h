@@ -49,7 +49,8 @@ public:
 
     CMapTable(CCameraMapData& store, ShowError showError);
 
-    // Empties the table, then rebuilds it from the store's file (loaded into the store).
+    // Empties the table, then rebuilds it from the store's records, which are read from
+    // its file on the store's first load (CCameraMapData::LoadOnce).
     void Load();
     // Empties the table, then adds the records in order: each record's map is the first
     // of its name, added when there is none (the record is skipped when the table is
@@ -76,8 +77,10 @@ public:
     int AddIcon(const std::string& label, const std::string& imagePath, int x, int y);
     // The selected icon of the current map goes; then, selected or not, the maps are saved.
     void DeleteSelectedIcon();
-    // The operator's text in a label.
+    // The operator's text in a label; the maps are saved when the edit ends.
     void SetLabelText(int labelSlot, const std::string& text);
+    // Whether a label's text changed since the maps were last saved.
+    bool LabelsChanged() const { return m_labelsChanged; }
 
     // The mouse, in client coordinates, with the scroll positions of the moment.
     // A press starts a drag and selects the first icon under the point (or none):
@@ -120,6 +123,7 @@ private:
     int m_selection = -1;
     int m_pressX = 0, m_pressY = 0;
     int m_lastX = 0, m_lastY = 0;
+    bool m_labelsChanged = false;
     // While loading, each message is shown once.
     bool m_loading = false;
     std::vector<std::string> m_shownWhileLoading;

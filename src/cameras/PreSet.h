@@ -9,12 +9,14 @@
 class CPreSet {
 public:
     static constexpr int kAreas = 8;
+    static constexpr int kLastHour = 23;
 
     virtual ~CPreSet() = default;
 
     // The name, then each area's seven integers in turn (defined, left, top, right,
     // bottom, move, preset), then runTime, timeMode, fromHour, toHour; sound and
-    // reserved on storing, and on loading from version 1.01.
+    // reserved on storing, and on loading from version 1.01. Hours read outside 0 to 23
+    // are loaded as the nearer of the two.
     void Serialize(CArchive& ar);
 
     bool operator==(const CPreSet&) const = default;

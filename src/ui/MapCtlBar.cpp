@@ -18,6 +18,8 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 QPointer<CMapCtlBar> theMapCtlBar;
 
 namespace {
@@ -42,6 +44,10 @@ CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) {
     m_mapName = AsPlainText(new QLabel(this));
     m_mapName->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_mapName->setObjectName(QStringLiteral("static1106"));
+    // mapdata.dat holds icons only: a map without one is not there at the next start.
+    m_keptNotice = new QLabel(QU8("マップは、アイコンを1つ以上置くと次回の起動後も残ります。"), this);
+    m_keptNotice->setWordWrap(true);
+    m_keptNotice->hide();
 
     const std::pair<int, const char*> buttons[] = {
         {kNewMap, "新規マップファイル（図面）を開く"}, {kEditMap, "編集"}, {kDeleteMap, "削除"}};
@@ -84,11 +90,11 @@ QPushButton* CMapCtlBar::Button(int id) const {
 }
 
 void CMapCtlBar::OnInitDialog() {
-    // A store object of the bar's own, read once and never saved.
-    CCameraMapData store;
-    store.SerializeFile(false);
+    // The map view lists the same records; the file is read (and a damaged file told)
+    // by whichever of the two comes first. The bar never saves them.
+    theCameraMapData->LoadOnce();
     std::vector<CMapData> records;
-    store.GetData(records);
+    theCameraMapData->GetData(records);
     for (const MapListRow& row : MapListRows(records)) {
         AppendRow(row.name, row.picturePath);
         if (m_list->topLevelItemCount() == 1) m_mapName->setText(QStr(row.name));
@@ -97,15 +103,35 @@ void CMapCtlBar::OnInitDialog() {
 
 void CMapCtlBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void CMapCtlBar::LayOut() {
     const int w = width(), h = height();
     m_group->setGeometry(8, 12, w - 16, h - 30);
-    m_list->setGeometry(18, 124, w - 36, h - 154);
+    // The notice, once shown, takes the foot of the list's place.
+    const int notice = !m_keptNotice->isHidden() ? m_keptNotice->heightForWidth(w - 36) + 4 : 0;
+    m_list->setGeometry(18, 124, w - 36, h - 154 - notice);
+    m_keptNotice->setGeometry(18, h - 30 - notice + 4, w - 36, std::max(notice - 4, 0));
     m_picture->setGeometry(18, 22, 24, 24);
     m_caption->setGeometry(48, 24, w - 66, 20);
     m_mapName->setGeometry(18, 48, w - 36, 20);
-    Button(kNewMap)->setGeometry(18, 72, w - 36, 22);
+    const int newMapWidth = FitToText(Button(kNewMap), w - 36, w - 20);
+    Button(kNewMap)->setGeometry((w - newMapWidth) / 2, 72, newMapWidth, 22);
     Button(kEditMap)->setGeometry(18, 98, (w - 40) / 2, 22);
     Button(kDeleteMap)->setGeometry(22 + (w - 40) / 2, 98, (w - 40) / 2, 22);
+}
+
+int CMapCtlBar::FitToText(QPushButton* button, int width, int widest) {
+    // The bar's width is fixed: a text wider than the group's inside gets a smaller font.
+    button->setFont(QFont());
+    QFont font = button->font();
+    while (button->sizeHint().width() > widest && (font.pixelSize() > 8 || font.pointSizeF() > 6)) {
+        if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() - 1);
+        else font.setPointSizeF(font.pointSizeF() - 0.5);
+        button->setFont(font);
+    }
+    return std::clamp(button->sizeHint().width(), width, widest);
 }
 
 void CMapCtlBar::SetRow(int row, const std::string& name, const std::string& picturePath) {
@@ -163,6 +189,10 @@ void CMapCtlBar::OnNewMap() {
         view->SaveMapData();
         AppendRow(dialog.m_name, dialog.m_picturePath);
         m_mapName->setText(QStr(dialog.m_name));
+        if (m_keptNotice->isHidden()) {
+            m_keptNotice->show();
+            LayOut();
+        }
     }
     ShowMapView();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The map page ("Map") of the left control bar: the list of the floor-plan maps, one
 // row per map, with new, edit and delete; a click on a row makes its map current in
-// the map view. The rows are read from mapdata.dat once, through a store object of the
-// bar's own, and afterwards follow the bar's own commands.
+// the map view. The rows are the maps of mapdata.dat, read once for the bar and the
+// map view together, and afterwards follow the bar's own commands.
 
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +39,8 @@ public:
     QTreeWidget* List() const { return m_list; }
     // The bordered field that names the map last chosen.
     QLabel* MapName() const { return m_mapName; }
+    // The line under the list that tells, once a map was made, what keeps a map.
+    QLabel* KeptNotice() const { return m_keptNotice; }
     QPushButton* Button(int id) const;
     // The CP932 name of a row.
     std::string RowName(int row) const;
@@ -47,6 +49,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void LayOut();
+    // The width that the button's text needs, at least width and at most widest (the
+    // button's font made smaller when even widest is too narrow).
+    static int FitToText(QPushButton* button, int width, int widest);
     void AppendRow(const std::string& name, const std::string& picturePath);
     void SetRow(int row, const std::string& name, const std::string& picturePath);
     int SelectedRow() const;
@@ -60,6 +66,7 @@ private:
     QLabel* m_caption = nullptr;
     QLabel* m_picture = nullptr;
     QLabel* m_mapName = nullptr;
+    QLabel* m_keptNotice = nullptr;
     QTreeWidget* m_list = nullptr;
     std::map<int, QPushButton*> m_buttons;
 };

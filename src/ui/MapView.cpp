@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -28,6 +29,16 @@ const char* const kNoMapForIcon =
 
 // Coordinates far outside the window stay far outside, without overflowing an int.
 int Place(long long value) { return static_cast<int>(std::clamp<long long>(value, -1000000, 1000000)); }
+
+// A label is as wide as its text needs, between the label's own width and kMaxLabelWidth.
+int LabelWidth(const QLineEdit& edit) {
+    const QMargins text = edit.textMargins(), contents = edit.contentsMargins();
+    const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) : 0;
+    // The line edit's own margin of 2 on each side and its cursor.
+    const int needed = edit.fontMetrics().horizontalAdvance(edit.text()) + text.left() + text.right() + contents.left() +
+                       contents.right() + 2 * frame + 2 * 2 + 1;
+    return std::clamp(needed, CMapView::kLabelWidth, CMapView::kMaxLabelWidth);
+}
 
 QFont MakeFont(std::initializer_list<const char*> families, int pixels) {
     QFont font;
@@ -57,6 +68,7 @@ CMapView::CMapView(QWidget* parent)
             [this](int action) { OnScrollAction(m_vScroll, verticalScrollBar(), action); });
     ApplyScrollBars();
 
+    m_pictures.SetOnChanged([this] { viewport()->update(); });
     m_labelFont = MakeFont({"ＭＳ Ｐゴシック", "Noto Sans CJK JP", "sans-serif"}, 12);
     m_hintFont = MakeFont({"ＭＳ ゴシック", "Noto Sans Mono CJK JP", "monospace"}, 14);
 
@@ -71,6 +83,10 @@ CMapView::CMapView(QWidget* parent)
 }
 
 CMapView::~CMapView() {
+    // The end of the station ends a label's edit too.
+    SaveChangedLabels();
+    for (QPointer<QLineEdit>& edit : m_labels)
+        if (edit) edit->disconnect(this);
     g_FrameTargets.saveMapData = nullptr;
     g_FrameTargets.mapIconCommand = nullptr;
     g_FrameTargets.deleteSelectedMapIcon = nullptr;
@@ -118,6 +134,10 @@ int CMapView::AddIcon(const std::string& label, const std::string& imagePath, in
 
 int CMapView::SaveMapData() { return m_table.SaveMapData(); }
 
+void CMapView::SaveChangedLabels() {
+    if (m_table.LabelsChanged()) SaveMapData();
+}
+
 void CMapView::DeleteSelectedIcon() {
     m_table.DeleteSelectedIcon();
     Changed();
@@ -164,7 +184,10 @@ QLineEdit* CMapView::NewLabel(int labelSlot, int iconSlot, const std::string& te
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, labelSlot](const QString& typed) {
         if (std::optional<std::string> bytes = Cp932(typed)) m_table.SetLabelText(labelSlot, *bytes);
+        if (QLineEdit* typedInto = Label(labelSlot)) typedInto->resize(LabelWidth(*typedInto), kLabelHeight);
     });
+    // Return, or the focus leaving the label.
+    connect(edit, &QLineEdit::editingFinished, this, &CMapView::SaveChangedLabels);
     return edit;
 }
 
@@ -204,7 +227,7 @@ void CMapView::LayoutLabels() {
         m_table.DragOffset(p.iconSlot, dx, dy);
         const long long x = static_cast<long long>(p.icon->x) - m_hScroll.pos + dx;
         const long long y = static_cast<long long>(p.icon->y) + p.icon->height + 2 - m_vScroll.pos + dy;
-        edit->setGeometry(Place(x), Place(y), kLabelWidth, kLabelHeight);
+        edit->setGeometry(Place(x), Place(y), LabelWidth(*edit), kLabelHeight);
         edit->show();
     }
 }

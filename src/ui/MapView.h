@@ -2,10 +2,11 @@
 // The map view ("マップビュー"): one floor-plan picture of the current map at its
 // natural size with fixed scroll ranges, and on it the map's device icons, each with
 // an editable label below it. Icons come from the map-icon toolbar, move by dragging
-// and go with the Delete key; every change is saved to mapdata.dat. The maps
-// themselves are the core's CMapTable; this window draws them and takes the mouse
-// and the keys. The labels are line edits placed by a layout step after every
-// scroll, drag, resize and change of the maps, never inside a paint.
+// and go with the Delete key; every change, and a label's text when its edit ends, is
+// saved to mapdata.dat. The maps themselves are the core's CMapTable; this window
+// draws them and takes the mouse and the keys. The labels are line edits placed by a
+// layout step after every scroll, drag, resize and change of the maps, never inside a
+// paint.
 
 #include "cameras/MapScroll.h"
 #include "cameras/MapTable.h"
@@ -23,7 +24,8 @@ class QLineEdit;
 class CMapView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kLabelWidth = 50;
+    static constexpr int kLabelWidth = 50;      // at least; wider where the text needs it
+    static constexpr int kMaxLabelWidth = 240;
     static constexpr int kLabelHeight = 18;
     static constexpr int kLabelControlId = 9100;  // + icon slot
 
@@ -37,6 +39,9 @@ public:
     int RemoveMap(const std::string& name);
     int AddIcon(const std::string& label, const std::string& imagePath, int x, int y);
     int SaveMapData();
+    // Saves the maps when a label's text changed since the last save (the end of a
+    // label's edit, and the end of the station).
+    void SaveChangedLabels();
     void DeleteSelectedIcon();
     // A key-down that the main view forwards while the map view is shown.
     void OnKeyDownFromView(int key);
@@ -52,7 +57,7 @@ public:
     QLineEdit* Label(int labelSlot) const;
     // The label edit of an icon slot of the current map, or nullptr.
     QLineEdit* IconLabel(int iconSlot) const;
-    const CMapPictureCache& Pictures() const { return m_pictures; }
+    CMapPictureCache& Pictures() { return m_pictures; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,5 +1,6 @@
 #include "video/CommandReply.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -18,7 +19,14 @@ CommandReply ReplyOfStatusLine(std::string_view reply) {
     return code[0] == '2' ? CommandReply::Done : CommandReply::Refused;
 }
 
-CommandReply SendCommandForReply(CHttp& http, const CameraRequest& r) {
+std::string StatusLineText(std::string_view reply) {
+    std::string line(reply.substr(0, std::min(reply.find_first_of("\r\n"), kStatusLineShown)));
+    for (char& c : line)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return line;
+}
+
+CommandReply SendCommandForReply(CHttp& http, const CameraRequest& r, std::string* statusLine) {
     Socket s = http.OpenRequest(r.address, r.port, r.user, r.password, r.path);
     if (!s.Valid()) return CommandReply::NoAnswer;
     std::string head;
@@ -40,5 +48,6 @@ CommandReply SendCommandForReply(CHttp& http, const CameraRequest& r) {
         }
     }
     CHttp::CloseSocket(s);
+    if (statusLine) *statusLine = StatusLineText(head);
     return ReplyOfStatusLine(head);
 }

@@ -5,13 +5,23 @@
 
 #include "video/Http.h"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 enum class CommandReply {
     Done,      // the reply's status line is "HTTP/1.x 2xx"
     Refused,   // another status, or a reply without a status line
     NoAnswer,  // no connection, or no reply before the connection ended
 };
 
-CommandReply SendCommandForReply(CHttp& http, const CameraRequest& request);
+// statusLine, when given, gets the reply's first line as StatusLineText gives it.
+CommandReply SendCommandForReply(CHttp& http, const CameraRequest& request, std::string* statusLine = nullptr);
 
 // The outcome of a reply's first bytes (up to its first line end).
 CommandReply ReplyOfStatusLine(std::string_view reply);
+
+// The first line of a reply, without its line end, fit to be shown: at most
+// kStatusLineShown bytes, each byte other than printable ASCII as '?'.
+inline constexpr std::size_t kStatusLineShown = 80;
+std::string StatusLineText(std::string_view reply);

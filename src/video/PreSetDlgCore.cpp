@@ -17,6 +17,7 @@
 namespace {
 
 const char* const kFailed = "接続に失敗しました。\nOpenRequest error";
+const char* const kRefused = "カメラがプリセットの設定を拒否しました。\nカメラの応答: ";
 
 }  // namespace
 
@@ -25,6 +26,7 @@ struct CPreSetDlgCore::Pending {
     std::mutex mutex;
     bool done = false;
     CommandReply reply = CommandReply::NoAnswer;
+    std::string statusLine;  // the camera's, for a refusal
     int length = 0;
     std::shared_ptr<const SnapshotPicture> picture;
 
@@ -33,6 +35,12 @@ struct CPreSetDlgCore::Pending {
         reply = r;
         length = n;
         picture = std::move(p);
+        done = true;
+    }
+    void FinishReply(CommandReply r, std::string status) {
+        std::lock_guard lock(mutex);
+        reply = r;
+        statusLine = std::move(status);
         done = true;
     }
 };
@@ -223,6 +231,7 @@ void CPreSetDlgCore::StepFirstSnapshot() {
 
 void CPreSetDlgCore::StepStoredPreset() {
     CommandReply reply;
+    std::string statusLine;
     {
         std::lock_guard lock(m_pending->mutex);
         const bool waited = Clock::Current().SteadyNow() - m_waitStart >= m_options.storeWait;
@@ -231,9 +240,16 @@ void CPreSetDlgCore::StepStoredPreset() {
             return;
         }
         reply = m_pending->reply;
+        statusLine = m_pending->statusLine;
     }
     const int n = m_waitPreset;
     EndWait();
+    if (reply == CommandReply::Refused) {
+        // The camera was reached and said no: another fault than a failed connection.
+        if (theLog.Exists()) theLog->Write(StrFormat("CPreSetDlg: preset %d refused by the camera: %s", n, statusLine.c_str()));
+        m_view.ShowMessage(Mb(kRefused) + statusLine, NoticeIcon::Error);
+        return;
+    }
     if (reply != CommandReply::Done) {
         ShowError(kFailed);
         return;
@@ -337,7 +353,9 @@ void CPreSetDlgCore::OnSetPreset() {
     BeginWait(Wait::StoredPreset);
     const bool started = m_addressValid && m_workers.Start([pending, request, timeouts = m_options.timeouts](SocketWaker& waker) {
         CHttp http(timeouts, &waker);
-        pending->Finish(SendCommandForReply(http, request));
+        std::string statusLine;
+        const CommandReply reply = SendCommandForReply(http, request, &statusLine);
+        pending->FinishReply(reply, std::move(statusLine));
     });
     if (!started) pending->Finish(CommandReply::NoAnswer);
 }

@@ -5,6 +5,8 @@
 #include "cameras/ScheduleArchive.h"
 #include "platform/Secret.h"
 
+#include <climits>
+
 namespace {
 
 std::vector<int> IntsOf(const std::string& bytes) {
@@ -189,8 +191,8 @@ TEST(PreSetRecord, AreasAreWrittenAreaByArea) {
     }
     p.runTime = 1001;
     p.timeMode = 1002;
-    p.fromHour = 1003;
-    p.toHour = 1004;
+    p.fromHour = 18;
+    p.toHour = 19;
     p.sound = 1005;
     CArchive ar = CArchive::Storing();
     p.Serialize(ar);
@@ -200,10 +202,24 @@ TEST(PreSetRecord, AreasAreWrittenAreaByArea) {
     std::vector<int> expected;
     for (int z = 0; z < 8; ++z)
         for (int f = 1; f <= 7; ++f) expected.push_back(10 * z + f);
-    for (int v : {1001, 1002, 1003, 1004, 1005}) expected.push_back(v);
+    for (int v : {1001, 1002, 18, 19, 1005}) expected.push_back(v);
     EXPECT_EQ(ints, expected);
     EXPECT_EQ(bytes.substr(5 + 4 * 61), StringBytes(""));  // reserved
     EXPECT_EQ(LoadRecord<CPreSet>(bytes, 1, 1), p);
+}
+
+TEST(PreSetRecord, HoursOutsideTheDayAreLoadedAsItsNearerEnd) {
+    const std::pair<int, int> cases[] = {{0, 0}, {23, 23}, {7, 7}, {24, 23}, {-1, 0}, {INT_MAX, 23}, {INT_MIN, 0}};
+    for (const auto& [stored, loaded] : cases) {
+        CPreSet p = SamplePreSet("Gate");
+        p.fromHour = stored;
+        p.toHour = stored;
+        for (int minor : {0, 1}) {
+            const CPreSet back = LoadRecord<CPreSet>(RecordBytes(p), 1, minor);
+            EXPECT_EQ(back.fromHour, loaded) << stored << " in 1.0" << minor;
+            EXPECT_EQ(back.toHour, loaded) << stored << " in 1.0" << minor;
+        }
+    }
 }
 
 TEST(PreSetRecord, Version100HasNoSoundAndNoReserved) {

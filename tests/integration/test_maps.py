@@ -1,6 +1,8 @@
 """Floor-plan maps in the running station on a virtual display: a plan made by ffmpeg
 gets a map through the map bar and two icons through the map-icon toolbar; a
-screenshot shows the plan and both icons where they were put, also after a restart."""
+screenshot shows the plan and both icons where they were put, also after a restart.
+Under openbox, a label typed on an icon is still there after the station ends and
+starts again."""
 
 import os
 import shutil
@@ -57,6 +59,7 @@ class MapsTest(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="kavorn-it-maps-")
         self.home = None
         self.stations = []
+        self.origin = (0, 0)  # the main window's client area on the screen
 
     def tearDown(self):
         for s in self.stations:
@@ -71,10 +74,16 @@ class MapsTest(unittest.TestCase):
                               timeout=30, check=True).stdout
 
     def screenshot(self):
-        # The main window lies at the screen's top-left corner (no window manager).
-        data = self.run_x("ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x778", "-i",
-                          self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-")
+        """The main window's client area; positions in it are the window's own."""
+        data = self.run_x("ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1084x778", "-i",
+                          "%s+%d,%d" % ((self.x.display,) + self.origin), "-frames:v", "1", "-f", "image2pipe",
+                          "-vcodec", "ppm", "-")
         return Picture(data)
+
+    def window_origin(self, window):
+        out = self.run_x("xdotool", "getwindowgeometry", "--shell", window).decode()
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
 
     def window(self, title, but=(), timeout=15.0):
         """A visible window whose title holds title, other than the ones given."""
@@ -105,7 +114,8 @@ class MapsTest(unittest.TestCase):
         time.sleep(0.15)
 
     def click(self, x, y):
-        self.x.xdotool("mousemove", str(x), str(y), "click", "1")
+        """A click at a point of the main window."""
+        self.x.xdotool("mousemove", str(self.origin[0] + x), str(self.origin[1] + y), "click", "1")
         time.sleep(0.3)
 
     # ---- the station ----------------------------------------------------------------
@@ -124,6 +134,7 @@ class MapsTest(unittest.TestCase):
         self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
         self.main = found[0]
         time.sleep(0.5)
+        self.origin = self.window_origin(self.main)
         return s
 
     def view_top(self, shot):
@@ -152,7 +163,7 @@ class MapsTest(unittest.TestCase):
         self.fail("the map view did not show")
 
     def find_plan(self, shot):
-        """The screen position of the plan's top-left pixel (its blue marker)."""
+        """The window position of the plan's top-left pixel (its blue marker)."""
         for y in range(0, 778):
             for x in range(246, 1084):
                 if near(shot.pixel(x, y), MARKER, 40) and near(shot.pixel(x + 8, y + 8), MARKER, 40):
@@ -199,13 +210,41 @@ class MapsTest(unittest.TestCase):
             # Its label box lies below it.
             self.assertTrue(near(shot.pixel(ox + x + 46, oy + y + 34 + 9), (255, 255, 255), 20), "label of %s" % kind)
 
-    def test_a_plan_with_two_icons_shows_them_where_they_were_put_also_after_a_restart(self):
-        s = self.start()
-        plan = os.path.join(self.home, "plan.jpg")
+    def make_plan(self, path):
         self.run_x("ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=0x%02X%02X%02X:s=%dx%d" % (PLAN + PLAN_SIZE),
                    "-vf", "drawbox=x=0:y=0:w=12:h=12:color=0x0000FF:t=fill,"
                           "drawbox=x=400:y=300:w=100:h=60:color=0x404040:t=fill",
-                   "-frames:v", "1", "-q:v", "1", plan)
+                   "-frames:v", "1", "-q:v", "1", path)
+
+    def label_ink(self, shot, origin, icon):
+        """The dark pixels inside the label box below an icon (its frame left out)."""
+        x0, y0 = origin[0] + icon[0], origin[1] + icon[1] + 34
+        return {(x, y) for y in range(y0 + 3, y0 + 16) for x in range(x0 + 3, x0 + 47)
+                if sum(shot.pixel(x, y)) < 3 * 110}
+
+    @staticmethod
+    def same_text(a, b):
+        """Whether two label pictures differ at most in the text cursor: one column
+        that may touch the last character."""
+        columns = {x for x, _ in a ^ b}
+        return max(columns, default=0) - min(columns, default=0) <= 3
+
+    def settled_label_ink(self, origin, icon, timeout=10.0):
+        """The label's picture once two screenshots in a row show the same text."""
+        last = self.label_ink(self.screenshot(), origin, icon)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            ink = self.label_ink(self.screenshot(), origin, icon)
+            if ink and self.same_text(ink, last):
+                return ink
+            last = ink
+        self.fail("the label did not settle")
+
+    def test_a_plan_with_two_icons_shows_them_where_they_were_put_also_after_a_restart(self):
+        s = self.start()
+        plan = os.path.join(self.home, "plan.jpg")
+        self.make_plan(plan)
 
         top = self.show_map_view()
         # The map page's first button, "新規マップファイル（図面）を開く".
@@ -250,6 +289,41 @@ class MapsTest(unittest.TestCase):
         self.show_map_view()
         time.sleep(0.5)
         self.check_screen(kinds)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_a_label_typed_on_an_icon_is_there_after_the_station_ends_and_starts_again(self):
+        self.assertTrue(self.x.start_window_manager())
+        self.home = tempfile.mkdtemp(prefix="home-", dir=self.root)
+        plan = os.path.join(self.home, "plan.jpg")
+        self.make_plan(plan)
+        icon = ICONS[0]
+        with open(os.path.join(self.home, "mapdata.dat"), "wb") as f:
+            f.write(datafiles.encode_file("mapdata", [datafiles.map_record(
+                b"1F", plan.encode(), icon[0], icon[1], b"cam1", icon=b"/elsewhere/img/img_netcam1.jpg")], "1.00"))
+
+        s = self.start()
+        self.show_map_view()
+        time.sleep(0.5)
+        shot = self.screenshot()
+        origin = self.find_plan(shot)
+        before = self.settled_label_ink(origin, icon)
+        # Into the label, over its text, and the station ends while the label is edited.
+        self.click(origin[0] + icon[0] + 20, origin[1] + icon[1] + 34 + 9)
+        self.keys("ctrl+a")
+        self.type("gate-7")
+        typed = self.settled_label_ink(origin, icon)
+        self.assertFalse(self.same_text(typed, before), "the label did not take the keys")
+        self.assertLess(s.terminate(), 5.0)
+
+        with open(os.path.join(self.home, "mapdata.dat"), "rb") as f:
+            records = datafiles.decode_file("mapdata", f.read())[1]
+        self.assertEqual([(r["mapName"], r["label"]) for r in records], [(b"1F", b"gate-7")])
+
+        s = self.start()
+        self.show_map_view()
+        time.sleep(0.5)
+        after = self.settled_label_ink(self.find_plan(self.screenshot()), icon)
+        self.assertTrue(self.same_text(typed, after), "the label shows another text")
         self.assertLess(s.terminate(), 5.0)
 
 

@@ -1,5 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include "app/LogFile.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +97,22 @@ struct Setup {
 }  // namespace
 
 void Prepare() { static Setup setup; }
+
+namespace {
+
+class EmptyProgramFolder : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Home(), ec)) fs::remove_all(entry.path(), ec);
+        CreateLogFolder();
+    }
+};
+
+}  // namespace
+
+void EmptyProgramFolderBeforeEachTest() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyProgramFolder);
+}
 
 }  // namespace testenv
 

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: a temporary program folder per test program, file helpers and a
-// settable clock.
+// Test helpers: a temporary program folder per test program, emptied before each test,
+// file helpers and a settable clock.
 
 #include "platform/Clock.h"
 
@@ -14,6 +14,11 @@ namespace testenv {
 // Points KAVORN_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR at a fresh temporary folder
 // of this run (removed at exit) and sets the time zone; every test main calls it first.
 void Prepare();
+
+// From now on every test starts with an empty program folder (only its log/ folder),
+// whatever the tests before it left there; every test main calls it after gtest's
+// initialisation.
+void EmptyProgramFolderBeforeEachTest();
 
 // The program folder of this test run (KAVORN_HOME), a fresh temporary folder.
 const std::string& Home();

@@ -30,7 +30,7 @@ protected:
             theEventAction->Stop();
             theEventAction.Destroy();
         }
-        if (theEventActData.Exists()) theEventActData.Destroy();
+        theEventActData.Create();  // the test main's own, empty, for the tests after this one
     }
 
     CNCamera Camera(std::uint16_t port, int recordMode) const {

@@ -4,7 +4,9 @@
 #include "ui/MapCtlBar.h"
 
 #include "app/Config.h"
+#include "app/LogFile.h"
 #include "app/Settings.h"
+#include "app/UserNotices.h"
 #include "cameras/CameraMapData.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
@@ -14,6 +16,7 @@
 #include "ui/MapView.h"
 #include "ui/QtText.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +147,63 @@ TEST_F(MapCtlBarTest, NewMapThroughTheDialogBecomesCurrentAndShowsTheMapView) {
     EXPECT_EQ(Rows().size(), 2);
 }
 
+TEST_F(MapCtlBarTest, MakingAMapTellsOnceThatAMapIsKeptWhenItHoldsAnIcon) {
+    const QString notice = QU8("マップは、アイコンを1つ以上置くと次回の起動後も残ります。");
+    auto shown = [this, &notice] {
+        int n = 0;
+        for (QLabel* label : Bar().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == notice) ++n;
+        return n;
+    };
+    Frame().View()->CtlBar()->SelectTab(4);
+    const int listHeight = Bar().List()->height();
+    EXPECT_EQ(shown(), 0);
+    OnModalDialog<CMapAddDlg>([](CMapAddDlg& d) { d.reject(); });
+    Press(CMapCtlBar::kNewMap);
+    EXPECT_EQ(shown(), 0) << "no map was made";
+
+    Frame().View()->CtlBar()->SelectTab(4);
+    for (const char* name : {"1F", "2F"}) {
+        OnModalDialog<CMapAddDlg>([name](CMapAddDlg& d) {
+            d.NameEdit()->setText(QString::fromLatin1(name));
+            d.PathEdit()->setText(QStringLiteral("/p.jpg"));
+            d.OnOK();
+        });
+        Press(CMapCtlBar::kNewMap);
+        EXPECT_EQ(shown(), 1) << name;
+    }
+    EXPECT_TRUE(m_modals.Boxes().empty()) << "a line under the list, not a box";
+    // Under the list, inside the group; the list gives it room.
+    QLabel* line = Bar().KeptNotice();
+    EXPECT_GE(line->y(), Bar().List()->geometry().bottom());
+    EXPECT_LE(line->geometry().bottom(), Bar().height() - 18);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_LT(Bar().List()->height(), listHeight);
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST_F(MapCtlBarTest, TheNewMapButtonShowsItsWholeTextAtTheDefaultFonts) {
+    const QFont before = QApplication::font();
+    for (double points : {9.0, 10.0, 12.0, 16.0}) {
+        SCOPED_TRACE(points);
+        QFont font = before;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        m_frame.reset();
+        Frame().View()->CtlBar()->SelectTab(4);
+        QCoreApplication::processEvents();
+        QPushButton* button = Bar().Button(CMapCtlBar::kNewMap);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the text is cut";
+        EXPECT_GE(button->x(), 10);
+        EXPECT_LE(button->geometry().right(), Bar().width() - 10) << "beyond the group's frame";
+        EXPECT_EQ(button->geometry().center().x(), Bar().Button(CMapCtlBar::kEditMap)->geometry().left() +
+                                                   (Bar().Button(CMapCtlBar::kDeleteMap)->geometry().right() -
+                                                    Bar().Button(CMapCtlBar::kEditMap)->geometry().left()) / 2);
+        EXPECT_EQ(Bar().Button(CMapCtlBar::kEditMap)->geometry(), QRect(18, 98, (Bar().width() - 40) / 2, 22));
+    }
+    QApplication::setFont(before);
+}
+
 TEST_F(MapCtlBarTest, The129thNewMapIsRefusedWithoutARow) {
     Frame();
     for (int i = 0; i < 127; ++i) ASSERT_GE(Map().AddMap("m" + std::to_string(i), "/p.jpg"), 0);
@@ -249,4 +309,22 @@ TEST_F(MapCtlBarTest, DeletingAMapThatIsNotCurrentRemovesItForGood) {
     Press(CMapCtlBar::kDeleteMap);
     EXPECT_EQ(m_modals.Texts().last(), QU8("削除するマップデータが見つかりません"));
     EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(MapCtlBarTest, AMapDataFileThatCannotBeReadIsToldOnce) {
+    std::filesystem::create_directory(testenv::Home() + "/mapdata.dat");  // there, and nothing that can be read
+    DefaultUserNotices().TakeMessages();
+    Frame();
+    std::vector<std::string> told;
+    for (const MessageNotice& m : DefaultUserNotices().TakeMessages())
+        if (m.text.find("mapdata.dat") != std::string::npos) told.push_back(m.text);
+    EXPECT_EQ(told.size(), 1u);
+    const std::string log = testenv::ReadFile(theLog->FilePath(Clock::Current().LocalNow()));
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("mapdata.dat cannot be read"); at != std::string::npos;
+         at = log.find("mapdata.dat cannot be read", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(Rows(), QStringList{});
+    EXPECT_EQ(Map().Table().CurrentMap(), -1);
 }

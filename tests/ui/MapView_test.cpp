@@ -18,7 +18,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -73,7 +77,12 @@ protected:
         return *m_view;
     }
     QWidget* Area() { return View().viewport(); }
-    QImage Shot() { return Area()->grab().toImage(); }
+    // The view once the pictures that its paint asked for have come in.
+    QImage Shot() {
+        Area()->grab();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View().Pictures().Loading(); }, 10000));
+        return Area()->grab().toImage();
+    }
     static std::vector<CMapData> Stored() {
         CCameraMapData file;
         file.SerializeFile(false);
@@ -128,6 +137,7 @@ TEST_F(MapViewTest, DrawsThePlanAndTheIconsAndLeavesMissingPicturesWhite) {
 
     // Repaints draw from what was decoded once.
     const int decodes = View().Pictures().Decodes();
+    EXPECT_EQ(decodes, 2);
     for (int i = 0; i < 3; ++i) Area()->repaint();
     EXPECT_EQ(View().Pictures().Decodes(), decodes);
 
@@ -138,6 +148,63 @@ TEST_F(MapViewTest, DrawsThePlanAndTheIconsAndLeavesMissingPicturesWhite) {
     EXPECT_TRUE(Near(shot.pixelColor(116, 76), kIconColour));
     EXPECT_FALSE(label->isVisible()) << "the other map's labels are hidden";
     EXPECT_TRUE(View().IconLabel(0)->isVisible());
+}
+
+TEST_F(MapViewTest, AChangedPlanIsDecodedOnceAfterThePaintThatSawItNotInIt) {
+    const std::string plan = WritePicture("plan.jpg", 720, 605, kPlanColour);
+    Store({Record("A", plan, 100, 60, "one", "/nowhere/i.jpg")});
+    EXPECT_TRUE(Near(Shot().pixelColor(5, 5), kPlanColour));
+    const int decodes = View().Pictures().Decodes();
+    View().Pictures().SetRecheckInterval(std::chrono::milliseconds(0));
+
+    const QColor changed(30, 160, 60);
+    WritePicture("plan.jpg", 720, 605, changed);
+    Area()->repaint();
+    EXPECT_EQ(View().Pictures().Decodes(), decodes) << "decoded in the paint";
+    EXPECT_TRUE(Near(Area()->grab().toImage().pixelColor(5, 5), kPlanColour)) << "the old plan until the new one is in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Pictures().Decodes() == decodes + 1; }, 10000));
+    EXPECT_TRUE(Near(Shot().pixelColor(5, 5), changed)) << "repainted when it came in";
+    for (int i = 0; i < 3; ++i) Shot();
+    EXPECT_EQ(View().Pictures().Decodes(), decodes + 1) << "once per change of the file";
+}
+
+TEST(MapPictureCacheTest, AFileThatIsSlowToReadLeavesThePaintsAnswering) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> reads{0};
+    CMapPictureCache cache([&](const std::string&, const CMapPictureCache::FileStamp&) {
+        ++reads;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        CMapPictureCache::Look look;
+        look.stamp = {"/slow/plan.jpg", 4, 1};
+        look.decoded = true;
+        look.image = QImage(8, 8, QImage::Format_RGB32);
+        look.image.fill(Qt::red);
+        return look;
+    });
+    int changes = 0;
+    cache.SetOnChanged([&] { ++changes; });
+    for (int paint = 0; paint < 3; ++paint) {
+        cache.BeginPaint();
+        EXPECT_TRUE(cache.Picture("/slow/plan.jpg").isNull());
+        cache.EndPaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(testenv::WaitFor([&] { return reads.load() == 1; }));
+    EXPECT_TRUE(cache.Loading());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 10000));
+    cache.BeginPaint();
+    EXPECT_EQ(cache.Picture("/slow/plan.jpg").pixelColor(0, 0), QColor(Qt::red));
+    cache.EndPaint();
+    EXPECT_EQ(reads.load(), 1) << "asked once while the read was on its way";
+    EXPECT_FALSE(cache.Loading());
 }
 
 TEST_F(MapViewTest, WithoutMapsTheHintIsDrawnAndTheIconCommandSaysSo) {
@@ -276,6 +343,71 @@ TEST_F(MapViewTest, LabelTextsAreSavedAndHoldOnlyWhatTheFileCanHold) {
     EXPECT_EQ(Cp932(label->text())->size(), 511u);
     g_FrameTargets.saveMapData();
     EXPECT_EQ(Stored()[0].label, Mb("入口") + std::string(507, 'x'));
+}
+
+TEST_F(MapViewTest, ALabelIsSavedWhenItsEditEndsAndWhenTheViewGoes) {
+    Store({Record("A", "/p.jpg", 10, 10, "a", "/i.jpg"), Record("A", "/p.jpg", 200, 10, "b", "/i.jpg")});
+    View();
+    const std::string file = testenv::Home() + "/mapdata.dat";
+    auto typeInto = [this](int icon, const QString& text) {
+        QLineEdit* label = View().IconLabel(icon);
+        label->setFocus();
+        label->selectAll();
+        QTest::keyClicks(label, text);
+    };
+
+    // The focus leaving a label that was not changed saves nothing.
+    std::filesystem::remove(file);
+    View().IconLabel(0)->setFocus();
+    Click(QPoint(300, 250));
+    EXPECT_FALSE(testenv::FileExists(file));
+
+    // Typing alone keeps the file; the focus leaving the label saves.
+    typeInto(0, QStringLiteral("gate"));
+    EXPECT_FALSE(testenv::FileExists(file));
+    Click(QPoint(300, 250));
+    ASSERT_EQ(Stored().size(), 2u);
+    EXPECT_EQ(Stored()[0].label, "gate");
+
+    // Return saves.
+    typeInto(1, QStringLiteral("door"));
+    QTest::keyClick(View().IconLabel(1), Qt::Key_Return);
+    EXPECT_EQ(Stored()[1].label, "door");
+
+    // A label still being edited when the view goes (the station ends) is saved.
+    typeInto(1, QStringLiteral("hall"));
+    ASSERT_TRUE(View().IconLabel(1)->hasFocus());
+    m_view.reset();
+    EXPECT_EQ(Stored()[1].label, "hall");
+    EXPECT_EQ(Stored()[0].label, "gate");
+}
+
+TEST_F(MapViewTest, ALabelIsWideEnoughForItsWholeText) {
+    Store({Record("A", "/p.jpg", 10, 10, "cam1", "/i.jpg"), Record("A", "/p.jpg", 10, 100, Mb("玄関カメラ"), "/i.jpg"),
+           Record("A", "/p.jpg", 10, 200, std::string(200, 'W'), "/i.jpg")});
+    // The text shows whole when the cursor goes from its start to its end without scrolling.
+    auto whole = [](QLineEdit* label) {
+        label->setCursorPosition(0);
+        const int start = label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        label->setCursorPosition(static_cast<int>(label->text().size()));
+        const int end = label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        return end - start == label->fontMetrics().horizontalAdvance(label->text());
+    };
+    View();
+    EXPECT_EQ(View().IconLabel(0)->size(), QSize(50, 18)) << "a short text keeps the label's own size";
+    EXPECT_TRUE(whole(View().IconLabel(0)));
+    EXPECT_TRUE(whole(View().IconLabel(1))) << "cut at the installed font";
+    EXPECT_GT(View().IconLabel(1)->width(), 50);
+    EXPECT_EQ(View().IconLabel(1)->height(), 18);
+    EXPECT_EQ(View().IconLabel(2)->width(), CMapView::kMaxLabelWidth) << "a long text scrolls in a bounded label";
+
+    // Typing widens it.
+    QLineEdit* label = View().IconLabel(0);
+    label->setFocus();
+    label->selectAll();
+    label->insert(QU8("駐車場カメラ東"));
+    EXPECT_TRUE(whole(label));
+    EXPECT_EQ(label->pos(), QPoint(10, 10 + 34)) << "in its place";
 }
 
 TEST_F(MapViewTest, ResizingWhileAnotherViewIsShownLeavesTheScrollBars) {

@@ -297,6 +297,18 @@ TEST(CommandReply, TheStatusLineTellsWhetherTheCameraDidIt) {
     for (const Case& c : cases) EXPECT_EQ(ReplyOfStatusLine(c.reply), c.outcome) << c.reply;
 }
 
+TEST(CommandReply, TheStatusLineIsShownAsPrintableTextOfBoundedLength) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HTTP/1.0 403 Forbidden\r\nServer: cam\r\n\r\n", "HTTP/1.0 403 Forbidden"},
+        {"HTTP/1.0 500 Oops\n", "HTTP/1.0 500 Oops"},
+        {std::string("HTTP/1.0 401 \x1b[2J<b>x</b>\x82\xA0\0z\r\n", 32), "HTTP/1.0 401 ?[2J<b>x</b>???z"},
+        {"HTTP/1.0 418 " + std::string(200, 'T'), "HTTP/1.0 418 " + std::string(kStatusLineShown - 13, 'T')},
+        {"", ""},
+    };
+    for (const auto& [reply, shown] : cases) EXPECT_EQ(StatusLineText(reply), shown) << reply;
+    EXPECT_EQ(StatusLineText(std::string("A\x82\xA0\x7f\0B", 6)), "A????B");
+}
+
 TEST_F(PreSetDlgCoreTest, ASnapshotAsABareBodyOrAsAMultipartPartShowsInBothPictures) {
     for (const char* form : {"bare", "multipart"}) {
         SCOPED_TRACE(form);
@@ -406,6 +418,21 @@ TEST_F(PreSetDlgCoreTest, AStoredRecordIsShownAsItWasSavedAndFoundWithoutRegardT
     EXPECT_TRUE(f.sound);
 }
 
+TEST_F(PreSetDlgCoreTest, StoredHoursOutsideTheDayAreShownAndSavedAsTheDaysEnds) {
+    FakeCamera camera;
+    CPreSet stored;
+    stored.name = "Gate";
+    stored.runTime = 3, stored.timeMode = 1, stored.fromHour = 30, stored.toHour = -4;
+    Open(Camera(camera.Port()), {TestModel()}, {stored});
+    CPreSetDlgCore::Fields f = m_core->InitialFields();
+    EXPECT_EQ(f.fromHour, 23);
+    EXPECT_EQ(f.toHour, 0);
+    ASSERT_TRUE(m_core->OnOK(f));
+    const std::vector<std::string> dump = Dump("preset", "preset.dat");
+    EXPECT_EQ(Field(dump, "fromHour"), "23");
+    EXPECT_EQ(Field(dump, "toHour"), "0");
+}
+
 TEST_F(PreSetDlgCoreTest, StoringAPresetSendsItsNameWithTheLoginTheAnswerChooses) {
     // The camera's own login may not store presets; the administrator login may.
     FakeCamera camera({"--user", "op", "--password", "oppw", "--admin", "orima-kesten:adminpw", "--admin-path",
@@ -415,13 +442,16 @@ TEST_F(PreSetDlgCoreTest, StoringAPresetSendsItsNameWithTheLoginTheAnswerChooses
     DrawArea(100, 100, 160, 160);
     ASSERT_EQ(m_view.selected, 1);
 
-    // "Yes, the camera's login is an administrator's": refused by the camera.
+    // "Yes, the camera's login is an administrator's": refused by the camera, which
+    // the operator is told with the camera's status line.
     StorePreset(true);
     ASSERT_EQ(m_view.questions, (std::vector<std::string>{
                                     "プリセット 2 を設定します。よろしいですか？",
                                     "プリセット設定には管理者権限が必要です。現在、カメラへのアクセス権限は管理者権限ですか？"}));
-    ASSERT_EQ(m_view.Texts(), std::vector<std::string>{"接続に失敗しました。\nOpenRequest error"});
+    ASSERT_EQ(m_view.Texts(),
+              std::vector<std::string>{"カメラがプリセットの設定を拒否しました。\nカメラの応答: HTTP/1.0 401 Unauthorized"});
     EXPECT_EQ(m_view.boxes[0].icon, NoticeIcon::Error);
+    EXPECT_EQ(CountLogLines("CPreSetDlg: preset 2 refused by the camera: HTTP/1.0 401 Unauthorized"), 1);
     EXPECT_EQ(RowTexts(), (std::vector<std::string>{"1-", "2-"}));
     EXPECT_EQ(m_core->WorkingRecord().move[1], 0);
     std::vector<Request> sent = Commands(camera);
@@ -449,6 +479,17 @@ TEST_F(PreSetDlgCoreTest, StoringAPresetSendsItsNameWithTheLoginTheAnswerChooses
     ASSERT_TRUE(WaitFor([&] { return Commands(camera).size() == 3; }));
     EXPECT_EQ(Commands(camera)[2].line, "GET /Set?Func=PresetCnt&Kind=2 HTTP/1.0");
     EXPECT_EQ(Commands(camera)[2].login, "op:oppw");
+}
+
+TEST_F(PreSetDlgCoreTest, ACameraThatIsGoneWhenAPresetIsStoredIsAFailedConnection) {
+    auto camera = std::make_unique<FakeCamera>();
+    Open(Camera(camera->Port()));
+    DrawArea(10, 10, 60, 60);
+    camera.reset();  // nothing listens on its port any more
+    StorePreset(true);
+    ASSERT_EQ(m_view.Texts(), std::vector<std::string>{"接続に失敗しました。\nOpenRequest error"});
+    EXPECT_EQ(RowTexts(), std::vector<std::string>{"1-"});
+    EXPECT_EQ(CountLogLines("refused by the camera"), 0);
 }
 
 TEST_F(PreSetDlgCoreTest, WhileAPresetIsStoredEverythingWaitsAtLeastTheSecond) {

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     testenv::Prepare();
     ::testing::InitGoogleTest(&argc, argv);
+    testenv::EmptyProgramFolderBeforeEachTest();
     theLog.Create(CLogFile::Kind::Application);
     theEventLog.Create(CLogFile::Kind::Event);
     CreateLogFolder();

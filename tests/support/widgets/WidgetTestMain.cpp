@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     InstallQtJapanese(application);
     ::testing::InitGoogleTest(&argc, argv);
+    testenv::EmptyProgramFolderBeforeEachTest();
     theLog.Create(CLogFile::Kind::Application);
     theEventLog.Create(CLogFile::Kind::Event);
     CreateLogFolder();
