@@ -41,11 +41,12 @@ void Log(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
 }
 
-// The lowest live slot whose name equals name ignoring case; -1.
+// The lowest live slot whose name equals name (as slots hold it) ignoring case; -1.
 int LiveSlotNamedNoCase(std::string_view name) {
+    const std::string cut = SlotName(name);
     for (int i = 0; i < CCamSlotTable::kSlots; ++i) {
         const CAMSLOT& s = (*g_CamSlot)[i];
-        if (s.State() != kSlotFree && TextCodec::EqualsNoCase(s.Name(), name)) return i;
+        if (s.State() != kSlotFree && TextCodec::EqualsNoCase(s.Name(), cut)) return i;
     }
     return -1;
 }
@@ -549,7 +550,7 @@ void CCameraCtlBarCore::UpdateControlButtons() {
 void CCameraCtlBarCore::SelectCameraOfView(std::string_view caption) {
     if (!m_view) return;
     for (int i = 0; i < RowCount(); ++i) {
-        if (TextCodec::EqualsNoCase(m_cameras[static_cast<std::size_t>(i)].name, caption)) {
+        if (TextCodec::EqualsNoCase(SlotName(m_cameras[static_cast<std::size_t>(i)].name), caption)) {
             m_view->SelectRow(i);
             return;
         }

@@ -91,10 +91,11 @@ public:
     bool AutoConnecting() const { return m_autoConnecting; }
 
     void UpdateControlButtons();
-    // Selects the first row whose name equals caption ignoring case.
+    // Selects the first row whose name, as a slot holds it, equals caption ignoring case.
     void SelectCameraOfView(std::string_view caption);
 
-    // The connection slot of a connected camera: exact name, state not free; -1.
+    // The connection slot of a connected camera: exact name (as slots hold it), state
+    // not free; -1.
     static int FindSlot(std::string_view name);
     // Gives the lowest live slot carrying oldName (else the lowest slot of any state
     // with it) the new name; its screen's caption follows.

@@ -211,7 +211,8 @@ TEST_F(PolingTest, AnswerClearsBothServiceAndLinkMarks) {
 
 TEST_F(PolingTest, CameraShowingFramesIsNotAsked) {
     g_Settings.POLINGTIME = 10;
-    Register({Camera(1, "A", 80), Camera(2, "B", 81)});
+    const std::string longName = std::string(39, 'c') + "9";  // a slot holds its first 36 bytes
+    Register({Camera(1, "A", 80), Camera(2, "B", 81), Camera(3, longName, 82)});
     ScriptedProber prober;  // nobody answers
     thePoling->SetProber(prober.Get());
     StartService();
@@ -219,9 +220,13 @@ TEST_F(PolingTest, CameraShowingFramesIsNotAsked) {
     CAMSLOT& slot = (*g_CamSlot)[5];
     slot.SetName("A");
     slot.secondsSinceShown = 3;
+    CAMSLOT& cut = (*g_CamSlot)[6];
+    cut.SetName(longName);
+    cut.secondsSinceShown = 3;
     Pass();
     EXPECT_EQ(prober.asked[1], 0);
     EXPECT_EQ(prober.asked[2], 1);
+    EXPECT_EQ(prober.asked[3], 0);
     EXPECT_EQ(Stored(StoredCameras(), 1)->status, 0x10) << "counts as answering";
     EXPECT_EQ(Stored(StoredCameras(), 2)->status, 0x12);
 
