@@ -217,6 +217,19 @@ void CCameraCtlBarCore::SaveModels() {
 
 void CCameraCtlBarCore::SavePresets() { theCameraPreSet->SetData(m_presets); }
 
+void CCameraCtlBarCore::DeleteModel(int index) {
+    if (index < 0 || index >= static_cast<int>(m_models.size())) return;
+    m_models.erase(m_models.begin() + index);
+    bool moved = false;
+    for (CNCamera& camera : m_cameras) {
+        if (camera.model < index) continue;
+        camera.model = camera.model == index ? -1 : camera.model - 1;
+        moved = true;
+    }
+    SaveModels();
+    if (moved) SaveCameras();
+}
+
 void CCameraCtlBarCore::Publish() const {
     auto copy = std::make_shared<Snapshot>();
     copy->cameras = m_cameras;

@@ -122,6 +122,10 @@ public:
     void SaveCameras();
     void SaveModels();
     void SavePresets();
+    // Removes model index from the model list: cameras on later models follow theirs
+    // (their index goes down with it), cameras on this one name no model (-1, which
+    // connect and camera control refuse). Both lists are saved.
+    void DeleteModel(int index);
 
     // The rows as the list shows them.
     int RowCount() const { return static_cast<int>(m_cameras.size()); }
