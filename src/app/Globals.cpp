@@ -60,6 +60,9 @@ void DestroyGlobalObjects() {
     theAction->Stop();
     theMyInfo->Stop();
     theSntpServer->Stop();
+    // Poll marks not saved yet, and the saves still running, before the stores go.
+    theCameraCtlBarCore->SavePollMarks();
+    theNetworkCamera->FinishSaves();
 
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();

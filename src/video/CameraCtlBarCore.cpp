@@ -206,6 +206,7 @@ void CCameraCtlBarCore::ShowError(const std::string& text) const {
 // ---- saving and copies ---------------------------------------------------------------------
 
 void CCameraCtlBarCore::SaveCameras() {
+    m_pollMarksUnsaved = false;
     theNetworkCamera->SetData(m_cameras);
     Publish();
 }
@@ -681,25 +682,36 @@ void CCameraCtlBarCore::SetPollMark(int number, int status) {
     const int row = RowOfNumber(number);
     if (row < 0) return;
     m_cameras[static_cast<std::size_t>(row)].status = status;
+    m_pollMarksUnsaved = true;
     if (m_view) m_view->RowChanged(row);
-    SaveCameras();
 }
 
 void CCameraCtlBarCore::SetPollFlags(int number, int flag) {
     CNCamera* camera = CameraByNumber(number);
     if (!camera) return;
     camera->notify = NewNotify(camera->notify, flag);
-    SaveCameras();
+    m_pollMarksUnsaved = true;
+}
+
+void CCameraCtlBarCore::SavePollMarks() {
+    if (!m_pollMarksUnsaved) return;
+    m_pollMarksUnsaved = false;
+    theNetworkCamera->SetDataLater(m_cameras);
+    Publish();
 }
 
 void CCameraCtlBarCore::PostPollMark(int number, int status) {
     UserNotices().PostCall([number, status] {
-        if (theCameraCtlBarCore.Exists()) theCameraCtlBarCore->SetPollMark(number, status);
+        if (!theCameraCtlBarCore.Exists()) return;
+        theCameraCtlBarCore->SetPollMark(number, status);
+        theCameraCtlBarCore->SavePollMarks();
     });
 }
 
 void CCameraCtlBarCore::PostPollFlags(int number, int flag) {
     UserNotices().PostCall([number, flag] {
-        if (theCameraCtlBarCore.Exists()) theCameraCtlBarCore->SetPollFlags(number, flag);
+        if (!theCameraCtlBarCore.Exists()) return;
+        theCameraCtlBarCore->SetPollFlags(number, flag);
+        theCameraCtlBarCore->SavePollMarks();
     });
 }

@@ -101,11 +101,14 @@ public:
     // with it) the new name; its screen's caption follows.
     static void RenameSlot(std::string_view oldName, std::string_view newName);
 
-    // Marks of the status poll, by camera number; the list is saved. Unknown numbers
-    // are ignored.
+    // Marks of the status poll, by camera number; unknown numbers are ignored. The list
+    // is saved by SavePollMarks, once for all marks of a poll pass.
     void SetPollMark(int number, int status);
     void SetPollFlags(int number, int flag);
-    // The same from any thread: run on the user-interface thread.
+    // Saves the list when marks have changed since the last save, on the camera store's
+    // own thread (the window never waits for the disk).
+    void SavePollMarks();
+    // A mark and its save from any thread: run on the user-interface thread.
     static void PostPollMark(int number, int status);
     static void PostPollFlags(int number, int flag);
 
@@ -180,6 +183,7 @@ private:
     std::vector<CPreSet> m_presets;
     std::vector<CDelCamera> m_deleted;
 
+    bool m_pollMarksUnsaved = false;
     int m_firstTickDone = 0;
     bool m_autoConnecting = false;
     int m_autoConnectScreen = 0;

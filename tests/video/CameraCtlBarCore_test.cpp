@@ -911,6 +911,7 @@ TEST_F(CameraCtlBarCoreTest, PollMarksAreKeyedByCameraNumberAndSaved) {
     CCameraCtlBarCore::PostPollFlags(yard, 0x800);
     CCameraCtlBarCore::PostPollMark(999, 0x12);  // a camera deleted meanwhile
     for (auto& call : DefaultUserNotices().TakeCalls()) call();
+    theNetworkCamera->FinishSaves();
     EXPECT_TRUE(Core().RowMarked(1));
     EXPECT_FALSE(Core().RowMarked(0));
     EXPECT_EQ(StoredCameras()[1].status, 0x12);
