@@ -117,6 +117,7 @@ protected:
     }
     void TearDown() override {
         theAnaCamCtlBarCore.Destroy();
+        CAnalogFrameWriter::EndRetired(10s);
         theCameraCtlBarCore.Destroy();
         CaptureDevices::Install(nullptr);
         g_CamSlot.Destroy();
