@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < readers.size(); ++c)
         deliveredAll += static_cast<long long>(readers[c]->FramesDelivered()) - delivered0[c];
     for (auto& r : readers) r->Stop();
+    CAnalogFrameWriter::EndRetired(std::chrono::seconds(30));  // what the stops left to write
     for (int c = 0; c < o.cameras; ++c) g_ViewSlot[static_cast<std::size_t>(c)].SetRepaintHandler(nullptr);
 
     long long recordedAll = 0;

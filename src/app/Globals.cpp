@@ -14,6 +14,7 @@
 #include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
 #include "video/Action.h"
+#include "video/AnalogFrameWriter.h"
 #include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -54,12 +55,17 @@ void CreateGlobalObjects() {
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
+    // The analog cameras' writers write what waits, for 2 s at most.
+    CAnalogFrameWriter::EndRetired(std::chrono::seconds(2));
     theFtpServer->Stop();
     theEventAction->Stop();  // also wakes a mail pass of the polling service
     thePoling->Stop();
     theAction->Stop();
     theMyInfo->Stop();
     theSntpServer->Stop();
+    // Poll marks not saved yet, and the saves still running, before the stores go.
+    theCameraCtlBarCore->SavePollMarks();
+    theNetworkCamera->FinishSaves();
 
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();

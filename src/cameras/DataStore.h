@@ -3,9 +3,11 @@
 // data file it is loaded from and saved to, GetData, SetData and SerializeFile.
 // Records are copied in and out, never shared.
 
+#include "cameras/BackgroundSave.h"
 #include "cameras/DataFile.h"
 #include "platform/TextCodec.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,6 +39,24 @@ public:
             AppendCopies(in, m_records);
         }
         SerializeFile(true);
+    }
+
+    // Replaces all records now and saves the file on the store's own thread, so that the
+    // caller never waits for the disk; saves asked for while one waits are one. Saves
+    // follow each other, and each writes the records as they are when it runs.
+    // The first call comes from one thread only (the user-interface thread).
+    void SetDataLater(const std::vector<Record>& in) {
+        {
+            std::lock_guard lock(m_lock);
+            std::vector<Record>().swap(m_records);
+            AppendCopies(in, m_records);
+        }
+        if (!m_laterSave) m_laterSave = std::make_unique<BackgroundSave>([this] { SerializeFile(true); });
+        m_laterSave->Request();
+    }
+    // Waits until the saves that SetDataLater asked for have run (shutdown, tests).
+    void FinishSaves() {
+        if (m_laterSave) m_laterSave->Finish();
     }
 
     // Saves (true) or loads (false) the data file. Loading appends the records read to
@@ -103,4 +123,5 @@ private:
 
     CDataFile m_file;
     GetDataMode m_getMode;
+    std::unique_ptr<BackgroundSave> m_laterSave;  // last member: its thread ends first
 };

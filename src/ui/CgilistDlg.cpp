@@ -26,15 +26,16 @@ void CCgilistDlg::InstallTarget() {
     g_FrameTargets.cgiListDlg = [](QWidget* parent) {
         if (!theCameraCtlBarCore.Exists()) return;
         CCameraCtlBarCore& core = *theCameraCtlBarCore;
-        CCgilistDlg dlg(core.Models(), [&core] { core.SaveModels(); }, parent);
+        CCgilistDlg dlg(core.Models(), [&core] { core.SaveModels(); }, [&core](int row) { core.DeleteModel(row); }, parent);
         dlg.exec();
     };
 }
 
 void CCgilistDlg::RemoveTarget() { g_FrameTargets.cgiListDlg = nullptr; }
 
-CCgilistDlg::CCgilistDlg(std::vector<CCgi>& models, std::function<void()> save, QWidget* parent)
-    : QDialog(parent), m_models(models), m_save(std::move(save)) {
+CCgilistDlg::CCgilistDlg(std::vector<CCgi>& models, std::function<void()> save, std::function<void(int)> remove,
+                         QWidget* parent)
+    : QDialog(parent), m_models(models), m_save(std::move(save)), m_remove(std::move(remove)) {
     auto* layout = new QHBoxLayout(this);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("list1005"));
@@ -131,14 +132,16 @@ void CCgilistDlg::OnDelete() {
         MessageBox::Error(this, Mb("削除するカメラを選択してください。"));
         return;
     }
+    if (MessageBox::Show(this, Mb("選択されているカメラを削除します。よろしいですか？"), QMessageBox::Information,
+                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
     {
         // No row is selected afterwards, so that a second press deletes nothing unseen.
         const QSignalBlocker quiet(m_list);
         delete m_list->takeTopLevelItem(row);
         m_list->clearSelection();
     }
-    m_models.erase(m_models.begin() + row);
-    m_save();
+    m_remove(row);
 }
 
 void CCgilistDlg::OnDblclkList() {

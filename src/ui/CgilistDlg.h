@@ -3,9 +3,9 @@
 // working model list, the paths of the one shown, and adding, editing and deleting
 // models. Every change is made in the working list at once and saved.
 //
-// Deleting a model moves every later model one index down; camera records keep the
-// index they hold, so they then name the following model (or none, which connect and
-// camera control refuse).
+// Deleting a model (after the question) moves every later model one index down; the
+// cameras follow their models, and those of the deleted one name none
+// (CCameraCtlBarCore::DeleteModel).
 
 #include <QDialog>
 
@@ -23,8 +23,10 @@ public:
     // Control ids of the buttons.
     enum : int { kAdd = 1006, kEdit = 4, kDelete = 1010, kClose = 2 };
 
-    // models is the working model list; save saves it after every change.
-    CCgilistDlg(std::vector<CCgi>& models, std::function<void()> save, QWidget* parent = nullptr);
+    // models is the working model list; save saves it after an addition or an edit,
+    // remove takes a model out of it (and saves).
+    CCgilistDlg(std::vector<CCgi>& models, std::function<void()> save, std::function<void(int)> remove,
+                QWidget* parent = nullptr);
 
     // The main frame's camera-registration command runs it over the network camera bar's list.
     static void InstallTarget();
@@ -47,6 +49,7 @@ public:
 private:
     std::vector<CCgi>& m_models;
     std::function<void()> m_save;
+    std::function<void(int)> m_remove;
     QTreeWidget* m_list = nullptr;
     CCgiFieldsPanel* m_fields = nullptr;
     QPushButton* m_buttons[4] = {};

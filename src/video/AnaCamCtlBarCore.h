@@ -69,8 +69,8 @@ public:
     // row: 0 done, 1 refused (the recording folder could not be had; said in a box).
     int AddCamera(const std::string& deviceName, int input, int row);
 
-    // The lowest connection slot in state 3 carrying exactly this name, any camera type;
-    // -1 when none.
+    // The lowest connection slot in state 3 carrying exactly this name (as slots hold
+    // it), any camera type; -1 when none.
     static int FindSlot(std::string_view name);
 
     const std::vector<CCamera>& Cameras() const { return m_cameras; }

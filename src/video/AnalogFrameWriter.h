@@ -1,21 +1,34 @@
 #pragma once
-// The recording writer of one analog camera: encodes ring frames to JPEG and appends
-// them to the hourly recording files of the camera's home and mirror directories, on a
-// thread of its own so that a burst of motion frames never holds up the window.
+// The recording writer of one analog camera, on two threads of its own so that neither
+// the encoding nor the disk ever holds up the window:
 //
-// Jobs are written in the order submitted. Each frame goes into the file of the hour it
-// was grabbed in, under the file's lock that every writer shares (RecordFile), with the
-// header stamps and time word of its grab and option word 0. After each job the slot's
-// recording error follows the result: the first failure raises event 4, the first
-// success after failures event 3. Open failures are logged once per directory
-// (SaveErrorMarks) until an open there succeeds.
+// - The encoder keeps the camera's ring frames compressed: Keep hands it a grabbed
+//   frame for a ring entry, which it encodes to JPEG at JPEGQUA (the picture that the
+//   recording files get) and holds in place of the bitmap. So a ring of any length
+//   holds compressed pictures; the recorder keeps only the frames it still compares.
+// - Submit asks for the frames held at some entries to be written, in that order; the
+//   encoder hands them to the disk thread, which appends each to the file of the hour
+//   it was grabbed in, under the file's lock that every writer shares (RecordFile), with
+//   the header stamps and time word of its grab and option word 0.
+//
+// After each write the recording error follows the result: the first failure raises
+// event 4, the first success after failures event 3. Open failures are logged once per
+// directory (SaveErrorMarks) until an open there succeeds. Frames that
+// wait for their encode beyond kMaxBytesToEncode, or for the disk beyond the queue limit,
+// are dropped and count as a failed write.
+//
+// A writer whose camera is disconnected is retired: it writes what waits on its own
+// threads and is joined later (EndRetired at exit), so a stop never waits for the disk.
 
-#include "video/RingFrame.h"
+#include "platform/Clock.h"
+#include "video/BitmapImage.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,49 +38,86 @@ class CAMSLOT;
 
 class CAnalogFrameWriter {
 public:
+    // Bitmaps that may wait for their encode; beyond it a frame is dropped.
+    static constexpr std::size_t kMaxBytesToEncode = 64u << 20;
+
+    // A write: the frames held at these ring entries, oldest first. The entries hold
+    // no frame afterwards.
     struct Job {
-        std::vector<RingFrame> frames;  // oldest first
+        std::vector<int> entries;
         std::string cameraName;
-        std::string homeDir;            // empty = none
+        std::string homeDir;      // empty = none
         std::string mirrorDir;
-        std::string deviceLabel;        // the events' camera text
+        std::string deviceLabel;  // the events' camera text
         int eventFlag = 0;
     };
 
-    // slot: the camera's connection slot, whose recording error the writer keeps.
-    // maxQueuedFrames: frames that may wait; the frames of a job beyond them are dropped
-    // and count as a failed write.
+    // slot: the camera's connection slot, whose recording error the writer keeps while
+    // the camera is connected. maxQueuedFrames: encoded frames that may wait for the disk.
     CAnalogFrameWriter(CAMSLOT& slot, std::size_t maxQueuedFrames);
+    // Writes what waits and ends the threads.
     ~CAnalogFrameWriter();
     CAnalogFrameWriter(const CAnalogFrameWriter&) = delete;
     CAnalogFrameWriter& operator=(const CAnalogFrameWriter&) = delete;
 
-    // Returns at once.
+    // Both return at once.
+    void Keep(int entry, BitmapImage bitmap, const LocalTime& taken);
     void Submit(Job job);
-    // Writes what waits and ends the thread; later jobs are dropped.
-    void Finish();
-    // Waits until every job submitted so far has been written; false on timeout.
+    // Waits until everything handed over so far has been written; false on timeout.
     bool WaitIdle(std::chrono::milliseconds timeout);
 
-    // Writes one job now on the calling thread: true when every frame reached every
-    // directory set.
-    static bool Write(const Job& job);
+    // Takes over a writer whose camera has gone: it no longer touches the slot, writes
+    // what waits and ends; finished writers are joined by the next Retire or EndRetired.
+    static void Retire(std::unique_ptr<CAnalogFrameWriter> writer);
+    // Waits up to wait for the retired writers to write what waits; then drops what is
+    // still queued, joins them all and logs the frames dropped. Exit and tests.
+    static int EndRetired(std::chrono::milliseconds wait);
 
 private:
-    struct Queued {
-        Job job;
-        bool dropped = false;
+    struct Kept {
+        std::vector<std::uint8_t> jpeg;  // empty: no frame
+        LocalTime taken;
     };
-    void Run();
-    void FollowRecordingError(const Job& job, bool failed);
+    struct Command {
+        enum class Kind { Keep, Forget, Write } kind = Kind::Keep;
+        int entry = 0;
+        BitmapImage bitmap;
+        LocalTime taken;
+        Job job;
+    };
+    struct Encoded {
+        std::vector<Kept> frames;
+        Job job;
+        bool failed = false;  // a frame was missing or could not be encoded
+    };
 
-    CAMSLOT& m_slot;
-    const std::size_t m_maxQueued;
+    void RunEncoder();
+    void RunDisk();
+    void Encode(Command& command);
+    void HandOver(Encoded encoded);
+    bool WriteFrames(const Encoded& encoded);
+    void FollowRecordingError(const Job& job, bool failed);
+    bool Done();
+    void Abandon();
+    void Detach();
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Queued> m_queue;
-    std::size_t m_queuedFrames = 0;
-    bool m_busy = false;
+    CAMSLOT* m_slot;          // nullptr once retired
+    int m_ownError = 0;       // the recording error after that
+    const std::size_t m_maxQueued;
+    std::deque<Command> m_commands;
+    std::size_t m_bytesToEncode = 0;
+    std::deque<Encoded> m_disk;
+    std::size_t m_framesForDisk = 0;
+    bool m_encoding = false;  // the encoder works on a command
+    bool m_writing = false;   // the disk thread works on a write
     bool m_finishing = false;
-    std::thread m_thread;
+    bool m_abandoned = false;
+    bool m_encoderDone = false;
+    bool m_diskDone = false;
+    int m_dropped = 0;        // frames dropped by Abandon
+    std::vector<Kept> m_ring;  // the encoder's own, by ring entry
+    std::thread m_encoder;
+    std::thread m_diskThread;
 };

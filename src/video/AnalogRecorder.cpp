@@ -27,7 +27,7 @@ int FramesOf(int rate, int seconds) {
 CAnalogRecorder::CAnalogRecorder(CAMSLOT& slot, const Setup& setup, CAnalogFrameWriter& writer)
     : m_slot(slot), m_setup(setup), m_writer(writer) {
     m_n = FramesOf(setup.recordRate, setup.preSeconds);
-    m_ring.assign(static_cast<std::size_t>(m_n) + 2, RingFrame{});
+    m_ring.resize(static_cast<std::size_t>(m_n) + 2);
     m_detector.Reset();
 }
 
@@ -43,10 +43,11 @@ void CAnalogRecorder::SetLiveState(int state) {
     if (screen.liveState.exchange(state, std::memory_order_relaxed) != state) screen.RequestRepaint();
 }
 
-bool CAnalogRecorder::Grab(RingFrame& entry, const CapturedFrame& frame) {
+bool CAnalogRecorder::Grab(Entry& entry, const CapturedFrame& frame) {
     if (entry.bitmap.Width() != frame.width || entry.bitmap.Height() != frame.height) {
         entry.bitmap = BitmapImage();
-        entry.bitmap = BitmapImage::Create(frame.width, frame.height);
+        // Every row is copied over: only the fill bytes at the row ends need to be 0.
+        entry.bitmap = BitmapImage::CreateForOverwrite(frame.width, frame.height);
         if (!entry.bitmap) return false;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
@@ -55,21 +56,34 @@ bool CAnalogRecorder::Grab(RingFrame& entry, const CapturedFrame& frame) {
     return true;
 }
 
+void CAnalogRecorder::Compress(int j) {
+    Entry& entry = m_ring[static_cast<std::size_t>(j)];
+    if (!entry.bitmap) return;
+    if (Records()) m_writer.Keep(j, std::move(entry.bitmap), entry.taken);
+    entry.bitmap = BitmapImage();
+}
+
 void CAnalogRecorder::SaveMotionFrames() {
     CAnalogFrameWriter::Job job;
     const auto take = [&](int j) {
-        RingFrame& entry = m_ring[static_cast<std::size_t>(j)];
-        if (entry.bitmap) job.frames.push_back(std::move(entry));
+        Entry& entry = m_ring[static_cast<std::size_t>(j)];
+        if (entry.held && Records()) {
+            Compress(j);
+            job.entries.push_back(j);
+        }
         entry.bitmap = BitmapImage();
+        entry.held = false;
     };
     if (m_n == 0) {
         take(m_ringIndex);  // only the current frame is written; the other one goes
-        m_ring[0].bitmap = BitmapImage();
-        m_ring[1].bitmap = BitmapImage();
+        for (Entry& entry : m_ring) {
+            entry.bitmap = BitmapImage();
+            entry.held = false;
+        }
     } else {
         for (int k = 1; k <= m_n; ++k) take((m_ringIndex + k) % m_n);
     }
-    if (job.frames.empty() || (m_setup.homeDir.empty() && m_setup.mirrorDir.empty())) return;
+    if (job.entries.empty()) return;
     job.cameraName = m_slot.Name();
     job.homeDir = m_setup.homeDir;
     job.mirrorDir = m_setup.mirrorDir;
@@ -92,11 +106,12 @@ CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame)
     if (!frame || !frame->data || frame->width <= 0 || frame->height <= 0) return TickResult::Skipped;
 
     if ((m_n == 0 && m_ringIndex > 1) || (m_n != 0 && m_ringIndex >= m_n)) m_ringIndex = 0;
-    RingFrame& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
+    Entry& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
     if (!Grab(entry, *frame)) return TickResult::OutOfMemory;
     const auto settings = SettingsSnapshot();
     if (settings->INTIME != 0) ClockStrip::Draw(entry.bitmap, now);
     entry.taken = now;
+    entry.held = true;
     const bool showState = (settings->EVFLAG & 1) != 0;
 
     if (m_setup.recordMode == 1) {
@@ -135,8 +150,10 @@ CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame)
         m_ringIndex = 0;
         CountRecorded();
         m_postCountdown = FramesOf(m_setup.recordRate, m_setup.postSeconds);
-    } else if (showState) {
-        SetLiveState(kLiveIdle);
+    } else {
+        if (showState) SetLiveState(kLiveIdle);
+        // The next tick compares with this frame; the reference's turn is over.
+        if (m_n != 0 && reference != m_ringIndex) Compress(reference);
     }
     ++m_ringIndex;
     return TickResult::Grabbed;

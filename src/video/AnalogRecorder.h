@@ -8,17 +8,22 @@
 // CAnalogFrameWriter, which writes off the user-interface thread.
 //
 // Ring: with n = record rate x pre-event seconds, entries 0 .. n - 1 are in use, or 0
-// and 1 when n is 0. User-interface thread only.
+// and 1 when n is 0. The recorder keeps the frames it compares decoded (the newest and
+// its reference); an older frame goes to the writer, which keeps it compressed as the
+// JPEG it records, so the ring's memory is that of n JPEG pictures and two bitmaps.
+// User-interface thread only.
 
+#include "platform/Clock.h"
 #include "video/AnalogFrameWriter.h"
+#include "video/BitmapImage.h"
 #include "video/MotionDetect.h"
-#include "video/RingFrame.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAMSLOT;
 
@@ -67,8 +72,17 @@ public:
     static std::size_t WriterQueueLimit(const Setup& setup);
 
 private:
+    struct Entry {
+        BitmapImage bitmap;  // while the frame is compared; else the writer holds it
+        LocalTime taken;
+        bool held = false;   // the entry holds a frame
+    };
+
     void SetLiveState(int state);
-    bool Grab(RingFrame& entry, const CapturedFrame& frame);
+    bool Grab(Entry& entry, const CapturedFrame& frame);
+    bool Records() const { return !m_setup.homeDir.empty() || !m_setup.mirrorDir.empty(); }
+    // An entry's frame that is no longer compared goes to the writer to be kept compressed.
+    void Compress(int entry);
     // Hands the due frames of the ring to the writer (the entry at the ring index when
     // n is 0; else all n, oldest first); the entries are empty afterwards.
     void SaveMotionFrames();
@@ -78,7 +92,7 @@ private:
     const Setup m_setup;
     CAnalogFrameWriter& m_writer;
     int m_n = 0;
-    FrameRing m_ring;
+    std::vector<Entry> m_ring;
     int m_ringIndex = 0;
     int m_postCountdown = 0;
     CMotionDetect m_detector;

@@ -36,8 +36,9 @@ std::array<bool, 64> ScreensInUse() {
 }
 
 int ScreenShowing(std::string_view cameraName) {
+    const std::string caption = SlotName(cameraName);
     for (int s = 0; s < kLiveScreenCount; ++s)
-        if (TextCodec::EqualsNoCase(LiveScreenCaption(s), cameraName)) return s;
+        if (TextCodec::EqualsNoCase(LiveScreenCaption(s), caption)) return s;
     return -1;
 }
 

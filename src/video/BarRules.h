@@ -25,7 +25,8 @@ int ConnectScreen(bool automaticPass, int automaticScreen, int screenNumber);
 // Screens 0..63 that a camera uses now.
 std::array<bool, 64> ScreensInUse();
 
-// The first live screen whose caption names the camera, ignoring case; -1.
+// The first live screen whose caption names the camera (as its slot holds the name),
+// ignoring case; -1.
 int ScreenShowing(std::string_view cameraName);
 
 }  // namespace BarRules

@@ -4,20 +4,23 @@
 #include "cameras/NCamera.h"
 #include "platform/TextCodec.h"
 
+std::string SlotName(std::string_view name) { return TextCodec::Truncate(name, SlotFill::kMaxName); }
+
 std::string CAMSLOT::Name() const {
     std::lock_guard lock(m_textLock);
     return m_name;
 }
 
 void CAMSLOT::SetName(std::string_view name) {
-    std::string cut = TextCodec::Truncate(name, SlotFill::kMaxName);
+    std::string cut = SlotName(name);
     std::lock_guard lock(m_textLock);
     m_name = std::move(cut);
 }
 
 bool CAMSLOT::NameIs(std::string_view name) const {
+    const std::string cut = SlotName(name);
     std::lock_guard lock(m_textLock);
-    return m_name == name;
+    return m_name == cut;
 }
 
 std::string CAMSLOT::User() const {

@@ -73,6 +73,11 @@ struct SlotFill {
     CamSlotConfig config;
 };
 
+// A camera name as a slot holds it: cut to 36 bytes on a character boundary. Names
+// are looked up in slots (and on their screens' captions) in this form, so that a
+// longer name from an older file finds the slot it was connected in.
+std::string SlotName(std::string_view name);
+
 // What a network connect copies from the camera record and its model. The record
 // counter is the one the caller keeps for this camera. nullopt when the record's
 // address is no IPv4 address or its port lies outside 1..65535.
@@ -108,7 +113,7 @@ public:
 
     std::string Name() const;
     void SetName(std::string_view name);  // cut to 36 bytes on a character boundary
-    bool NameIs(std::string_view name) const;  // exact comparison
+    bool NameIs(std::string_view name) const;  // exact comparison with SlotName(name)
     std::string User() const;
     void ClearUser();
     bool UserIs(std::string_view user) const;

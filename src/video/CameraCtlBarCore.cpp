@@ -41,11 +41,12 @@ void Log(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
 }
 
-// The lowest live slot whose name equals name ignoring case; -1.
+// The lowest live slot whose name equals name (as slots hold it) ignoring case; -1.
 int LiveSlotNamedNoCase(std::string_view name) {
+    const std::string cut = SlotName(name);
     for (int i = 0; i < CCamSlotTable::kSlots; ++i) {
         const CAMSLOT& s = (*g_CamSlot)[i];
-        if (s.State() != kSlotFree && TextCodec::EqualsNoCase(s.Name(), name)) return i;
+        if (s.State() != kSlotFree && TextCodec::EqualsNoCase(s.Name(), cut)) return i;
     }
     return -1;
 }
@@ -205,6 +206,7 @@ void CCameraCtlBarCore::ShowError(const std::string& text) const {
 // ---- saving and copies ---------------------------------------------------------------------
 
 void CCameraCtlBarCore::SaveCameras() {
+    m_pollMarksUnsaved = false;
     theNetworkCamera->SetData(m_cameras);
     Publish();
 }
@@ -215,6 +217,19 @@ void CCameraCtlBarCore::SaveModels() {
 }
 
 void CCameraCtlBarCore::SavePresets() { theCameraPreSet->SetData(m_presets); }
+
+void CCameraCtlBarCore::DeleteModel(int index) {
+    if (index < 0 || index >= static_cast<int>(m_models.size())) return;
+    m_models.erase(m_models.begin() + index);
+    bool moved = false;
+    for (CNCamera& camera : m_cameras) {
+        if (camera.model < index) continue;
+        camera.model = camera.model == index ? -1 : camera.model - 1;
+        moved = true;
+    }
+    SaveModels();
+    if (moved) SaveCameras();
+}
 
 void CCameraCtlBarCore::Publish() const {
     auto copy = std::make_shared<Snapshot>();
@@ -549,7 +564,7 @@ void CCameraCtlBarCore::UpdateControlButtons() {
 void CCameraCtlBarCore::SelectCameraOfView(std::string_view caption) {
     if (!m_view) return;
     for (int i = 0; i < RowCount(); ++i) {
-        if (TextCodec::EqualsNoCase(m_cameras[static_cast<std::size_t>(i)].name, caption)) {
+        if (TextCodec::EqualsNoCase(SlotName(m_cameras[static_cast<std::size_t>(i)].name), caption)) {
             m_view->SelectRow(i);
             return;
         }
@@ -667,25 +682,36 @@ void CCameraCtlBarCore::SetPollMark(int number, int status) {
     const int row = RowOfNumber(number);
     if (row < 0) return;
     m_cameras[static_cast<std::size_t>(row)].status = status;
+    m_pollMarksUnsaved = true;
     if (m_view) m_view->RowChanged(row);
-    SaveCameras();
 }
 
 void CCameraCtlBarCore::SetPollFlags(int number, int flag) {
     CNCamera* camera = CameraByNumber(number);
     if (!camera) return;
     camera->notify = NewNotify(camera->notify, flag);
-    SaveCameras();
+    m_pollMarksUnsaved = true;
+}
+
+void CCameraCtlBarCore::SavePollMarks() {
+    if (!m_pollMarksUnsaved) return;
+    m_pollMarksUnsaved = false;
+    theNetworkCamera->SetDataLater(m_cameras);
+    Publish();
 }
 
 void CCameraCtlBarCore::PostPollMark(int number, int status) {
     UserNotices().PostCall([number, status] {
-        if (theCameraCtlBarCore.Exists()) theCameraCtlBarCore->SetPollMark(number, status);
+        if (!theCameraCtlBarCore.Exists()) return;
+        theCameraCtlBarCore->SetPollMark(number, status);
+        theCameraCtlBarCore->SavePollMarks();
     });
 }
 
 void CCameraCtlBarCore::PostPollFlags(int number, int flag) {
     UserNotices().PostCall([number, flag] {
-        if (theCameraCtlBarCore.Exists()) theCameraCtlBarCore->SetPollFlags(number, flag);
+        if (!theCameraCtlBarCore.Exists()) return;
+        theCameraCtlBarCore->SetPollFlags(number, flag);
+        theCameraCtlBarCore->SavePollMarks();
     });
 }

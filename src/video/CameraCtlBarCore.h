@@ -91,20 +91,24 @@ public:
     bool AutoConnecting() const { return m_autoConnecting; }
 
     void UpdateControlButtons();
-    // Selects the first row whose name equals caption ignoring case.
+    // Selects the first row whose name, as a slot holds it, equals caption ignoring case.
     void SelectCameraOfView(std::string_view caption);
 
-    // The connection slot of a connected camera: exact name, state not free; -1.
+    // The connection slot of a connected camera: exact name (as slots hold it), state
+    // not free; -1.
     static int FindSlot(std::string_view name);
     // Gives the lowest live slot carrying oldName (else the lowest slot of any state
     // with it) the new name; its screen's caption follows.
     static void RenameSlot(std::string_view oldName, std::string_view newName);
 
-    // Marks of the status poll, by camera number; the list is saved. Unknown numbers
-    // are ignored.
+    // Marks of the status poll, by camera number; unknown numbers are ignored. The list
+    // is saved by SavePollMarks, once for all marks of a poll pass.
     void SetPollMark(int number, int status);
     void SetPollFlags(int number, int flag);
-    // The same from any thread: run on the user-interface thread.
+    // Saves the list when marks have changed since the last save, on the camera store's
+    // own thread (the window never waits for the disk).
+    void SavePollMarks();
+    // A mark and its save from any thread: run on the user-interface thread.
     static void PostPollMark(int number, int status);
     static void PostPollFlags(int number, int flag);
 
@@ -121,6 +125,10 @@ public:
     void SaveCameras();
     void SaveModels();
     void SavePresets();
+    // Removes model index from the model list: cameras on later models follow theirs
+    // (their index goes down with it), cameras on this one name no model (-1, which
+    // connect and camera control refuse). Both lists are saved.
+    void DeleteModel(int index);
 
     // The rows as the list shows them.
     int RowCount() const { return static_cast<int>(m_cameras.size()); }
@@ -175,6 +183,7 @@ private:
     std::vector<CPreSet> m_presets;
     std::vector<CDelCamera> m_deleted;
 
+    bool m_pollMarksUnsaved = false;
     int m_firstTickDone = 0;
     bool m_autoConnecting = false;
     int m_autoConnectScreen = 0;

@@ -250,9 +250,9 @@ void CCaptureVideo::ClosePipeline() {
 void CCaptureVideo::Stop() {
     SetTimer(0);
     ClosePipeline();
-    if (m_writer) m_writer->Finish();
     m_recorder.reset();
-    m_writer.reset();
+    // What waits is written on the writer's own threads; the window goes on.
+    CAnalogFrameWriter::Retire(std::move(m_writer));
     if (m_screen >= 0) g_ViewSlot[static_cast<std::size_t>(m_screen)].Clear();
 }
 

@@ -13,7 +13,8 @@
 //
 // Threads: Init, Start, Stop and OnTimer run on the user-interface thread; GStreamer's
 // streaming thread hands frames over and draws into the screen. Stop ends the pipeline
-// (and with it that thread) and writes the frames still waiting before it returns.
+// (and with it that thread) and retires the writer, which writes the frames still
+// waiting on its own threads (CAnalogFrameWriter::EndRetired joins it at exit).
 
 #include "video/AnalogFrameWriter.h"
 #include "video/AnalogRecorder.h"
@@ -64,8 +65,9 @@ public:
     int Init(int screen, TimerControl timer);
     // 0 running, 1 failed (the reason is in the application log).
     int Start(GraphSet set, const StartArgs& args);
-    // Ends the pipeline and the timer, writes what waits, frees the ring and gives the
-    // screen no picture. Any number of times.
+    // Ends the pipeline and the timer, frees the ring, gives the screen no picture and
+    // leaves what waits to the retired writer. Any number of times; never waits for the
+    // disk.
     void Stop();
     // One tick of the frame timer.
     void OnTimer();

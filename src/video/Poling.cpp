@@ -141,7 +141,16 @@ void CPoling::NodePoling(int retries, int timeout, int interval) {
             if (thePoling.Exists()) thePoling->ApplyPollResult(number, address, port, answered);
         });
     }
+    // The marks of the whole pass, in one save (at a stop, the exit steps save them).
+    if (!m_stopped.load())
+        UserNotices().PostCall([] {
+            if (thePoling.Exists()) thePoling->EndPollPass();
+        });
     m_pollRunning = false;
+}
+
+void CPoling::EndPollPass() {
+    if (m_bar) m_bar->SavePollMarks();
 }
 
 void CPoling::ApplyPollResult(int number, const std::string& addressText, int port, bool answered) {

@@ -9,9 +9,10 @@
 //
 // The status poll works on a snapshot of the network camera bar's list: its thread
 // asks the cameras and posts one result per camera, keyed by camera number, back to
-// the user-interface thread, which sets the marks, writes the log lines, raises the
-// events and saves (ApplyPollResult). A camera deleted or edited meanwhile is left
-// alone. Stop() ends and joins every thread of the service (poll, alive, mail).
+// the user-interface thread, which sets the marks, writes the log lines and raises the
+// events (ApplyPollResult). A camera deleted or edited meanwhile is left
+// alone. The marks of a pass are saved once, after its last result (EndPollPass).
+// Stop() ends and joins every thread of the service (poll, alive, mail).
 // The datagram and its port: platform/AliveDatagram.h.
 
 #include "platform/Global.h"
@@ -73,8 +74,11 @@ public:
     // The one-second tick; ids other than 1 do nothing.
     void OnTimer(int id);
 
-    // The user-interface thread's half of a poll: what the pass found for one camera.
+    // The user-interface thread's half of a poll: what the pass found for one camera
+    // (marks, log lines, events), and after the last camera of the pass the one save
+    // of its marks, which runs off the user-interface thread.
     void ApplyPollResult(int number, const std::string& addressText, int port, bool answered);
+    void EndPollPass();
 
     // For tests: what the SNTP schedule starts instead of the client's thread, and the
     // client's options (before Start).

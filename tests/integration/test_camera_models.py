@@ -18,12 +18,12 @@ def tools_available():
     return XServer.available() and shutil.which("openbox")
 
 
-def camera_record(port, model):
-    record = {name: 0 for name, kind, _ in datafiles.LAYOUTS["ncamera"] if kind == "i"}
+def camera_record(port, model, name=b"Gate", number=1, screen=1):
+    record = {field: 0 for field, kind, _ in datafiles.LAYOUTS["ncamera"] if kind == "i"}
     record.update({
-        "name": b"Gate", "address": b"127.0.0.1", "number": 1, "port": port, "displayRate": 5,
+        "name": name, "address": b"127.0.0.1", "number": number, "port": port, "displayRate": 5,
         "status": 0x10, "notify": 1, "user": b"", "password": b"secret", "homeDir": b"", "mirrorDir": b"",
-        "reserved2": 1, "reserved3": 1, "model": model, "screen": 1, "recordRate": 1, "sensitivity": 30,
+        "reserved2": 1, "reserved3": 1, "model": model, "screen": screen, "recordRate": 1, "sensitivity": 30,
         "schedule": {field: [0] * 10 for field in datafiles.SCHEDULE_FIELDS}})
     return record
 
@@ -34,13 +34,15 @@ class CameraModelsTest(unittest.TestCase):
         self.x = XServer()
         self.assertTrue(self.x.start_window_manager())
         self.camera = FakeCamera().start()
+        self.other = FakeCamera().start()
         self.stations = []
         self.home = None
 
     def tearDown(self):
         for s in self.stations:
             s.close()
-        self.camera.stop()
+        for camera in (self.camera, self.other):
+            camera.stop()
         self.x.close()
 
     def start(self, ini, cameras=None):
@@ -90,6 +92,13 @@ class CameraModelsTest(unittest.TestCase):
         with open(os.path.join(self.home, "cgi.dat"), "rb") as f:
             return datafiles.decode_file("cgi", f.read())[1]
 
+    def stored_cameras(self):
+        with open(os.path.join(self.home, "ncamera.dat"), "rb") as f:
+            return datafiles.decode_file("ncamera", f.read())[1]
+
+    def boxes(self, main):
+        return [w for w in self.x.visible_windows("^%s$" % TITLE) if w != main]
+
     def test_a_model_added_in_the_dialog_is_saved_and_a_camera_that_names_it_connects_with_its_path(self):
         # Gate names model 25, which the 25 built-in models lack until one is added.
         s = self.start(b"", [camera_record(self.camera.port, 25)])
@@ -132,6 +141,40 @@ class CameraModelsTest(unittest.TestCase):
         self.assertTrue(s.wait_for(lambda: self.camera.requests, 30), "Gate was not connected")
         first = bytes(self.camera.requests[0])
         self.assertTrue(first.startswith(b"GET /" + STREAM.encode() + b" HTTP/1.0\r\n"), first)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_deleting_a_model_asks_and_the_cameras_keep_their_own_models(self):
+        # Gate is a Panasonic BB-HCM 381 [640*480] (model 1), Back the [320*240] (model 0).
+        s = self.start(b"", [camera_record(self.camera.port, 1),
+                             camera_record(self.other.port, 0, name=b"Back", number=2, screen=2)])
+        main = self.main_window(s)
+        self.keys(main, "alt+e", "c")
+        models = self.wait_window(s, "Camera CGI List")
+        # The list has the focus: Down and Up select the first model; 削除 is two Shift+Tab back.
+        self.keys(models, "Down", "Up", "shift+Tab", "shift+Tab", "space")
+        self.assertTrue(s.wait_for(lambda: self.boxes(main), 5), "no question before the delete")
+        self.assertFalse(os.path.exists(os.path.join(self.home, "cgi.dat")), "deleted before the answer")
+        box = self.boxes(main)
+        self.assertEqual(len(box), 1, "one question")
+        self.keys(box[0], "Return")  # OK
+        self.assertTrue(s.wait_for(lambda: os.path.exists(os.path.join(self.home, "cgi.dat")), 10), "not saved")
+        stored = self.stored_models()
+        self.assertEqual(len(stored), 24)
+        self.assertEqual(stored[0]["name"], b"Panasonic BB-HCM 381 [640*480]")
+        self.assertEqual([(c["name"], c["model"]) for c in self.stored_cameras()], [(b"Gate", 0), (b"Back", -1)])
+        self.keys(models, "Escape")
+        self.wait_gone(s, "Camera CGI List")
+        self.assertLess(s.terminate(), 5.0)
+
+        # The automatic connection of the next run: Gate asks for its own model's stream;
+        # Back names no model, which its connect says, and nothing reaches its camera.
+        s = self.start(b"AUTOCONNECT=1\r\n")
+        main = self.main_window(s)
+        self.assertTrue(s.wait_for(lambda: self.camera.requests, 30), "Gate was not connected")
+        first = bytes(self.camera.requests[0])
+        self.assertTrue(first.startswith(b"GET /nphMotionJpeg?Resolution=640x480&amp;Quality=Motion HTTP/1.0\r\n"), first)
+        self.assertTrue(s.wait_for(lambda: self.boxes(main), 20), "Back's connect said nothing")
+        self.assertEqual(self.other.requests, [])
         self.assertLess(s.terminate(), 5.0)
 
 

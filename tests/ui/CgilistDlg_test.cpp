@@ -173,36 +173,61 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
     }
 }
 
-TEST_F(CgilistDlgTest, DeletingTheFirstModelShiftsTheCamerasToTheNextModelAndTheLastOneNamesNone) {
+// Deleting the first model asks first; the cameras on later models follow them (their
+// index goes down with the model's), a camera on the deleted model names none, and
+// connecting it says so without sending anything.
+TEST_F(CgilistDlgTest, DeletingAModelAsksAndTheCamerasFollowTheirModels) {
     FakeCamera camera;
-    StoreNetworkCameras({NetworkCamera("A", camera.Port(), 0, 1), NetworkCamera("Z", camera.Port(), 24, 2)});
-    WithListDialog([](CCgilistDlg& d) {
+    StoreNetworkCameras({NetworkCamera("A", camera.Port(), 1, 1), NetworkCamera("B", camera.Port(), 0, 2),
+                         NetworkCamera("Z", camera.Port(), 24, 3)});
+    WithListDialog([this](CCgilistDlg& d) {
         Select(d, 0);
-        d.Button(CCgilistDlg::kDelete)->click();  // no question
+        m_modals.Answer(QMessageBox::Cancel);
+        d.Button(CCgilistDlg::kDelete)->click();
+        EXPECT_EQ(d.List()->topLevelItemCount(), 25) << "Cancel keeps the model";
+        m_modals.Answer(QMessageBox::Ok);
+        d.Button(CCgilistDlg::kDelete)->click();
         ASSERT_EQ(d.List()->topLevelItemCount(), 24);
         EXPECT_EQ(d.List()->topLevelItem(0)->text(0), QStringLiteral("Panasonic BB-HCM 381 [640*480]"));
         EXPECT_EQ(d.SelectedRow(), -1);
     });
+    ASSERT_EQ(m_modals.Texts(), QStringList(2, QU8("選択されているカメラを削除します。よろしいですか？")));
+    for (const ModalCatcher::Box& box : m_modals.Boxes()) EXPECT_EQ(box.icon, QMessageBox::Information);
+    m_modals.Clear();
     const std::vector<CCgi> stored = StoredModels();
     ASSERT_EQ(stored.size(), 24u);
     EXPECT_EQ(stored[0].name, "Panasonic BB-HCM 381 [640*480]");
-    EXPECT_TRUE(m_modals.Boxes().empty());
+    const std::vector<CNCamera>& cameras = theCameraCtlBarCore->Cameras();
+    EXPECT_EQ(cameras[0].model, 0);
+    EXPECT_EQ(cameras[1].model, -1);
+    EXPECT_EQ(cameras[2].model, 23);
+    CNetworkCamera file;
+    file.SerializeFile(false);
+    std::vector<CNCamera> saved;
+    file.GetData(saved);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].model, 0);
+    EXPECT_EQ(saved[1].model, -1);
+    EXPECT_EQ(saved[2].model, 23);
 
-    // A keeps index 0, now the model that was second.
+    // A asks for its own model's stream, Z is still an I-O DATA Qwatch.
     CCameraCtlBar& bar = *theCameraCtlBar;
     bar.SelectRow(0);
     bar.PressButton(CCameraCtlBar::kConnect);
     ASSERT_TRUE(camera.WaitRequests(1));
     EXPECT_EQ(camera.Requests()[0].rfind("GET /nphMotionJpeg?Resolution=640x480&amp;Quality=Motion HTTP/1.0\r\n", 0), 0u);
-    EXPECT_EQ(theCameraCtlBarCore->Cameras()[0].model, 0);
+    bar.SelectRow(2);
+    bar.PressButton(CCameraCtlBar::kConnect);
+    ASSERT_TRUE(camera.WaitRequests(2));
+    EXPECT_EQ(camera.Requests()[1].rfind("GET /snapshot.cgi HTTP/1.0\r\n", 0), 0u);
+    EXPECT_TRUE(m_modals.Boxes().empty());
 
-    // Z held the last index, which names no model now: refused, nothing sent.
+    // B's model is gone: refused, nothing sent.
     bar.SelectRow(1);
     bar.PressButton(CCameraCtlBar::kConnect);
     EXPECT_EQ(m_modals.Texts(), QStringList{QU8("選択されたカメラの機種が登録されていません。")});
-    EXPECT_EQ(CCameraCtlBarCore::FindSlot("Z"), -1);
-    EXPECT_EQ(theCameraCtlBarCore->Cameras()[1].model, 24);
-    EXPECT_EQ(camera.Connections(), 1);
+    EXPECT_EQ(CCameraCtlBarCore::FindSlot("B"), -1);
+    EXPECT_EQ(camera.Connections(), 2);
 }
 
 TEST_F(CgilistDlgTest, AModelWithoutCommandPathsRequestsTheRootPathForEveryControl) {

@@ -182,21 +182,34 @@ TEST_F(ShortcutFilterTest, ShiftAndCtrlArrowsAndShiftSpaceSendTheModelsPathsOnce
     Key(Qt::Key_Up);
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Right, Qt::ControlModifier);
-    // Shift+Down moves the camera that is selected, and then the list moves the
-    // selection to Yard, a Toshiba IK-WB21, which the next Shift+Down moves.
+    // Shift+Down twice moves the selected camera twice: a camera command is no move
+    // in the list, which keeps its row. Keys that are none still move it.
     Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(bar.SelectedRow(), 0);
+    Key(Qt::Key_Down);
     EXPECT_EQ(bar.SelectedRow(), 1);
-    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(bar.SelectedRow(), 0);
+    // Shift+F1 presses Yard's screen (the first: Yard was connected first), which selects
+    // Yard, a Toshiba IK-WB21, in the list; both zooms go to Yard.
+    Key(Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_EQ(bar.SelectedRow(), 1);
+    Key(Qt::Key_Down, Qt::ControlModifier);
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(bar.SelectedRow(), 1);
 
     const std::pair<const char*, int> sent[] = {
         {"axis-cgi/com/ptz.cgi?move=up", 2},
-        {"axis-cgi/com/ptz.cgi?move=down", 1},
+        {"axis-cgi/com/ptz.cgi?move=down", 2},
         {"axis-cgi/com/ptz.cgi?move=left", 1},
         {"axis-cgi/com/ptz.cgi?move=right", 1},
         {"axis-cgi/com/ptz.cgi?gotoserverpresetname=home&camera=1", 1},
         {"axis-cgi/com/ptz.cgi?rzoom=+1000", 1},
         {"axis-cgi/com/ptz.cgi?rzoom=-1000", 1},
-        {"api/wbpantiltapi.cgi?cont_2=8&id=20050910011600", 1},
+        {"api/wbsetzoom.cgi?type=Set&Zoom=Wide", 1},
+        {"api/wbsetzoom.cgi?type=Set&Zoom=Tele", 1},
+        {"api/wbpantiltapi.cgi?cont_2=8&id=20050910011600", 0},
     };
     auto allSent = [&] {
         for (const auto& [path, count] : sent)
@@ -206,7 +219,7 @@ TEST_F(ShortcutFilterTest, ShiftAndCtrlArrowsAndShiftSpaceSendTheModelsPathsOnce
     ASSERT_TRUE(QTest::qWaitFor(allSent, 10000));
     QTest::qWait(300);  // and nothing more
     for (const auto& [path, count] : sent) EXPECT_EQ(Requests(camera, path), count) << path;
-    EXPECT_EQ(CommandRequests(camera), 9);
+    EXPECT_EQ(CommandRequests(camera), 11);
     EXPECT_TRUE(m_modals.Boxes().empty()) << m_modals.Texts().join(QLatin1Char(';')).toStdString();
 
     // Inside a modal dialog: the keys act, and the focused field still gets them.

@@ -117,6 +117,7 @@ protected:
     }
     void TearDown() override {
         theAnaCamCtlBarCore.Destroy();
+        CAnalogFrameWriter::EndRetired(10s);
         theCameraCtlBarCore.Destroy();
         CaptureDevices::Install(nullptr);
         g_CamSlot.Destroy();
@@ -289,6 +290,48 @@ TEST_F(AnaCamCtlBarCoreTest, ConnectShowsThePictureAndDisconnectFreesSlotAndScre
     EXPECT_EQ(Core().Reader(slot), nullptr);
     Core().OnDisconnect();
     EXPECT_EQ(m_view.Texts(), std::vector<std::string>{"選択されたカメラは接続されていません。"});
+}
+
+// A name of 40 bytes from an older acamera.dat: its slot holds the first 36, and connect,
+// disconnect, a second connect, a click on its row and delete all find that slot.
+TEST_F(AnaCamCtlBarCoreTest, ANameLongerThanASlotHoldsIsFoundByItsCutName) {
+    const std::string name = Mb("倉庫") + std::string(35, 'x') + "9";  // 40 bytes
+    CCamera c;
+    c.name = name;
+    c.device = "USB Camera";
+    c.number = 1;
+    c.input = 1;
+    c.recordMode = 0;
+    c.homeDir = m_root;
+    CAnalogCamera file;
+    file.SetData({c});
+    Core().OnInitDialog();
+    m_backend->SetNodes({TestPatternCapture::Device("/dev/video0", "USB Camera", "smpte")});
+    Select(name);
+    Core().OnConnect();
+    const int slot = CAnaCamCtlBarCore::FindSlot(name);
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ((*g_CamSlot)[slot].Name(), name.substr(0, 36));
+    EXPECT_EQ(CCameraCtlBarCore::FindSlot(name), slot);
+    Core().OnConnect();
+    EXPECT_EQ(m_view.Texts(), std::vector<std::string>{"選択されたカメラは接続中、または、すでに接続されています。"});
+    EXPECT_EQ(g_ViewSlot[1].freeMark.load(), ScreenState::kFree) << "no second screen";
+    Core().OnClickList();
+    EXPECT_EQ(m_view.clicked, std::vector<int>{0});
+
+    Core().OnDisconnect();
+    EXPECT_TRUE(m_view.Texts().empty());
+    EXPECT_EQ((*g_CamSlot)[slot].State(), kSlotFree);
+    EXPECT_EQ(Core().Reader(slot), nullptr);
+    EXPECT_EQ(Core().CellText(0, 0), "");
+
+    Core().OnConnect();
+    ASSERT_EQ(CAnaCamCtlBarCore::FindSlot(name), slot);
+    Core().OnDelete();
+    EXPECT_EQ(Core().RowCount(), 0);
+    EXPECT_EQ((*g_CamSlot)[slot].State(), kSlotFree);
+    EXPECT_EQ(Core().Reader(slot), nullptr) << "its reader stopped with it";
+    EXPECT_EQ(g_ViewSlot[0].freeMark.load(), ScreenState::kFree);
 }
 
 // A card's input runs on set A with that input selected; the fixed screen is taken.

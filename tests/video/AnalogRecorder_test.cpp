@@ -13,13 +13,16 @@
 #include "video/SaveErrorMarks.h"
 #include "video/ClockStrip.h"
 #include "video/Div.h"
+#include "video/PixelPool.h"
 #include "video/RecordFile.h"
+#include "video/RecordHeader.h"
 #include "video/ScreenState.h"
 #include "EventRecorder.h"
 #include "JpegFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -325,23 +328,91 @@ TEST_F(AnalogRecorderTest, ClosedScheduleAndMissingFramesGrabNothing) {
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventMotion});
 }
 
-// A writer whose queue is full drops the frames and counts that as a failed write.
+// A writer whose queue for the disk is full drops the frames and counts that as a
+// failed write; so does a write of an entry that holds no frame.
 TEST_F(AnalogRecorderTest, WriterDropsWhatItCannotHoldAsAFailedWrite) {
     CAnalogFrameWriter small(slot, 1);
     CAnalogFrameWriter::Job job;
     job.cameraName = "Cam1";
     job.homeDir = home;
     job.deviceLabel = "USB Camera_1";
-    RingFrame frame;
-    frame.bitmap = BitmapImage::Create(16, 16);
-    frame.taken = Clock::Current().LocalNow();
-    job.frames = {frame, frame};
+    const BitmapImage bitmap = BitmapImage::Create(16, 16);
+    const LocalTime now = Clock::Current().LocalNow();
+    small.Keep(0, bitmap, now);
+    small.Keep(1, bitmap, now);
+    job.entries = {0, 1};
     small.Submit(job);
     ASSERT_TRUE(small.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventRecordingError});
-    job.frames = {frame};
+    small.Keep(0, bitmap, now);
+    job.entries = {0};
     small.Submit(job);
     ASSERT_TRUE(small.WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(events.Kinds(), (std::vector<int>{kEventRecordingError, kEventRecordingRestored}));
     EXPECT_EQ(mjp::Parse(testenv::ReadFile(home + "/Cam1_20260309_13.mjp")).frames.size(), 1u);
+    small.Submit(job);  // entry 0 was written: nothing is kept there now
+    ASSERT_TRUE(small.WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(events.Kinds(), (std::vector<int>{kEventRecordingError, kEventRecordingRestored, kEventRecordingError}));
+}
+
+// A ring of 100 frames (record rate 10, 10 s before motion) holds them compressed: once
+// the writer has encoded them, the recorder and the writer hold two bitmaps, not 100.
+TEST_F(AnalogRecorderTest, TheRingKeepsItsPreEventFramesCompressed) {
+    Make(2, 10, 10, 1, 101, home);  // a change of 101 % never comes
+    ASSERT_EQ(recorder->RingEntries(), 100);
+    for (int i = 0; i < 150; ++i) Tick(static_cast<std::uint8_t>(40 + i % 100), 100);
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    PixelPool::Trim();
+    recorder.reset();
+    writer.reset();
+    EXPECT_LE(PixelPool::IdleCount(), 2u) << "bitmaps the ring held";
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+}
+
+// The frames a motion writes, ring and post-event frames, carry exactly the bytes of
+// their grabbed pictures encoded at JPEGQUA behind the headers of their grab times.
+TEST_F(AnalogRecorderTest, MotionFramesCarryTheBytesOfTheirGrabbedPictures) {
+    Make(2, 5, 2, 1, 20, home);  // a ring of 10, 5 frames after the motion
+    struct Fed {
+        std::vector<std::uint8_t> pixels;
+        LocalTime taken;
+    };
+    std::vector<Fed> fed;
+    const auto feed = [&](int dot, bool moved) {
+        Fed f{std::vector<std::uint8_t>(static_cast<std::size_t>(kW) * kH * 3), Clock::Current().LocalNow()};
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < 3; ++c)
+                    f.pixels[(static_cast<std::size_t>(y) * kW + x) * 3 + c] =
+                        static_cast<std::uint8_t>(moved ? 255 - (x * 5 + y * 3) : x * 3 + y * 2 + c * 40);
+        // A small dot that moves from frame to frame: each picture is its own.
+        for (int d = 0; d < 2; ++d) f.pixels[(static_cast<std::size_t>(dot % kH) * kW + (dot * 7 + d) % kW) * 3] = 255;
+        const CapturedFrame view{f.pixels.data(), kW, kH, static_cast<std::size_t>(kW) * 3};
+        recorder->OnTimer(&view);
+        clock.Advance(std::chrono::milliseconds(200));
+        fed.push_back(std::move(f));
+    };
+    for (int i = 0; i < 140; ++i) feed(i, false);
+    ASSERT_TRUE(events.Kinds().empty());
+    feed(140, true);
+    ASSERT_EQ(events.Kinds(), std::vector<int>{kEventMotion});
+    for (int i = 141; i < 150; ++i) feed(i, false);
+
+    // The last 10 frames up to the motion, then 5.
+    std::string expected;
+    for (std::size_t k = 131; k <= 145; ++k) {
+        BitmapImage b = BitmapImage::Create(kW, kH);
+        for (int r = 0; r < kH; ++r)
+            std::memcpy(b.Row(kH - 1 - r), fed[k].pixels.data() + static_cast<std::size_t>(r) * kW * 3, kW * 3u);
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_EQ(CDiv::BmpToJpeg(b.Data(), b.FileSize(), jpeg), 0);
+        std::uint8_t header[RecordHeader::kBufferSize];
+        const std::size_t n = RecordHeader::Build(header, k == 131, "Cam1", fed[k].taken, RecordHeader::TimeWord(fed[k].taken), 0);
+        expected.append(reinterpret_cast<const char*>(header), n);
+        expected.append(jpeg.begin(), jpeg.end());
+    }
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    const std::string written = testenv::ReadFile(home + "/Cam1_20260309_13.mjp");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the recorded bytes differ";
 }

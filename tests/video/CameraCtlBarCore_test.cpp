@@ -647,6 +647,59 @@ TEST_F(CameraCtlBarCoreTest, RenamingAConnectedCameraOnlyInLetterCaseKeepsItConn
     EXPECT_TRUE(m_view.boxes.empty());
 }
 
+// A name of 40 bytes from an older ncamera.dat: the slot and the caption hold its first
+// 36, and every lookup of the bar finds them by that cut: connect refuses a second time,
+// the buttons, the clicks, camera control, disconnect and delete.
+TEST_F(CameraCtlBarCoreTest, ANameLongerThanASlotHoldsIsFoundByItsCutName) {
+    FakeCamera camera;
+    const std::string name = Mb("倉庫") + std::string(35, 'x') + "9";  // 40 bytes
+    CNCamera record;
+    record.name = name;
+    record.address = "127.0.0.1";
+    record.number = 1;
+    record.port = camera.Port();
+    record.model = 2;  // AXIS 212
+    record.displayRate = 5;
+    CNetworkCamera file;
+    file.SetData({record});
+    Core().OnInitDialog();
+    Select(name);
+    Core().OnConnect();
+    ASSERT_TRUE(WaitFor([] { return (*g_CamSlot)[0].State() == kSlotConnected; }));
+    EXPECT_EQ((*g_CamSlot)[0].Name(), name.substr(0, 36));
+    EXPECT_EQ(LiveScreenCaption(0), name.substr(0, 36));
+    EXPECT_EQ(CCameraCtlBarCore::FindSlot(name), 0);
+    Core().OnConnect();
+    EXPECT_EQ(m_view.Texts(), std::vector<std::string>{"選択されたカメラは接続中、または、すでに接続されています。"});
+    m_view.boxes.clear();
+
+    Core().UpdateControlButtons();
+    EXPECT_TRUE(m_view.controlEnabled);
+    m_view.selected = -1;
+    Core().OnScreenClicked(0);
+    EXPECT_EQ(m_view.selected, 0);
+    Core().OnClickList();
+    EXPECT_EQ(m_view.clicked, std::vector<int>{0});
+    Core().CameraControl(CCameraCtlBarCore::kUp, 100);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<std::string> r = camera.Requests();
+        return std::any_of(r.begin(), r.end(), [](const std::string& q) { return q.rfind("GET /axis-cgi/com/ptz.cgi?move=up ", 0) == 0; });
+    }));
+
+    Core().OnDisconnect();
+    RunWait();
+    EXPECT_TRUE(m_view.boxes.empty()) << m_view.Texts()[0];
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotFree);
+    Core().OnConnect();
+    ASSERT_TRUE(WaitFor([] { return (*g_CamSlot)[0].State() == kSlotConnected; }));
+    Core().OnDelete();
+    RunWait();
+    EXPECT_EQ(Core().RowCount(), 0);
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotFree);
+    EXPECT_EQ(g_CamSlot->StreamThreads(), 0);
+    EXPECT_TRUE(m_view.boxes.empty());
+}
+
 TEST_F(CameraCtlBarCoreTest, RenamingAConnectedCameraMovesSlotAndCaptionAndRefusesANameInUse) {
     FakeCamera camera;
     Core().OnInitDialog();
@@ -858,6 +911,7 @@ TEST_F(CameraCtlBarCoreTest, PollMarksAreKeyedByCameraNumberAndSaved) {
     CCameraCtlBarCore::PostPollFlags(yard, 0x800);
     CCameraCtlBarCore::PostPollMark(999, 0x12);  // a camera deleted meanwhile
     for (auto& call : DefaultUserNotices().TakeCalls()) call();
+    theNetworkCamera->FinishSaves();
     EXPECT_TRUE(Core().RowMarked(1));
     EXPECT_FALSE(Core().RowMarked(0));
     EXPECT_EQ(StoredCameras()[1].status, 0x12);

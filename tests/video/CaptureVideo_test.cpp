@@ -8,7 +8,9 @@
 #include "support/FakeCamera.h"
 #include "support/MjpReader.h"
 #include "support/TestEnvironment.h"
+#include "video/AnalogFrameWriter.h"
 #include "video/CamSlotTable.h"
+#include "video/RecordFile.h"
 #include "video/ScreenState.h"
 #include "video/TestPatternCapture.h"
 #include "EventRecorder.h"
@@ -16,12 +18,54 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
 using std::string;
 
 constexpr int kScreen = 2;
+
+// A disk that takes no frame: a thread holds the recording file's lock, which every
+// writer takes, until Release() or, by itself, after the fallback.
+class DiskStall {
+public:
+    DiskStall(const string& path, std::chrono::milliseconds fallback) {
+        std::unique_lock lock(m_mutex);
+        m_thread = std::thread([this, path, fallback] {
+            const std::shared_ptr<std::mutex> file = RecordFile::LockFor(path);
+            std::lock_guard held(*file);
+            std::unique_lock lock(m_mutex);
+            m_holding = true;
+            m_changed.notify_all();
+            m_byItself = !m_changed.wait_for(lock, fallback, [this] { return m_released; });
+        });
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+    ~DiskStall() {
+        Release();
+        m_thread.join();
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool ReleasedByItself() {
+        std::lock_guard lock(m_mutex);
+        return m_byItself;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+    bool m_byItself = false;
+    std::thread m_thread;
+};
 
 class CaptureVideoTest : public ::testing::Test {
 protected:
@@ -47,6 +91,7 @@ protected:
     }
     void TearDown() override {
         reader.reset();
+        CAnalogFrameWriter::EndRetired(10s);
         CaptureDevices::Install(nullptr);
         g_ViewSlot[kScreen].Reset();
         g_CamSlot.Destroy();
@@ -194,4 +239,39 @@ TEST_F(CaptureVideoTest, TimerPeriodFollowsTheRecordRate) {
         }
         reader->Stop();
     }
+}
+
+// A disk that takes no frame holds up neither Stop nor, beyond its wait, the end of the
+// program: Stop returns at once and the retired writer writes the three frames once the
+// disk takes them; at the end, what still waits after the wait is dropped and logged.
+TEST_F(CaptureVideoTest, AStalledDiskHoldsUpNeitherStopNorTheEnd) {
+    FakeClock clock{LocalTime::Make(2026, 3, 9, 13, 25, 7)};
+    const string path = home + "/Cam_20260309_13.mjp";
+    const auto recordThree = [this] {
+        ASSERT_EQ(Reader().Start(CCaptureVideo::GraphSet::ByName, Args("USB Camera", 1, 1, 5)), 0);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(WaitFrames(reader->FramesDelivered() + 1));
+            reader->OnTimer();
+        }
+    };
+    {
+        DiskStall stall(path, 10s);
+        recordThree();
+        reader->Stop();
+        EXPECT_FALSE(stall.ReleasedByItself()) << "Stop waited for the disk";
+        stall.Release();
+        EXPECT_EQ(CAnalogFrameWriter::EndRetired(10s), 0);
+    }
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(path)).frames.size(), 3u);
+
+    const string line = "CCaptureVideo: 2 frames still queued at the end were not written";
+    const int before = CountLogLines(line);
+    {
+        DiskStall stall(path, 1s);  // the frame in progress waits for it
+        recordThree();
+        reader->Stop();
+        EXPECT_EQ(CAnalogFrameWriter::EndRetired(100ms), 2);
+    }
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(path)).frames.size(), 4u);
+    EXPECT_EQ(CountLogLines(line), before + 1);
 }

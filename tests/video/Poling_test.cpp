@@ -22,8 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -58,6 +63,42 @@ const CNCamera* Stored(const std::vector<CNCamera>& cameras, int number) {
         if (c.number == number) return &c;
     return nullptr;
 }
+
+// The bytes the calling thread has written so far (the kernel's accounting per thread).
+long long ThreadBytesWritten() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+// Counts the files renamed onto a name in a folder, as each save of a data file ends.
+class SaveCounter {
+public:
+    SaveCounter(const std::string& path)
+        : m_name(std::filesystem::path(path).filename()), m_fd(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(m_fd, std::filesystem::path(path).parent_path().c_str(), IN_MOVED_TO);
+    }
+    ~SaveCounter() { ::close(m_fd); }
+    int Count() {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && m_name == e->name) ++m_count;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 class PolingTest : public ::testing::Test {
 protected:
@@ -105,10 +146,12 @@ protected:
         for (int i = 0; i < n; ++i) thePoling->OnTimer(1);
     }
 
-    // Waits for the pass to end and runs what it posted, as the event loop would.
+    // Waits for the pass to end and runs what it posted, as the event loop would; then
+    // for the save of its marks.
     static void FinishPass() {
         ASSERT_TRUE(WaitFor([] { return !thePoling->PollRunning(); }, 30s));
         for (auto& call : DefaultUserNotices().TakeCalls()) call();
+        theNetworkCamera->FinishSaves();
     }
 
     // One pass now: the countdown set to 1 and one tick.
@@ -189,6 +232,41 @@ TEST_F(PolingTest, DownOnceUpOnceAcrossPasses) {
     EXPECT_EQ(Stored(StoredCameras(), 1)->notify & 0xA00, 0x800) << "service-down flag";
 }
 
+// 64 cameras that stop answering in one pass: their marks are saved once, and not by
+// the thread that applies the pass's results (the window's), which writes less than
+// one ncamera.dat (its log lines).
+TEST_F(PolingTest, APassThatFindsManyCamerasDownSavesOnceOffTheWindowsThread) {
+    std::vector<CNCamera> cameras;
+    for (int i = 1; i <= 64; ++i) cameras.push_back(Camera(i, StrFormat("Cam%d", i), 1000 + i));
+    Register(cameras);
+    ScriptedProber prober;  // nobody answers
+    thePoling->SetProber(prober.Get());
+    StartService();
+    const std::string path = theNetworkCamera->Path();
+    const long long fileSize = static_cast<long long>(testenv::ReadFile(path).size());
+    SaveCounter saves(path);
+    thePoling->SetPollCountdown(1);
+    Ticks(1);
+    ASSERT_TRUE(WaitFor([] { return !thePoling->PollRunning(); }, 30s));
+    const long long before = ThreadBytesWritten();
+    ASSERT_GE(before, 0);
+    for (auto& call : DefaultUserNotices().TakeCalls()) call();
+    EXPECT_LT(ThreadBytesWritten() - before, fileSize) << "ncamera.dat was written while the results were applied";
+    theNetworkCamera->FinishSaves();
+    EXPECT_EQ(saves.Count(), 1);
+    EXPECT_EQ(m_events.Kinds(), std::vector<int>(64, kEventConnectionError));
+    const std::vector<CNCamera> stored = StoredCameras();
+    ASSERT_EQ(stored.size(), 64u);
+    for (const CNCamera& c : stored) {
+        EXPECT_EQ(c.status, 0x12) << c.name;
+        EXPECT_EQ(c.notify & 0xA00, 0x800) << c.name;
+    }
+    for (int row = 0; row < 64; ++row) EXPECT_TRUE(theCameraCtlBarCore->RowMarked(row)) << row;
+
+    Pass();  // still down: nothing to save
+    EXPECT_EQ(saves.Count(), 1);
+}
+
 TEST_F(PolingTest, AnswerClearsBothServiceAndLinkMarks) {
     Register({Camera(1, "A", 80, 0x13)});
     ScriptedProber prober;
@@ -211,7 +289,8 @@ TEST_F(PolingTest, AnswerClearsBothServiceAndLinkMarks) {
 
 TEST_F(PolingTest, CameraShowingFramesIsNotAsked) {
     g_Settings.POLINGTIME = 10;
-    Register({Camera(1, "A", 80), Camera(2, "B", 81)});
+    const std::string longName = std::string(39, 'c') + "9";  // a slot holds its first 36 bytes
+    Register({Camera(1, "A", 80), Camera(2, "B", 81), Camera(3, longName, 82)});
     ScriptedProber prober;  // nobody answers
     thePoling->SetProber(prober.Get());
     StartService();
@@ -219,9 +298,13 @@ TEST_F(PolingTest, CameraShowingFramesIsNotAsked) {
     CAMSLOT& slot = (*g_CamSlot)[5];
     slot.SetName("A");
     slot.secondsSinceShown = 3;
+    CAMSLOT& cut = (*g_CamSlot)[6];
+    cut.SetName(longName);
+    cut.secondsSinceShown = 3;
     Pass();
     EXPECT_EQ(prober.asked[1], 0);
     EXPECT_EQ(prober.asked[2], 1);
+    EXPECT_EQ(prober.asked[3], 0);
     EXPECT_EQ(Stored(StoredCameras(), 1)->status, 0x10) << "counts as answering";
     EXPECT_EQ(Stored(StoredCameras(), 2)->status, 0x12);
 

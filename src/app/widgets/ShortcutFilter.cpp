@@ -9,9 +9,12 @@
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,9 +66,15 @@ bool CShortcutFilter::PreTranslateMessage(QObject* receiver, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !receiver->isWindowType()) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
-    Run(ShortcutActions(KeyOf(key->key()), modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
-                        g_Settings.SCROLLVIEW, g_bKeysOff != 0));
-    return false;
+    const std::vector<ShortcutAction> actions =
+        ShortcutActions(KeyOf(key->key()), modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
+                        g_Settings.SCROLLVIEW, g_bKeysOff != 0);
+    Run(actions);
+    // A camera command is not also a move in a list: in the camera list it would select
+    // another camera for the next key.
+    const bool cameraCommand = std::any_of(actions.begin(), actions.end(),
+                                           [](const ShortcutAction& a) { return a.kind == ShortcutAction::Kind::BarButton; });
+    return cameraCommand && qobject_cast<QAbstractItemView*>(QApplication::focusWidget()) != nullptr;
 }
 
 void CShortcutFilter::SelectCamera(int camera) {

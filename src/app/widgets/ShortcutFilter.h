@@ -1,8 +1,10 @@
 #pragma once
 // The keyboard shortcuts of the whole station: one application-wide event filter that
 // sees every key-down of every window, modal dialogs included, and acts on the keys of
-// the shortcut table before the focused widget gets the key (so Shift+Down in the camera
-// list moves the camera that was selected, then the selection). It never takes a key.
+// the shortcut table before the focused widget gets the key. The key goes on to the
+// focused widget (Shift+Space still types a space into a field), except a camera
+// command while a list has the focus: Shift+Down in the camera list moves the selected
+// camera, not also the selection.
 
 #include <QObject>
 
@@ -17,8 +19,8 @@ public:
     static void Install();
     static void Remove();
 
-    // The filter's look at an event: a key-down that reaches a window. Returns false,
-    // so that the event goes on to its receivers unchanged.
+    // The filter's look at an event: a key-down that reaches a window. Returns true
+    // (the key is taken) only for a camera command while a list has the focus.
     bool PreTranslateMessage(QObject* receiver, QEvent* event);
 
     // Camera camera alone on one screen, unless paging is on.

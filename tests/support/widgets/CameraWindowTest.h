@@ -37,6 +37,7 @@ protected:
         // The analog bar's destroy step stops its readers and leaves their slots.
         for (int i = 0; i < CCamSlotTable::kSlots; ++i)
             if ((*g_CamSlot)[i].analog.load() == 1) g_CamSlot->FreeAnalog(i);
+        CAnalogFrameWriter::EndRetired(std::chrono::seconds(10));
         for (ScreenState& s : g_ViewSlot) s.Reset();
     }
 
