@@ -200,11 +200,12 @@ class WindowManagerTest(unittest.TestCase):
         self.station.start()
         main = self.main_window()
         dialog = self.open_event_settings(main)
-        # Only a dialog's buttons: openbox offers maximise only on a window it may resize.
+        # A dialog keeps its size, so maximise is none of its allowed actions (openbox draws
+        # the button on every window all the same).
         actions = self.x.xprop("-id", dialog, "_NET_WM_ALLOWED_ACTIONS")
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", actions)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
-        # openbox still offers minimise on every window, and minimises the main window with it.
+        # openbox offers minimise on every window, and minimises the main window with it.
         self.x.xdotool("windowminimize", dialog)
         time.sleep(0.5)
 
