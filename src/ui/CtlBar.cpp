@@ -15,9 +15,9 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
-#include <QSignalBlocker>
 
 QPointer<CCtlBar> theCtlBar;
 

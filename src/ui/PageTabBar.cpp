@@ -4,8 +4,6 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 
-#include <algorithm>
-
 CPageTabBar::CPageTabBar(int rowHeight, QWidget* parent) : QTabBar(parent), m_rowHeight(rowHeight) {
     setUsesScrollButtons(false);
     setExpanding(false);
