@@ -42,8 +42,9 @@ std::vector<std::function<void()>> QueuedUserNotices::TakeCalls() {
 }
 
 QueuedUserNotices& DefaultUserNotices() {
-    static QueuedUserNotices queue;
-    return queue;
+    // Never destroyed: a worker may still post while the process ends.
+    static auto* queue = new QueuedUserNotices;
+    return *queue;
 }
 
 IUserNotices& UserNotices() {

@@ -5,8 +5,9 @@
 namespace {
 
 InstalledService<IEventWindow>& Installed() {
-    static InstalledService<IEventWindow> service(std::make_shared<CEventWindowRows>());
-    return service;
+    // Never destroyed: a worker may still ask for it while the process ends.
+    static auto* service = new InstalledService<IEventWindow>(std::make_shared<CEventWindowRows>());
+    return *service;
 }
 
 }  // namespace

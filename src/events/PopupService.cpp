@@ -5,8 +5,9 @@
 namespace {
 
 InstalledService<IPopupService>& Installed() {
-    static InstalledService<IPopupService> service(std::make_shared<CPopupTexts>());
-    return service;
+    // Never destroyed: a worker may still ask for it while the process ends.
+    static auto* service = new InstalledService<IPopupService>(std::make_shared<CPopupTexts>());
+    return *service;
 }
 
 }  // namespace

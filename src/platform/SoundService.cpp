@@ -12,8 +12,9 @@ public:
 };
 
 InstalledService<ISoundService>& Installed() {
-    static InstalledService<ISoundService> service(std::make_shared<SilentSoundService>());
-    return service;
+    // Never destroyed: a worker may still ask for it while the process ends.
+    static auto* service = new InstalledService<ISoundService>(std::make_shared<SilentSoundService>());
+    return *service;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "ui/BarWidgets.h"
 
 #include "app/Settings.h"
+#include "ui/DialogControls.h"
 #include "ui/DravelinView.h"
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 #include "video/widgets/CameraView.h"
 #include "video/widgets/PicStatic.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -35,6 +37,7 @@ QTreeWidget* MakeBarList(QWidget* bar, const QString& objectName, const BarColum
     for (int i = 0; i < count; ++i) titles << QU8(columns[i].title);
     list->setHeaderLabels(titles);
     for (int i = 0; i < count; ++i) list->setColumnWidth(i, columns[i].width);
+    WidenColumnsToTexts(list, list->header());
     list->setMouseTracking(true);  // hot-track
     QPalette colours = list->palette();
     colours.setColor(QPalette::Base, kBackground);
@@ -77,6 +80,7 @@ void FillBarRow(QTreeWidget* list, int row, int columns, int image, bool marked,
     item->setIcon(0, BarStatusIcon(image));
     const QBrush colour(marked ? QColor(255, 0, 0) : QColor(Qt::white));
     for (int c = 0; c < columns; ++c) item->setForeground(c, colour);
+    WidenColumnsToTexts(list, list->header());
 }
 
 int SelectedBarRow(const QTreeWidget* list) {

@@ -4,6 +4,7 @@
 #include "cameras/Camera.h"
 #include "cameras/CameraSetRows.h"
 #include "cameras/NCamera.h"
+#include "ui/DialogControls.h"
 #include "ui/FrameTargets.h"
 #include "ui/QtText.h"
 #include "video/CameraCtlBarCore.h"
@@ -105,6 +106,7 @@ void CCameraSetListDlg::OnInitDialog(const std::vector<CNCamera>& network, const
     };
     for (const CNCamera& camera : network) append(CameraSetRows::NetworkRow(camera, models), CameraSetRows::kNetworkImage);
     for (const CCamera& camera : analog) append(CameraSetRows::AnalogRow(camera), CameraSetRows::kAnalogImage);
+    WidenColumnsToTexts(m_list, m_list->horizontalHeader());
 }
 
 void CCameraSetListDlg::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include "ui/AnaCamCtlBar.h"
 #include "ui/CameraCtlBar.h"
 #include "ui/MapCtlBar.h"
+#include "ui/PageTabBar.h"
 #include "ui/QtText.h"
 #include "ui/ToolbarImages.h"
 #include "video/widgets/PlayCtlBar.h"
@@ -15,7 +16,8 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <QSignalBlocker>
-#include <QTabBar>
+
+#include <algorithm>
 
 QPointer<CCtlBar> theCtlBar;
 
@@ -34,13 +36,14 @@ CCtlBar::CCtlBar(QWidget* parent) : QWidget(parent) {
     setPalette(dark);
     setAutoFillBackground(true);
 
-    m_pageTab = new QTabBar(this);
-    m_pageTab->setPalette(QApplication::palette());
+    m_pageTab = new CPageTabBar(kTabHeight, this);
+    // The tabs in the application's colours, not the bar's (a palette taken from the
+    // application resolves no role of its own, so each is set).
+    QPalette tabs = QApplication::palette();
+    tabs.setResolveMask(~QPalette::ResolveMask(0));
+    m_pageTab->setPalette(tabs);
     m_pageTab->setDrawBase(false);
-    m_pageTab->setExpanding(false);
-    m_pageTab->setUsesScrollButtons(true);
     m_pageTab->setIconSize(QSize(16, 16));
-    m_pageTab->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; padding: 0 4px; }").arg(kTabHeight - 2));
     for (int i = 0; i < kPages; ++i) m_pageTab->addTab(ToolbarImages::TabIcon(kPageIcons[i]), PageText(i));
     connect(m_pageTab, &QTabBar::currentChanged, this, [this](int index) { SelectTab(index); });
 }
@@ -91,6 +94,7 @@ void CCtlBar::SelectTab(int page) {
         const QSignalBlocker block(m_pageTab);
         m_pageTab->setCurrentIndex(page);
     }
+    m_pageTab->update();  // the selected tab's row goes next to the pages
     for (QWidget* p : m_pages)
         if (p) p->hide();
     if (page < 0 || page >= kPages || !m_pages[page]) return;
@@ -101,7 +105,9 @@ void CCtlBar::SelectTab(int page) {
 void CCtlBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = (g_Settings.g_bFullScreen == 1 || g_Settings.CTLVIEW == 0) ? 0 : g_Settings.g_nCtlBarWidth;
-    m_pageTab->setGeometry(0, 0, w, kTabHeight);
+    // Every tab whole: as many rows as the bar's width needs.
+    const int tabs = w > 0 ? std::max(m_pageTab->HeightForWidth(w), kTabHeight) : kTabHeight;
+    m_pageTab->setGeometry(0, 0, w, tabs);
     for (QWidget* p : m_pages)
-        if (p) p->setGeometry(2, 23, width() - 6, height() - 27);
+        if (p) p->setGeometry(2, tabs + 1, width() - 6, height() - tabs - 5);
 }

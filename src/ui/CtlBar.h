@@ -2,10 +2,11 @@
 // The tabbed left control bar theCtlBar: five pages, the control bars of the network
 // cameras, the analog and USB cameras, playback, the FTP server and the maps.
 
+#include "ui/PageTabBar.h"
+
 #include <QPointer>
 #include <QWidget>
 
-class QTabBar;
 class CCameraCtlBar;
 class CAnaCamCtlBar;
 class CPlayCtlBar;
@@ -17,7 +18,7 @@ class CCtlBar : public QWidget {
 public:
     static constexpr int kPages = 5;
     static constexpr int kWidth = 244;     // width when shown
-    static constexpr int kTabHeight = 22;  // the pages start below the tabs
+    static constexpr int kTabHeight = 22;  // one row of tabs; the pages start below the rows
 
     explicit CCtlBar(QWidget* parent = nullptr);
     ~CCtlBar() override;
@@ -29,7 +30,7 @@ public:
     // Shows page 0..4; the view is left as it is.
     void SelectTab(int page);
 
-    QTabBar* PageTab() const { return m_pageTab; }
+    CPageTabBar* PageTab() const { return m_pageTab; }
     QWidget* Page(int index) const;
 
     // Tab text of page 0..4 as the tab shows it (with "&&" for "&").
@@ -39,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QTabBar* m_pageTab = nullptr;
+    CPageTabBar* m_pageTab = nullptr;
     QWidget* m_pages[kPages] = {};
 };
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class QAbstractItemView;
+class QHeaderView;
 class QWidget;
 
 // A short edit for a number of a few digits.
@@ -15,3 +17,7 @@ inline std::string Typed(const QLineEdit* edit) { return edit->text().toStdStrin
 
 // Gives the control the focus and selects an edit's text, as a refused field is shown.
 void FocusRefused(QWidget* control);
+
+// Widens each column of a list that is narrower than its heading or one of its cells
+// needs at the present font; columns are never made narrower.
+void WidenColumnsToTexts(QAbstractItemView* view, QHeaderView* header);

@@ -31,8 +31,9 @@ std::shared_ptr<ICaptureBackend> DefaultBackend() {
 }
 
 InstalledService<ICaptureBackend>& Service() {
-    static InstalledService<ICaptureBackend> service(DefaultBackend());
-    return service;
+    // Never destroyed: a worker may still ask for it while the process ends.
+    static auto* service = new InstalledService<ICaptureBackend>(DefaultBackend());
+    return *service;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 """Starting the built station in a temporary program folder for whole-program tests."""
 
+import atexit
+import glob
 import json
 import os
 import shutil
@@ -50,6 +52,13 @@ class Station(Program):
         })
         if display:
             self.env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"})
+        # A sanitizer build of the program (and of the watchdog, which passes this
+        # environment on) writes what it finds here; close() fails the test with it.
+        self.reports = os.path.join(self.root, "sanitizer")
+        os.makedirs(self.reports)
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            options = [o for o in self.env.get(name, "").split(":") if o and not o.startswith("log_path=")]
+            self.env[name] = ":".join(options + ["log_path=" + os.path.join(self.reports, "report")])
         self.binary = os.environ["KAVORN_BIN"]
         self.process = None
 
@@ -96,9 +105,21 @@ class Station(Program):
     def activation_socket(self):
         return os.path.join(self.env["XDG_RUNTIME_DIR"], "Vesk Kavorn v2.08.sock")
 
+    def sanitizer_reports(self):
+        """What a sanitizer build of the programs reported in this run."""
+        texts = []
+        for path in sorted(glob.glob(os.path.join(self.reports, "report*"))):
+            with open(path, errors="replace") as f:
+                texts.append(f.read())
+        # Not the list of suppressed leaks that comes after a clean run.
+        return [t for t in texts if "ERROR: " in t or "runtime error:" in t]
+
     def close(self):
         self.end()
+        reports = self.sanitizer_reports()
         shutil.rmtree(self.root, ignore_errors=True)
+        if reports:
+            raise AssertionError("sanitizer report of the station:\n" + "\n".join(reports))
 
 
 class XServer:
@@ -116,6 +137,7 @@ class XServer:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        atexit.register(self.close)  # also when a test's clean-up stops early
 
     @staticmethod
     def available():
@@ -178,6 +200,8 @@ class XServer:
     def close(self):
         manager = getattr(self, "window_manager", None)
         for process in ([manager] if manager else []) + [self.process]:
+            if process.poll() is not None:
+                continue
             process.terminate()
             try:
                 process.wait(timeout=5)

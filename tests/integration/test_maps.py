@@ -247,8 +247,9 @@ class MapsTest(unittest.TestCase):
         self.make_plan(plan)
 
         top = self.show_map_view()
-        # The map page's first button, "新規マップファイル（図面）を開く".
-        self.click(121, top + 106)
+        # The map page's first button, "新規マップファイル（図面）を開く", below the bar's two
+        # rows of tabs.
+        self.click(121, top + 106 + 22)
         dialog = self.window("新規マップ登録")
         self.focus(dialog)
         self.keys("Tab", "space")  # "▼" after the file field

@@ -1,4 +1,5 @@
-"""Ending the station from its main window while other windows of it are open."""
+"""Ending the station from its main window while other windows of it are open, and when
+its display goes away."""
 
 import os
 import time
@@ -101,6 +102,29 @@ class ShutdownTest(unittest.TestCase):
         # The box takes the focus once it is mapped; the menu keys go to the main window after that.
         s.wait_for(lambda: self.x.xdotool("getwindowfocus") == popups()[:1], 5)
         self.quit_by_menu_and_restart(s, window)
+
+    def test_the_station_stops_its_workers_and_ends_when_its_display_goes(self):
+        """Qt ends the process with exit() when the display connection breaks (the X
+        server ends, the operator logs out): the workers stop and the exit is clean."""
+        self.cameras = [FakeCamera().start()]
+        s = Station(display=self.x.display)
+        self.home = s.home
+        self.stations.append(s)
+        record = camera_record(1, "cam", self.cameras[0].port, 1)
+        record.update({"recordMode": 1, "homeDir": os.path.join(s.root, "rec").encode()})
+        with open(os.path.join(self.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [record], "1.02"))
+        with open(os.path.join(self.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\nDCPURATE=1\r\n")
+        s.start()
+        self.main_window(s)
+        self.assertTrue(s.wait_for(lambda: self.cameras[0].requests, 20), "the camera was not connected")
+        self.x.process.kill()
+        self.assertTrue(s.wait_for(lambda: s.process.poll() is not None, 10), "the station still runs")
+        self.assertEqual(s.process.returncode, 1, "not the exit code of exit(1)")
+        log = s.log_text()
+        self.assertIn("CDravelinApp: exit() while running", log)
+        self.assertIn("停止", log)
 
 
 if __name__ == "__main__":

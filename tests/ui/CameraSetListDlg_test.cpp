@@ -71,7 +71,8 @@ TEST_F(CameraSetListDlgTest, NoCamerasGiveAnEmptyListThatIsStillLaidOut) {
         EXPECT_EQ(d.List()->columnWidth(15), 200);
         EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        // Minimising a modal window would take the main window with it.
+        EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         ExpectLaidOut(d);
         d.resize(700, 300);
         ExpectLaidOut(d);

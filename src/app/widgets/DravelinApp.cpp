@@ -16,6 +16,7 @@
 #include "servers/widgets/SntpDlg.h"
 #include "ui/CameraSetListDlg.h"
 #include "ui/CgilistDlg.h"
+#include "ui/DialogWindows.h"
 #include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/OptionDlg.h"
@@ -96,9 +97,11 @@ void CDravelinApp::InstallUiServices() {
     COptionDlg::InstallTarget();
     CEventListDlg::InstallTarget();
     CShortcutFilter::Install();
+    CDialogWindows::Install();
 }
 
 void CDravelinApp::RemoveUiServices() {
+    CDialogWindows::Remove();
     CShortcutFilter::Remove();
     CEventListDlg::RemoveTarget();
     COptionDlg::RemoveTarget();

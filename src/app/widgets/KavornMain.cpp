@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/widgets/DravelinApp.h"
+#include "app/widgets/ExitSteps.h"
 #include "platform/ProcessSignals.h"
 
 #include <QApplication>
@@ -13,9 +14,7 @@ int main(int argc, char** argv) {
 
     CreateGlobalObjects();
     theApp.Create();
+    ExitSteps::Arm();
     if (theApp->InitInstance() && !ProcessSignals::TerminationRequested()) QApplication::exec();
-    int code = theApp->ExitInstance();
-    theApp.Destroy();
-    DestroyGlobalObjects();
-    return code;
+    return ExitSteps::Run();
 }

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/widgets/BrowseForFolder.h"
 #include "platform/StringFormat.h"
+#include "ui/DialogControls.h"
 #include "ui/DravelinView.h"
 #include "ui/FrameTargets.h"
 #include "ui/MessageBox.h"
@@ -26,6 +27,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 QPointer<CPlayCtlBar> thePlayCtlBar;
 
@@ -160,7 +163,7 @@ void CPlayCtlBar::resizeEvent(QResizeEvent* event) {
     m_pause->setGeometry(152, H - 90, 74, 22);
     m_prev->setGeometry(8, H - 64, 66, 22);
     m_next->setGeometry(76, H - 64, 74, 22);
-    m_recTime->setGeometry(8, H - 32, 66, 22);
+    m_recTime->setGeometry(8, H - 32, std::max(66, m_recTime->sizeHint().width()), 22);
 }
 
 // ---- display ------------------------------------------------------------------------------
@@ -275,6 +278,7 @@ void CPlayCtlBar::ListFolder(bool updateSubFolder) {
         item->setData(kNameColumn, kBytesRole, QByteArray::fromStdString(names[i]));
         item->setData(kPathColumn, kBytesRole, QByteArray::fromStdString(paths[i]));
     }
+    WidenColumnsToTexts(m_fileList, m_fileList->header());
     if (updateSubFolder) {
         m_bSubFolder = anyFolder ? 1 : 0;
         m_down->setEnabled(m_bSubFolder == 1);

@@ -1,5 +1,5 @@
-// Test main for the widget tests: an offscreen application with Qt's Japanese texts, as
-// the program has them, and the global objects that the windows use: the logs, the
+// Test main for the widget tests: an offscreen application with Qt's Japanese texts and
+// the dialogs' modality and window flags, as the program has them, and the global objects that the windows use: the logs, the
 // camera stores, the connection table that the camera grid resets, the camera bars'
 // cores, the polling service the network bar starts and the event settings the left bar
 // loads.
@@ -16,6 +16,7 @@
 #include "servers/FTPServer.h"
 #include "support/ProgramFolderCheck.h"
 #include "support/TestEnvironment.h"
+#include "ui/DialogWindows.h"
 #include "video/AnaCamCtlBarCore.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InstallQtJapanese(application);
+    CDialogWindows::Install();
     ::testing::InitGoogleTest(&argc, argv);
     testenv::EmptyProgramFolderBeforeEachTest();
     theLog.Create(CLogFile::Kind::Application);

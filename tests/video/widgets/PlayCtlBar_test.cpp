@@ -173,7 +173,9 @@ TEST_F(PlayCtlBarTest, StartsWithTheFolderListedAndOnlyPlayEnabled) {
         {bar.SpeedSlider(), {2, 548, 228, 30}},    {bar.SpeedText(), {80, 582, 150, 16}},
         {bar.PlayButton(), {8, 610, 66, 22}},      {bar.StopButton(), {76, 610, 74, 22}},
         {bar.PauseButton(), {152, 610, 74, 22}},   {bar.PrevButton(), {8, 636, 66, 22}},
-        {bar.NextButton(), {76, 636, 74, 22}},     {bar.RecTimeCheck(), {8, 668, 66, 22}},
+        {bar.NextButton(), {76, 636, 74, 22}},
+        // As wide as its text needs at the installed fonts.
+        {bar.RecTimeCheck(), {8, 668, std::max(66, bar.RecTimeCheck()->sizeHint().width()), 22}},
     };
     for (const auto& p : placed) EXPECT_EQ(p.control->geometry(), p.rect) << p.control->metaObject()->className();
 
