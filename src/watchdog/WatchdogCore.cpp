@@ -22,6 +22,7 @@ void CWatchdogCore::Begin(Time now) {
 }
 
 void CWatchdogCore::OnTimer(Time now) {
+    m_station.ReapEnded();
     if (m_phase != Phase::Idle) return;
     ReportListenerFailure();
     if (++m_ticks < kCheckTicks) return;
