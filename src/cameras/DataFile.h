@@ -73,6 +73,8 @@ public:
 
     // Writes the current header into a storing archive.
     void WriteHeader(CArchive& ar) const;
+    // A line of the application log, behind the store's name.
+    void Log(const std::string& text) const;
 
 private:
     struct Backup {
@@ -86,7 +88,6 @@ private:
     Backup BackupOf(std::string bytes, const DataFileHeader* header) const;
     BackupResult MakeBackup(const Backup& backup);
     int WriteLocked(const FileBuilder& buildFile);
-    void Log(const std::string& text) const;
     // A message box for the operator about what a load found.
     void Tell(const std::string& cp932Text);
     // A file whose header was not understood: nothing was read, and the file goes to
