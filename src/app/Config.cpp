@@ -2,6 +2,7 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "events/MailDlgCheck.h"
 #include "platform/ProgramDir.h"
 #include "platform/Profile.h"
 #include "platform/StringFormat.h"
@@ -29,6 +30,7 @@ enum class Fixup {
     PollInterval,    // POLINGTIME: 1..65535, below 1 the default 300 (never a poll every second)
     RetryRange,      // RETRY: 0..60
     TimeoutRange,    // TIMEOUT: 10..60000
+    PicturePercent,  // PICPER: the mail dialog's 10..100
     Always640,       // PJPGSIZE
     EmptyToServer,   // SNTPSERVERADR
     EmptyToUser,     // MU
@@ -101,7 +103,7 @@ const KeyDef kKeys[] = {
     INT_KEY(LIMCNTENA, kMail, 1, 1, Fixup::None, Saved::Yes),
     INT_KEY(LIMCNT, kMail, 10, 10, Fixup::None, Saved::Yes),
     INT_KEY(PICRESIZE, kMail, 0, 0, Fixup::None, Saved::Yes),
-    INT_KEY(PICPER, kMail, 100, 100, Fixup::None, Saved::Yes),
+    INT_KEY(PICPER, kMail, 100, 100, Fixup::PicturePercent, Saved::Yes),
     INT_KEY(POLING, kInit, 1, 0, Fixup::None, Saved::Yes),
     INT_KEY(POLINGTIME, kInit, 300, 0, Fixup::PollInterval, Saved::Yes),
     INT_KEY(TIMEOUT, kInit, 200, 0, Fixup::TimeoutRange, Saved::Yes),
@@ -192,6 +194,7 @@ int FixInt(Fixup fixup, int value) {
         case Fixup::PollInterval: return value < 1 ? 300 : std::min(value, 65535);
         case Fixup::RetryRange: return std::clamp(value, 0, 60);
         case Fixup::TimeoutRange: return std::clamp(value, 10, 60000);
+        case Fixup::PicturePercent: return std::clamp(value, kMinPicturePercent, kMaxPicturePercent);
         default: return value;
     }
 }

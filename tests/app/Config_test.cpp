@@ -346,3 +346,18 @@ TEST_F(ConfigTest, TheSntpIntervalIsKeptWithinTheDialogsRange) {
         EXPECT_EQ(g_Settings.SNTPWAIT, c.days);
     }
 }
+
+// PICPER is read into the mail dialog's range, which the mail pass and the dialog both use.
+TEST_F(ConfigTest, ThePicturePercentIsKeptWithinTheMailDialogsRange) {
+    const struct {
+        const char* text;
+        int percent;
+    } cases[] = {{"0", 10}, {"5", 10}, {"10", 10}, {"55", 55}, {"100", 100}, {"101", 100}, {"-3", 10}, {"2147483647", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteIni(std::string("[MAIL]\r\nPICPER=") + c.text + "\r\n");
+        Load();
+        EXPECT_EQ(g_Settings.PICPER, c.percent);
+        EXPECT_EQ(SettingsSnapshot()->PICPER, c.percent);
+    }
+}
