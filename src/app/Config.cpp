@@ -199,20 +199,36 @@ int FixInt(Fixup fixup, int value) {
     }
 }
 
-// A tab, and the character after it, become CR LF again.
-std::string RestoreLineBreaks(std::string text) {
+// The file holds each line break as two tabs. Two tabs become CR LF again; a tab alone
+// (a file written otherwise) is a line break too, and the character after it stays.
+// Neither CR, LF nor a tab can be the second byte of a double-byte character.
+std::string RestoreLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\t') continue;
-        text[i] = '\r';
-        if (i + 1 < text.size()) text[++i] = '\n';
+        if (text[i] != '\t') {
+            out += text[i];
+            continue;
+        }
+        out += "\r\n";
+        if (i + 1 < text.size() && text[i + 1] == '\t') ++i;
     }
-    return text;
+    return out;
 }
 
-std::string TabsForLineBreaks(std::string text) {
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = '\t';
-    return text;
+// CR LF, a CR alone and an LF alone are each one line break: two tabs.
+std::string TabsForLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += "\t\t";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
 }
 
 std::string TextDefaultValue(TextDefault kind, const char* literal) {
@@ -242,7 +258,7 @@ std::string ReadText(const Profile& ini, const KeyDef& def) {
         case Fixup::EmptyToUser:
             if (value.empty()) value = TextDefaultValue(def.noFileTextKind, def.noFileText);
             break;
-        case Fixup::LineBreaks: value = RestoreLineBreaks(std::move(value)); break;
+        case Fixup::LineBreaks: value = RestoreLineBreaks(value); break;
         default: break;
     }
     return value;
@@ -255,7 +271,7 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
         return ini.SetInt(def.section, def.key, value);
     }
     std::string value = g_Settings.*(std::get<std::string SettingsBlock::*>(def.field));
-    if (def.fixup == Fixup::LineBreaks) value = TabsForLineBreaks(std::move(value));
+    if (def.fixup == Fixup::LineBreaks) value = TabsForLineBreaks(value);
     if (def.fixup == Fixup::Protected) {
         if (value.empty()) {
             if (std::string unopened = Unopened(def.key); !unopened.empty()) return ini.SetString(def.section, def.key, unopened);
