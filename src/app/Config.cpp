@@ -2,6 +2,7 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "events/MailDlgCheck.h"
 #include "platform/ProgramDir.h"
 #include "platform/Profile.h"
 #include "platform/StringFormat.h"
@@ -29,6 +30,7 @@ enum class Fixup {
     PollInterval,    // POLINGTIME: 1..65535, below 1 the default 300 (never a poll every second)
     RetryRange,      // RETRY: 0..60
     TimeoutRange,    // TIMEOUT: 10..60000
+    PicturePercent,  // PICPER: the mail dialog's 10..100
     Always640,       // PJPGSIZE
     EmptyToServer,   // SNTPSERVERADR
     EmptyToUser,     // MU
@@ -101,7 +103,7 @@ const KeyDef kKeys[] = {
     INT_KEY(LIMCNTENA, kMail, 1, 1, Fixup::None, Saved::Yes),
     INT_KEY(LIMCNT, kMail, 10, 10, Fixup::None, Saved::Yes),
     INT_KEY(PICRESIZE, kMail, 0, 0, Fixup::None, Saved::Yes),
-    INT_KEY(PICPER, kMail, 100, 100, Fixup::None, Saved::Yes),
+    INT_KEY(PICPER, kMail, 100, 100, Fixup::PicturePercent, Saved::Yes),
     INT_KEY(POLING, kInit, 1, 0, Fixup::None, Saved::Yes),
     INT_KEY(POLINGTIME, kInit, 300, 0, Fixup::PollInterval, Saved::Yes),
     INT_KEY(TIMEOUT, kInit, 200, 0, Fixup::TimeoutRange, Saved::Yes),
@@ -192,24 +194,41 @@ int FixInt(Fixup fixup, int value) {
         case Fixup::PollInterval: return value < 1 ? 300 : std::min(value, 65535);
         case Fixup::RetryRange: return std::clamp(value, 0, 60);
         case Fixup::TimeoutRange: return std::clamp(value, 10, 60000);
+        case Fixup::PicturePercent: return std::clamp(value, kMinPicturePercent, kMaxPicturePercent);
         default: return value;
     }
 }
 
-// A tab, and the character after it, become CR LF again.
-std::string RestoreLineBreaks(std::string text) {
+// The file holds each line break as two tabs. Two tabs become CR LF again; a tab alone
+// (a file written otherwise) is a line break too, and the character after it stays.
+// Neither CR, LF nor a tab can be the second byte of a double-byte character.
+std::string RestoreLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\t') continue;
-        text[i] = '\r';
-        if (i + 1 < text.size()) text[++i] = '\n';
+        if (text[i] != '\t') {
+            out += text[i];
+            continue;
+        }
+        out += "\r\n";
+        if (i + 1 < text.size() && text[i + 1] == '\t') ++i;
     }
-    return text;
+    return out;
 }
 
-std::string TabsForLineBreaks(std::string text) {
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = '\t';
-    return text;
+// CR LF, a CR alone and an LF alone are each one line break: two tabs.
+std::string TabsForLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += "\t\t";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
 }
 
 std::string TextDefaultValue(TextDefault kind, const char* literal) {
@@ -239,7 +258,7 @@ std::string ReadText(const Profile& ini, const KeyDef& def) {
         case Fixup::EmptyToUser:
             if (value.empty()) value = TextDefaultValue(def.noFileTextKind, def.noFileText);
             break;
-        case Fixup::LineBreaks: value = RestoreLineBreaks(std::move(value)); break;
+        case Fixup::LineBreaks: value = RestoreLineBreaks(value); break;
         default: break;
     }
     return value;
@@ -252,7 +271,7 @@ bool WriteKey(Profile& ini, const KeyDef& def) {
         return ini.SetInt(def.section, def.key, value);
     }
     std::string value = g_Settings.*(std::get<std::string SettingsBlock::*>(def.field));
-    if (def.fixup == Fixup::LineBreaks) value = TabsForLineBreaks(std::move(value));
+    if (def.fixup == Fixup::LineBreaks) value = TabsForLineBreaks(value);
     if (def.fixup == Fixup::Protected) {
         if (value.empty()) {
             if (std::string unopened = Unopened(def.key); !unopened.empty()) return ini.SetString(def.section, def.key, unopened);

@@ -17,6 +17,10 @@ public:
     // The first camera whose name equals name ignoring case, copied into out: 1;
     // none: 0 and out untouched.
     int GetCamera(std::string_view name, CCamera& out) const { return FindByName(name, out); }
+
+protected:
+    // A name that cannot name the camera's recording files is mended, with a log line.
+    void Loaded(CCamera& record) override;
 };
 
 extern Global<CAnalogCamera> theAnalogCamera;

@@ -77,6 +77,16 @@ CDataFile::Backup CDataFile::BackupOf(std::string bytes, const DataFileHeader* h
     return Backup{std::move(name), std::move(bytes)};
 }
 
+void CDataFile::Tell(const std::string& cp932Text) { UserNotices().PostMessageBox(cp932Text, NoticeIcon::Error); }
+
+void CDataFile::TellNotUnderstood(const std::string& backupName) {
+    Log(StrFormat("%s is not understood (its header is no %s header); nothing loaded, the file is kept as %s",
+                  m_kind.fileName, m_kind.fileName, backupName.c_str()));
+    Tell(StrFormat(Mb("データファイル「%s」の内容を読み取れないため、読み込みませんでした。"
+                      "元のファイルはバックアップファイル「%s」として残ります。").c_str(),
+                   m_kind.fileName, backupName.c_str()));
+}
+
 void CDataFile::TellOnce(const std::string& cp932Text) {
     if (m_told) return;
     m_told = true;
@@ -165,6 +175,7 @@ int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFil
         headerText = ar.ReadString();
     } catch (const ArchiveError&) {
         m_pending = BackupOf(std::move(bytes), nullptr);
+        TellNotUnderstood(m_pending->name);
         return 0;
     }
     const DataFileHeader header = CheckHeader(m_kind, headerText);
@@ -180,12 +191,19 @@ int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFil
         try {
             readRecords(ar);
         } catch (const ArchiveError&) {
-            m_pending = BackupOf(std::move(bytes), &header);
+            // The records before the fault stay loaded; saving would lose those after it.
+            m_unreadable = true;
+            Log(StrFormat("%s is damaged at byte %zu; the records before it are loaded, the file is left as it is and not saved",
+                          m_kind.fileName, ar.Position()));
+            Tell(StrFormat(Mb("データファイル「%s」が壊れているため、途中までしか読み込めませんでした。"
+                              "このファイルを守るため、変更は保存されません。").c_str(),
+                           m_kind.fileName));
             return 0;
         }
     }
     if (header.backupDue) {
         Backup backup = BackupOf(std::move(bytes), &header);
+        if (!header.matches) TellNotUnderstood(backup.name);
         if (MakeBackup(backup) != BackupResult::Made) {
             m_pending = std::move(backup);
             return 1;
@@ -193,6 +211,9 @@ int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFil
         WriteLocked(buildFile);
         return 1;
     }
-    if (!header.matches) m_pending = BackupOf(std::move(bytes), &header);
+    if (!header.matches) {
+        m_pending = BackupOf(std::move(bytes), &header);
+        TellNotUnderstood(m_pending->name);
+    }
     return 1;
 }

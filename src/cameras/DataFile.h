@@ -4,12 +4,13 @@
 // of another version is read by the layout of its version, copied to a backup in the
 // program folder and rewritten at the current version.
 //
-// Nothing that was not understood is lost: a file whose header, version or records
-// were not understood is overwritten only after a copy of it exists under its backup
-// name, and a file of a newer minor version is not read at all. A file that is there
-// but cannot be read is never saved over in that run. Saves write a temporary file and
-// rename it over the data file (mode 0600), one at a time. The operator is told once
-// when a file cannot be saved for these reasons.
+// Nothing that was not understood is lost: a file whose header or version was not
+// understood is overwritten only after a copy of it exists under its backup name, and
+// a file of a newer minor version is not read at all. A file that is there but cannot
+// be read, or that is damaged inside its records (the records before the damage are
+// loaded), is never saved over in that run. Saves write a temporary file and rename it
+// over the data file (mode 0600), one at a time. The operator is told when a file is
+// not understood, damaged or cannot be read, and once when a file cannot be saved.
 
 #include "platform/Archive.h"
 
@@ -64,13 +65,16 @@ public:
     const std::string& Path() const { return m_path; }
 
     // 1 when the load ran to its end (also when there is no file), 0 when the file
-    // ended inside the header or a record; the records read until then stay read.
+    // ended inside the header or a record; the records read until then stay read, and
+    // a file damaged inside its records is not saved over.
     int Load(const RecordReader& readRecords, const FileBuilder& buildFile);
     // 1 when the file was written, 0 when it was not (nothing is then changed).
     int Save(const FileBuilder& buildFile);
 
     // Writes the current header into a storing archive.
     void WriteHeader(CArchive& ar) const;
+    // A line of the application log, behind the store's name.
+    void Log(const std::string& text) const;
 
 private:
     struct Backup {
@@ -84,7 +88,11 @@ private:
     Backup BackupOf(std::string bytes, const DataFileHeader* header) const;
     BackupResult MakeBackup(const Backup& backup);
     int WriteLocked(const FileBuilder& buildFile);
-    void Log(const std::string& text) const;
+    // A message box for the operator about what a load found.
+    void Tell(const std::string& cp932Text);
+    // A file whose header was not understood: nothing was read, and the file goes to
+    // its backup name before anything is saved over it.
+    void TellNotUnderstood(const std::string& backupName);
     // A message box for the operator, the first time this file cannot be saved.
     void TellOnce(const std::string& cp932Text);
 

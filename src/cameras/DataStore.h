@@ -95,6 +95,12 @@ protected:
         }
     }
 
+    // Each record read from the file, before it joins the array: a store bounds or mends
+    // here what its dialogs would never have written.
+    virtual void Loaded(Record&) {}
+    // A line of the application log, behind the store's name.
+    void Log(const std::string& text) const { m_file.Log(text); }
+
     mutable std::mutex m_lock;
     std::vector<Record> m_records;
 
@@ -103,6 +109,7 @@ private:
         while (!ar.AtEnd()) {
             Record record;
             record.Serialize(ar);
+            Loaded(record);
             std::lock_guard lock(m_lock);
             m_records.push_back(std::move(record));
         }

@@ -11,6 +11,10 @@ public:
 
     // GetData empties the caller's array first.
     CNetworkCamera();
+
+protected:
+    // A name that cannot name the camera's recording files is mended, with a log line.
+    void Loaded(CNCamera& record) override;
 };
 
 extern Global<CNetworkCamera> theNetworkCamera;

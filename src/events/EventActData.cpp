@@ -1,5 +1,7 @@
 #include "events/EventActData.h"
 
+#include "events/ProgramLine.h"
+#include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
 const DataFileKind CEventActData::kFile = {"CEventActData", "evdata.dat", "Vesk Soft - Sightwarden Event Act Data v", 0,
@@ -59,4 +61,11 @@ int CEventActData::FindEvent(int kind, CEventData& out) const {
         }
     }
     return 0;
+}
+
+void CEventActData::Loaded(CEventData& record) {
+    if (record.programLine.size() <= ProgramLine::kLineLimit) return;
+    Log(StrFormat("the program line of event %d is %zu bytes long; cut to %zu", record.kind, record.programLine.size(),
+                  ProgramLine::kLineLimit));
+    record.programLine = TextCodec::Truncate(record.programLine, ProgramLine::kLineLimit);
 }

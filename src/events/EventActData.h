@@ -24,6 +24,10 @@ public:
 
     // The five built-in records, kinds 0 to 4.
     static std::vector<CEventData> BuiltinEvents();
+
+protected:
+    // A program line longer than the event dialog takes is cut to that length.
+    void Loaded(CEventData& record) override;
 };
 
 extern Global<CEventActData> theEventActData;

@@ -13,6 +13,8 @@ EventActCheckResult Refuse(EventActField field, const char* utf8Message) {
 
 bool Fits(const std::optional<std::string>& text) { return text && text->size() <= kMaxEventText; }
 
+static_assert(ProgramLine::kLineLimit == kMaxEventText, "a stored program line is bounded to what the dialog takes");
+
 }  // namespace
 
 EventActCheckResult CheckEventActDlg(int kind, const EventActInput& in, const CEventData& edited,

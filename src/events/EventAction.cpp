@@ -398,10 +398,11 @@ int CEventAction::ResizeMailPicture(int percent, const std::string& picturePath)
     JpegCodec::DecodeInfo info;
     if (!JpegCodec::Decode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), {}, decoded, &info))
         return 0;
-    const int newWidth = static_cast<int>(std::trunc(info.width * static_cast<double>(percent) / 100.0));
-    const int newHeight = static_cast<int>(std::trunc(info.height * static_cast<double>(percent) / 100.0));
-    if (newWidth < 1 || newHeight < 1 || newWidth > JpegCodec::kMaxDimension || newHeight > JpegCodec::kMaxDimension)
-        return 0;
+    // Checked before it becomes an int: a size beyond int does not convert.
+    const double width = std::trunc(info.width * static_cast<double>(percent) / 100.0);
+    const double height = std::trunc(info.height * static_cast<double>(percent) / 100.0);
+    if (width < 1 || height < 1 || width > JpegCodec::kMaxDimension || height > JpegCodec::kMaxDimension) return 0;
+    const int newWidth = static_cast<int>(width), newHeight = static_cast<int>(height);
 
     const std::vector<std::uint8_t> scaled = ScaleBgr(decoded.pixels, info.width, info.height, newWidth, newHeight);
     JpegCodec::EncodeSource source;

@@ -64,7 +64,7 @@ std::optional<MailRefusal> SaveMailDlg(const MailDlgInput& in, SettingsBlock& s)
 }
 
 int PicturePercentIndex(int picper) {
-    const int percent = std::clamp(picper, 10, 100);
+    const int percent = std::clamp(picper, kMinPicturePercent, kMaxPicturePercent);
     return (100 - percent) / 10;
 }
 

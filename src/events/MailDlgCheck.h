@@ -32,6 +32,10 @@ struct MailRefusal {
 // nullopt when every field passed; the fields before a refusal stay stored.
 std::optional<MailRefusal> SaveMailDlg(const MailDlgInput& in, SettingsBlock& s);
 
+// The range of PICPER that the picture-size list holds (the settings file is read into it).
+inline constexpr int kMinPicturePercent = 10;
+inline constexpr int kMaxPicturePercent = 100;
+
 // The picture-size item of PICPER (100 - PICPER) / 10, with PICPER clamped to 10..100
 // first, so a hand-edited 55 shows "60"; and PICPER of an item.
 int PicturePercentIndex(int picper);

@@ -8,21 +8,32 @@ namespace {
 
 constexpr std::size_t kPartLimit = ProgramLine::kPartLimit;
 
-bool SeparatorFollows(std::string_view line, std::size_t from) {
-    return TextCodec::FindChar(line, '/', from) != std::string_view::npos ||
-           TextCodec::FindChar(line, '\\', from) != std::string_view::npos;
-}
-
 std::size_t NextCharacter(std::string_view line, std::size_t i) {
     return i + (TextCodec::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1);
 }
 
-// Positions of the blanks after the first character, in order.
-std::vector<std::size_t> Blanks(std::string_view line) {
+// The blanks after the first character, in order, and the last path separator ('/' or
+// '\\' as a character of its own), found in one walk over the line.
+struct LineMarks {
     std::vector<std::size_t> blanks;
-    for (std::size_t i = line.empty() ? 0 : NextCharacter(line, 0); i < line.size(); i = NextCharacter(line, i))
-        if (line[i] == ' ') blanks.push_back(i);
-    return blanks;
+    std::size_t lastSeparator = std::string_view::npos;
+};
+
+LineMarks MarksOf(std::string_view line) {
+    LineMarks marks;
+    for (std::size_t i = 0; i < line.size(); i = NextCharacter(line, i)) {
+        if (line[i] == '/' || line[i] == '\\') marks.lastSeparator = i;
+        if (line[i] == ' ' && i > 0) marks.blanks.push_back(i);
+    }
+    return marks;
+}
+
+std::size_t PlainPathLength(std::string_view line, const LineMarks& marks) {
+    for (std::size_t blank : marks.blanks) {
+        const bool separatorFollows = marks.lastSeparator != std::string_view::npos && marks.lastSeparator > blank;
+        if (blank + 1 == line.size() || !separatorFollows) return blank;
+    }
+    return line.size();
 }
 
 // The path ends before the blank at pathEnd (or with the line); the parameters follow it.
@@ -35,18 +46,16 @@ ProgramLine SplitAt(std::string_view line, std::size_t pathEnd) {
 
 }  // namespace
 
-std::size_t ProgramPathLength(std::string_view line) {
-    for (std::size_t blank : Blanks(line))
-        if (blank + 1 == line.size() || !SeparatorFollows(line, blank + 1)) return blank;
-    return line.size();
-}
+std::size_t ProgramPathLength(std::string_view line) { return PlainPathLength(line, MarksOf(line)); }
 
 std::size_t ProgramPathLength(std::string_view line, const std::function<bool(const std::string& path)>& isProgram) {
-    if (isProgram(std::string(line))) return line.size();
-    const std::vector<std::size_t> blanks = Blanks(line);
-    for (auto it = blanks.rbegin(); it != blanks.rend(); ++it)
-        if (isProgram(std::string(line.substr(0, *it)))) return *it;
-    return ProgramPathLength(line);
+    // Only parts as long as a stored line are asked about, so that a longer line costs
+    // one walk and at most one question per blank of its first kLineLimit bytes.
+    const LineMarks marks = MarksOf(line);
+    if (line.size() <= ProgramLine::kLineLimit && isProgram(std::string(line))) return line.size();
+    for (auto it = marks.blanks.rbegin(); it != marks.blanks.rend(); ++it)
+        if (*it <= ProgramLine::kLineLimit && isProgram(std::string(line.substr(0, *it)))) return *it;
+    return PlainPathLength(line, marks);
 }
 
 ProgramLine SplitProgramLine(std::string_view line) { return SplitAt(line, ProgramPathLength(line)); }

@@ -11,6 +11,7 @@
 
 struct ProgramLine {
     static constexpr std::size_t kPartLimit = 255;  // bytes of the path and of the parameters
+    static constexpr std::size_t kLineLimit = 256;  // bytes of a stored line (the event dialog's limit)
 
     std::string path;        // at most kPartLimit bytes
     std::string parameters;  // at most kPartLimit bytes, keywords not yet expanded
@@ -23,7 +24,8 @@ ProgramLine SplitProgramLine(std::string_view line);
 
 // As above, but first the longest part of the line that ends at a blank (or the whole
 // line) and names a program to start (isProgram) is the path, so that both a blank in
-// a folder name and an absolute path among the parameters are read as meant.
+// a folder name and an absolute path among the parameters are read as meant. Only parts
+// of at most kLineLimit bytes are asked about.
 ProgramLine SplitProgramLine(std::string_view line, const std::function<bool(const std::string& path)>& isProgram);
 
 // Bytes of the path that the two splits find, before it is cut to its limit.

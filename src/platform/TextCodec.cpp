@@ -250,17 +250,21 @@ std::size_t Utf8SequenceLength(std::string_view s) {
     return n;
 }
 
-}  // namespace
-
-std::string ToFsName(std::string_view cp932) {
-    std::string out;
+// The file-system name of cp932 into out; false when a run of it did not convert (it
+// is then carried over as its bytes).
+bool ConvertFsName(std::string_view cp932, std::string& out) {
+    bool whole = true;
     std::size_t runStart = 0;
     auto flushRun = [&](std::size_t end) {
         const std::string_view run = cp932.substr(runStart, end - runStart);
         std::string converted;
         Converter& c = FromCp932();
-        if (c.Valid() && c.Run(run, converted, [](std::string&, char*&, size_t&) { return false; })) out += converted;
-        else out += run;
+        if (c.Valid() && c.Run(run, converted, [](std::string&, char*&, size_t&) { return false; })) {
+            out += converted;
+        } else {
+            out += run;
+            whole = false;
+        }
     };
     for (std::size_t i = 0; i < cp932.size();) {
         const auto lead = static_cast<unsigned char>(cp932[i]);
@@ -277,7 +281,20 @@ std::string ToFsName(std::string_view cp932) {
         i += 2;
     }
     flushRun(cp932.size());
+    return whole;
+}
+
+}  // namespace
+
+std::string ToFsName(std::string_view cp932) {
+    std::string out;
+    ConvertFsName(cp932, out);
     return out;
+}
+
+bool ConvertsToFsName(std::string_view cp932) {
+    std::string out;
+    return ConvertFsName(cp932, out);
 }
 
 std::string FromFsName(std::string_view name) {

@@ -43,6 +43,9 @@ std::size_t FindLastChar(std::string_view cp932, char c);
 // characters, so FromFsName then ToFsName gives back the same bytes for every name.
 std::string ToFsName(std::string_view cp932);
 std::string FromFsName(std::string_view name);
+// Whether every byte of the text is part of a character that ToFsName converts (bytes
+// that are no CP932 character are otherwise carried over as they are).
+bool ConvertsToFsName(std::string_view cp932);
 
 }  // namespace TextCodec
 

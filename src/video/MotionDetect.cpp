@@ -4,6 +4,7 @@
 #include "video/BitmapImage.h"
 #include "video/ChangedPixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,10 @@ int CMotionDetect::CheckZones(const std::uint8_t* current, std::size_t currentSi
             zn.top = zn.top * height / 240;
             zn.bottom = zn.bottom * height / 240;
         }
+        // Clamped to the picture (columns 0 to width - 1, rows up to height), so that a
+        // rectangle from a hand-edited file measures what it covers and its area fits.
+        for (long long* x : {&zn.left, &zn.right}) *x = std::clamp<long long>(*x, 0, width - 1);
+        for (long long* y : {&zn.top, &zn.bottom}) *y = std::clamp<long long>(*y, 0, height);
     }
 
     long long changed = 0;

@@ -42,7 +42,8 @@ public:
     // Zone check: a pixel has changed when its three channel differences add up to more
     // than 15. Zones of the preset record whose defined and move flags are both 1 count
     // their changed pixels; their rectangles (on 320 x 240) are scaled to the frame per
-    // axis as they are drawn (a frame exactly 320 wide is not scaled). The deviations
+    // axis as they are drawn (a frame exactly 320 wide is not scaled) and clamped to it
+    // (rows are counted from 1 at the top). The deviations
     // use the averages from before this call; a zone of no area measures 0 %. zone and
     // zoneMeasure name the zone of the largest deviation (zone 0 and 0 when none
     // deviates). Returns the whole-frame deviation, or -1 as above.

@@ -10,17 +10,27 @@ StationProcess::StationProcess(std::string program, std::string lockName)
 
 bool StationProcess::Start() {
     m_target = nullptr;
+    ReapEnded();
     const pid_t pid = Spawn::Start(m_program, {m_program});
     if (pid < 0) {
         m_startError = errno;
         return false;
     }
+    // A killed copy may still be ending (a wait in the kernel): it is waited for later.
+    if (!m_child.Ended()) m_earlier.push_back(std::move(m_child));
     m_child = ProcessHandle::Child(pid);
     m_startError = 0;
     return true;
 }
 
-bool StationProcess::ChildRunning() { return m_child.Valid() && !m_child.Ended(); }
+bool StationProcess::ChildRunning() {
+    ReapEnded();
+    return m_child.Valid() && !m_child.Ended();
+}
+
+void StationProcess::ReapEnded() {
+    std::erase_if(m_earlier, [](ProcessHandle& h) { return h.Ended(); });  // Ended() reaps it
+}
 
 bool StationProcess::ChildReady() {
     return ChildRunning() && SingleInstanceLock::Holder(m_lockName) == m_child.Pid();

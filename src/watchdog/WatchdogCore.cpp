@@ -22,6 +22,7 @@ void CWatchdogCore::Begin(Time now) {
 }
 
 void CWatchdogCore::OnTimer(Time now) {
+    m_station.ReapEnded();
     if (m_phase != Phase::Idle) return;
     ReportListenerFailure();
     if (++m_ticks < kCheckTicks) return;
@@ -51,6 +52,10 @@ void CWatchdogCore::Verdict(Time now) {
         StopTarget(now);
         return;
     }
+    // Gone without being stopped (it crashed, or was closed): the log tells it apart
+    // from a restart of a silent one.
+    if (m_stationUp) m_reports.Log(Mb("Kavornが終了していたため、再起動を実施"));
+    m_stationUp = false;
     StartMainProgram(now);
 }
 
@@ -62,6 +67,7 @@ void CWatchdogCore::StopTarget(Time now) {
 
 void CWatchdogCore::AfterStop(Time now) {
     m_station.DropTarget();
+    m_stationUp = false;
     if (m_exiting) {
         m_listener.Stop();
         m_phase = Phase::Done;
@@ -113,14 +119,17 @@ void CWatchdogCore::Step(Time now) {
         case Phase::Starting:
             if (m_station.ChildReady()) {
                 m_reports.Log(Mb("Kavorn.exeを起動しました"));
+                m_stationUp = true;
                 EndCheck();
             } else if (!m_station.ChildRunning()) {
                 // Ended at once: another copy holds the station's lock (it is watched
                 // through that lock), or it failed to come up.
-                if (!m_station.OtherRunning()) ReportStartFailure();
+                m_stationUp = m_station.OtherRunning();
+                if (!m_stationUp) ReportStartFailure();
                 EndCheck();
             } else if (now >= m_deadline) {
                 ReportStartFailure();  // left running; the next check watches it
+                m_stationUp = true;
                 EndCheck();
             }
             break;

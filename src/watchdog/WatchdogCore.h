@@ -73,6 +73,7 @@ private:
     Time m_deadline{};
     int m_ticks = 0;
     bool m_inCheck = false;
+    bool m_stationUp = false;  // a station was running since the last start or stop
     bool m_exiting = false;
     IAliveListener::Failure m_reportedFailure = IAliveListener::Failure::None;
 };

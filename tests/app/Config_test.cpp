@@ -134,13 +134,40 @@ TEST_F(ConfigTest, BothRecordModeKeysNameOneField) {
     EXPECT_EQ(saved.GetInt("INIT", "PJPGSIZE", -1), 640);
 }
 
+// Every kind of line break is saved as two tabs and read back as CR LF, with nothing
+// around it lost; a tab alone in the file is a line break that keeps what follows it.
 TEST_F(ConfigTest, WatchdogMessageLineBreaksRoundTripThroughTabs) {
-    Load();
-    g_Settings.WDOGMSG = "line one\r\nline two";
-    ASSERT_TRUE(CConfig().Save());
-    EXPECT_NE(Ini().find("WDOGMSG=line one\t\tline two\r\n"), std::string::npos);
-    Load();
-    EXPECT_EQ(g_Settings.WDOGMSG, "line one\r\nline two");
+    const struct {
+        std::string message, stored, loaded;
+    } saved[] = {
+        {"line one\r\nline two", "line one\t\tline two", "line one\r\nline two"},
+        {"a\rb", "a\t\tb", "a\r\nb"},
+        {"a\nb", "a\t\tb", "a\r\nb"},
+        {"a\r\n\rb\nc", "a\t\t\t\tb\t\tc", "a\r\n\r\nb\r\nc"},
+        {"a\r" + Mb("表"), "a\t\t" + Mb("表"), "a\r\n" + Mb("表")},
+    };
+    for (const auto& c : saved) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
+        Load();
+        g_Settings.WDOGMSG = c.message;
+        ASSERT_TRUE(CConfig().Save());
+        EXPECT_NE(Ini().find("WDOGMSG=" + c.stored + "\r\n"), std::string::npos);
+        Load();
+        EXPECT_EQ(g_Settings.WDOGMSG, c.loaded);
+    }
+    const struct {
+        std::string stored, loaded;
+    } edited[] = {
+        {"x\t" + Mb("ア表"), "x\r\n" + Mb("ア表")},  // the double-byte character stays whole
+        {"x\tb", "x\r\nb"},
+        {"x\t\t\tb", "x\r\n\r\nb"},
+    };
+    for (const auto& c : edited) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        WriteIni("[INIT]\r\nWDOGMSG=" + c.stored + "\r\n");
+        Load();
+        EXPECT_EQ(g_Settings.WDOGMSG, c.loaded);
+    }
 }
 
 TEST_F(ConfigTest, SaveWritesEverySavedKeyInOrderAndKeepsOtherLines) {
@@ -360,5 +387,20 @@ TEST_F(ConfigTest, TheSntpIntervalIsKeptWithinTheDialogsRange) {
         WriteIni(std::string("[INIT]\r\nSNTPWAIT=") + c.text + "\r\n");
         Load();
         EXPECT_EQ(g_Settings.SNTPWAIT, c.days);
+    }
+}
+
+// PICPER is read into the mail dialog's range, which the mail pass and the dialog both use.
+TEST_F(ConfigTest, ThePicturePercentIsKeptWithinTheMailDialogsRange) {
+    const struct {
+        const char* text;
+        int percent;
+    } cases[] = {{"0", 10}, {"5", 10}, {"10", 10}, {"55", 55}, {"100", 100}, {"101", 100}, {"-3", 10}, {"2147483647", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteIni(std::string("[MAIL]\r\nPICPER=") + c.text + "\r\n");
+        Load();
+        EXPECT_EQ(g_Settings.PICPER, c.percent);
+        EXPECT_EQ(SettingsSnapshot()->PICPER, c.percent);
     }
 }

@@ -66,6 +66,12 @@ int LoadAndSaveOne(Store s) {
             store.SetData(records);
             return store.SerializeFile(true);
         }
+        case Store::ACamera: {
+            CAnalogCamera store;
+            store.SerializeFile(false);
+            store.SetData({SampleCamera(9)});
+            return store.SerializeFile(true);
+        }
         case Store::Cgi: {
             CCgiList store;
             store.SerializeFile(false);
@@ -207,15 +213,12 @@ TEST_F(DataFileEnvelope, NewerVersionLeavesOneLogLine) {
 // A file that was not understood is copied to its backup name before the next save
 // overwrites it.
 TEST_F(DataFileEnvelope, NextSaveBacksUpWhatWasNotUnderstood) {
-    std::string cutFile = TwoNCameras("1.02", 0);
-    cutFile.resize(cutFile.size() - 1);
     struct Case {
         const char* what;
         Store store;
         std::string file;
         const char* backup;
     } cases[] = {
-        {"last record cut short", Store::NCamera, cutFile, "ncamera_102_2026.bak"},
         {"newer minor", Store::NCamera, TwoNCameras("1.03", 0), "ncamera_103_2026.bak"},
         {"cgi.dat of another header", Store::Cgi, StringBytes("Vesk Soft - VeredoVeve CGI v2") + "x", "cgi_2026.bak"},
         {"delcamera.dat of another header", Store::DelCamera, StringBytes("Vesk Soft - Sightwarden Delete Cam"),
@@ -234,6 +237,104 @@ TEST_F(DataFileEnvelope, NextSaveBacksUpWhatWasNotUnderstood) {
         else
             EXPECT_TRUE(BackupFiles().empty());
         EXPECT_EQ(Load(c.store).records, 1u);  // the file holds the one record saved
+    }
+}
+
+// A file whose header is not understood loads nothing: the operator is told which
+// backup name keeps it, and it is there before anything is saved over the file.
+TEST_F(DataFileEnvelope, AFileNotUnderstoodIsToldWithItsBackupName) {
+    std::string garbage;
+    for (int i = 0; i < 300; ++i) garbage += static_cast<char>((i * 97 + 13) & 0xFF);
+    struct Case {
+        const char* what;
+        Store store;
+        std::string file;
+        const char* backup;
+        bool copiedAtLoad;  // versioned files of another header are copied and rewritten at once
+    } cases[] = {
+        {"other bytes", Store::NCamera, garbage, "ncamera_", true},
+        {"foreign header abc", Store::NCamera, StringBytes("abc") + "rest", "ncamera_abc_2026.bak", true},
+        {"header cut short", Store::ACamera, "\x30Vesk", "acamera__2026.bak", false},
+        {"empty header", Store::MapData, std::string(1, '\0') + "data", "mapdata__2026.bak", false},
+        {"cgi.dat of another header", Store::Cgi, StringBytes("Vesk Soft - VeredoVeve CGI v2") + "x", "cgi_2026.bak", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const char* fileName = KindOf(c.store).fileName;
+        Write(fileName, c.file);
+        DefaultUserNotices().TakeMessages();
+        const int lines = LogLinesWith(std::string(fileName) + " is not understood");
+
+        EXPECT_EQ(Load(c.store).records, 0u);
+        const std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, NoticeIcon::Error);
+        EXPECT_NE(told[0].text.find(fileName), std::string::npos);
+        EXPECT_NE(told[0].text.find(c.backup), std::string::npos) << told[0].text;
+        EXPECT_EQ(LogLinesWith(std::string(fileName) + " is not understood"), lines + 1);
+        const std::vector<std::string> backups = BackupFiles();
+        if (c.copiedAtLoad) {
+            ASSERT_EQ(backups.size(), 1u);
+            EXPECT_EQ(Read(backups[0]), c.file);
+            EXPECT_NE(told[0].text.find(backups[0]), std::string::npos);
+        } else {
+            EXPECT_TRUE(backups.empty());
+            EXPECT_EQ(Read(fileName), c.file);
+        }
+    }
+}
+
+// A file damaged inside its records (cut short, a length beyond its end) keeps the
+// records before the damage; the operator is told, and no save goes over the file.
+TEST_F(DataFileEnvelope, ADamagedFileIsToldAndNeverSavedOver) {
+    const std::string two = TwoNCameras("1.02", 0);
+    std::string fourGiB;
+    {
+        // The second record's name claims 4 GiB.
+        std::string first = Header(Store::NCamera, "1.02") + RecordBytes(SampleNCamera(1));
+        fourGiB = first + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF" + two.substr(first.size() + 1);
+    }
+    struct Case {
+        const char* what;
+        Store store;
+        std::string file;
+        std::size_t records;
+    } cases[] = {
+        {"last byte missing", Store::NCamera, two.substr(0, two.size() - 1), 1},
+        {"cut 40 bytes before its end", Store::NCamera, two.substr(0, two.size() - 40), 1},
+        {"cut inside the first record", Store::NCamera, two.substr(0, 60), 0},
+        {"length prefix of 4 GiB", Store::NCamera, fourGiB, 1},
+        {"older version cut short", Store::ACamera,
+         Header(Store::ACamera, "1.00") + RecordBytes(SampleCamera(1), 1) + RecordBytes(SampleCamera(2), 2), 1},
+        {"unversioned file cut short", Store::DelCamera,
+         StringBytes("Vesk Soft - Sightwarden Delete Camera") + RecordBytes(SampleDelCamera(1)) +
+             RecordBytes(SampleDelCamera(2)).substr(0, 6),
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const char* fileName = KindOf(c.store).fileName;
+        const std::string storeName = KindOf(c.store).storeName;
+        Write(fileName, c.file);
+        DefaultUserNotices().TakeMessages();
+        const int damaged = LogLinesWith(storeName + ": " + fileName + " is damaged at byte");
+        const int notSaved = LogLinesWith(storeName + ": " + fileName + " not saved");
+
+        const Loaded loaded = Load(c.store);
+        EXPECT_EQ(loaded.rc, 0);
+        EXPECT_EQ(loaded.records, c.records);
+        const std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, NoticeIcon::Error);
+        EXPECT_NE(told[0].text.find(fileName), std::string::npos);
+        EXPECT_EQ(LogLinesWith(storeName + ": " + fileName + " is damaged at byte"), damaged + 1);
+
+        EXPECT_EQ(LoadAndSaveOne(c.store), 0);
+        EXPECT_EQ(Read(fileName), c.file);
+        EXPECT_TRUE(BackupFiles().empty());
+        EXPECT_EQ(LogLinesWith(storeName + ": " + fileName + " not saved"), notSaved + 2);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "events/EventActData.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextCodec.h"
+#include "support/FakeCamera.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -60,4 +61,28 @@ TEST(EventActData, FindEventTakesTheFirstRecordOfAKind) {
     std::vector<CEventData> back;
     reloaded.GetData(back);
     EXPECT_EQ(back, records);
+}
+
+// A program line from a hand-edited file longer than the event dialog takes is cut to
+// that length on a character boundary, with one log line; shorter lines stay as they are.
+TEST(EventActData, AStoredProgramLineIsBoundedToWhatTheDialogTakes) {
+    std::vector<CEventData> records(2);
+    records[0].kind = 2;
+    records[0].programLine = "/opt/run ";
+    while (records[0].programLine.size() < 65536) records[0].programLine += Mb("表");
+    records[1].kind = 3;
+    records[1].programLine = "/opt/run " + std::string(247, 'b');  // 256 bytes
+    CEventActData writer;
+    ASSERT_EQ(writer.SetData(records), 1);
+
+    const std::string line = "CEventActData: the program line of event 2 is";
+    const int before = CountLogLines(line);
+    CEventActData store;
+    store.SerializeFile(false);
+    CEventData motion, other;
+    ASSERT_EQ(store.FindEvent(2, motion), 1);
+    EXPECT_EQ(motion.programLine, records[0].programLine.substr(0, 255));  // 9 bytes, then whole 表
+    ASSERT_EQ(store.FindEvent(3, other), 1);
+    EXPECT_EQ(other.programLine, records[1].programLine);
+    EXPECT_EQ(CountLogLines(line), before + 1);
 }

@@ -56,6 +56,28 @@ TEST(ProgramLine, TheLongestPartThatNamesAProgramIsThePath) {
     }
 }
 
+// A line far longer than a stored one (64 KB of words) costs one walk: the programs
+// asked about are only the parts of its first 256 bytes, and the split is the one the
+// rule without programs gives.
+TEST(ProgramLine, ALongLineAsksAboutTheFirstPartsOnly) {
+    std::string line = "/opt/run";
+    while (line.size() < 65536) line += " w /x";
+    std::size_t asked = 0, longest = 0;
+    auto isProgram = [&](const std::string& path) {
+        ++asked;
+        longest = std::max(longest, path.size());
+        return false;
+    };
+    EXPECT_EQ(ProgramPathLength(line, isProgram), ProgramPathLength(line));
+    EXPECT_EQ(ProgramPathLength(line), line.size());  // a separator follows every blank
+    EXPECT_LE(asked, 1u + ProgramLine::kLineLimit / 2);
+    EXPECT_LE(longest, ProgramLine::kLineLimit);
+
+    const std::string program = "/opt/run w /x w";
+    auto known = [&](const std::string& path) { return path == program; };
+    EXPECT_EQ(SplitProgramLine(line, known).path, program);
+}
+
 TEST(ProgramLine, PathAndParametersAreCutTo255Bytes) {
     const ProgramLine got = SplitProgramLine("/" + std::string(299, 'p') + " " + std::string(254, 'x') + Mb("ア"));
     EXPECT_EQ(got.path, "/" + std::string(254, 'p'));

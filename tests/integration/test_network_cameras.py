@@ -65,6 +65,26 @@ class NetworkCameraTest(unittest.TestCase):
         self.assertEqual(s.process.returncode, 0)
         self.assertNotIn("CHttp: Connect Error", s.log_text())
 
+    def test_a_stored_name_that_is_no_text_is_mended_and_recorded_under_the_mended_name(self):
+        s = self.station
+        rec = os.path.join(s.home, "rec")
+        os.makedirs(rec)
+        os.makedirs(os.path.join(s.home, "log"))  # a station that has run before: the load's line is kept
+        self.cameras = [FakeCamera().start()]
+        record = camera_record(1, "x", self.cameras[0].port, 0)
+        # A lead byte before "/": the name once gave the recording a sub-folder.
+        record.update(name=b"Gate\x83/2", homeDir=rec.encode(), recordMode=1, recordRate=5)
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [record], "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\n")
+        s.start()
+        recorded = lambda: [n for n in os.listdir(rec) if n.startswith("Gate__2_") and n.endswith(".mjp")]
+        self.assertTrue(s.wait_for(recorded, 30), os.listdir(rec))
+        self.assertEqual(os.listdir(rec), recorded(), "nothing else, no sub-folder")
+        self.assertIn("CNetworkCamera: camera name [47 61 74 65 83 2F 32] is no CP932 text", s.log_text())
+        self.assertLess(s.terminate(), 5.0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,5 @@
-"""The watchdog program with the real station: start, restart of a hung station, a
-station started before it, a second copy and the end of both."""
+"""The watchdog program with the real station: start, restart of a hung station and of
+one that crashed, a station started before it, a second copy and the end of both."""
 
 import os
 import signal
@@ -12,6 +12,7 @@ STARTED = "Kavorn.exeを起動しました"
 QUIT = "Kavorn終了メッセージ送信"
 FORCED = "Kavornが終了メッセージで終了しないため強制終了"
 RESTART = "Kavornからの通知停止により、再起動を実施"
+ENDED = "Kavornが終了していたため、再起動を実施"
 
 
 class WatchdogTest(WatchdogTestCase):
@@ -65,6 +66,17 @@ class WatchdogTest(WatchdogTestCase):
         self.assertFalse(process_alive(new))
         self.assertEqual(dog.log_lines()[-1], QUIT)
         self.assertIn("停止", dog.station.log_text(), "the station ran its exit steps")
+
+    def test_a_station_that_crashed_is_logged_as_ended_and_started_again(self):
+        dog = self.watchdog()
+        dog.start()
+        self.assertTrue(dog.wait_for(lambda: STARTED in dog.log_lines()), dog.log_text())
+        first = dog.station_pid()
+        os.kill(first, signal.SIGKILL)
+        self.assertTrue(dog.wait_for(lambda: dog.station_pid() not in (0, first), 30), dog.log_text())
+        self.assertTrue(dog.wait_for(lambda: dog.log_lines().count(STARTED) == 2, 15), dog.log_text())
+        self.assertEqual(dog.log_lines(), ["起動", STARTED, ENDED, STARTED])
+        self.assertLess(dog.terminate(), 5.0)
 
     def test_station_started_before_the_watchdog_is_watched_too(self):
         dog = self.watchdog()

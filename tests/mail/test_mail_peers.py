@@ -257,6 +257,18 @@ class SmtpMail(MailTest):
                 picture = list(self.parse(message).iter_parts())[1].get_content()
                 self.assertEqual(jpeg_size(picture), (320, 240))
 
+    def test_a_picture_size_outside_the_dialogs_range_is_taken_at_its_nearest_end(self):
+        for percent, size in (("5", (64, 48)), ("2147483647", (640, 480))):
+            with self.subTest(percent=percent):
+                self.write_settings(PICRESIZE="1", PICPER=percent)
+                self.write_motion_event()
+                self.motion(fake_camera.make_jpeg_frames(count=1, width=640, height=480)[0])
+                with SmtpServer() as smtp:
+                    self.probe("pass", port=smtp.port)
+                    [message] = smtp.wait_messages(1)
+                picture = list(self.parse(message).iter_parts())[1].get_content()
+                self.assertEqual(jpeg_size(picture), size)
+
     def test_refused_recipient_shows_the_server_reply(self):
         self.write_settings()
         with SmtpServer("reject-rcpt") as smtp:

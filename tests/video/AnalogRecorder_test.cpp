@@ -186,7 +186,26 @@ TEST_F(AnalogRecorderTest, AnAbsurdRecordRateFromAFileIsBounded) {
     Make(2, 250000000, 10, 10, 1, home);
     EXPECT_EQ(recorder->RingEntries(), 10000);
     EXPECT_EQ(queueLimit(250000000, 10), queueLimit(1000, 10));
-    EXPECT_EQ(queueLimit(5, 2), 2u * (10 + 2) + 50);
+}
+
+// The writer's queue holds a whole motion event: with the disk stalled (the hour's file
+// held by another writer) while the ring and the post-event frames are handed over,
+// nothing is dropped and every frame is written once the file is free again.
+TEST_F(AnalogRecorderTest, AMotionWrittenWhileTheDiskStallsIsKeptWhole) {
+    Make(2, 5, 2, 2, 20, home);
+    for (int i = 0; i < 130; ++i) Tick(100, 200);
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    const std::shared_ptr<std::mutex> file = RecordFile::LockFor(home + "/Cam1_20260309_13.mjp");
+    {
+        std::lock_guard stalled(*file);
+        Tick(220, 200);
+        ASSERT_EQ(events.Kinds(), std::vector<int>{kEventMotion});
+        for (int i = 0; i < 12; ++i) Tick(100, 200);
+        ASSERT_EQ(recorder->PostCountdown(), 0);
+    }
+    const mjp::File f = Written(home);
+    EXPECT_EQ(f.frames.size(), 20u);  // 2 s before and 2 s after at 5 frames a second
+    EXPECT_EQ(events.Kinds(), std::vector<int>{kEventMotion}) << "no write counted as failed";
 }
 
 // A pre-event frame grabbed at 10:59:59 goes into the 10 o'clock file, whose header

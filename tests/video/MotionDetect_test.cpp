@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -228,6 +229,41 @@ TEST(MotionDetect, ZonesScalePerAxis) {
         const Result r = Zones(d, inside, base, preset);
         EXPECT_EQ(r.zone, 0);
         EXPECT_EQ(r.measure, 100);  // the whole scaled zone changed, nothing of it missed
+    }
+}
+
+// Rectangles from a hand-edited file beyond the picture, up to the int limits, measure
+// the part of the picture they cover (their area never overflows), and an inverted one
+// still 0 %. Rows count from 1 at the top, so a zone from the top edge down has one row
+// more than the picture (as the dialog's own zone over the whole picture has): 99 %.
+TEST(MotionDetect, ZonesBeyondThePictureMeasureWhatTheyCover) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        int left, top, right, bottom;
+        int measure;
+    } cases[] = {
+        {"the int limits", kMin, kMin, kMax, kMax, 99},
+        {"the int limits across, one row", kMin, 5, kMax, 5, 100},
+        {"beyond every edge", -1000, -1000, 1000, 1000, 99},
+        {"inverted at the limits", kMax, kMax, kMin, kMin, 0},
+        {"wholly left of the picture", kMin, 0, -1, 239, 99},  // clamped to the first column
+    };
+    for (int width : {320, 640}) {
+        const int height = width * 3 / 4;
+        const BitmapImage base = Frame(width, height, 90, 90, 90);
+        const BitmapImage changed = Frame(width, height, 250, 250, 250);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << width);
+            CPreSet preset;
+            DefineZone(preset, 1, c.left, c.top, c.right, c.bottom);
+            CMotionDetect d;
+            for (int i = 0; i < CMotionDetect::kRing; ++i) Zones(d, base, base, preset);
+            const Result r = Zones(d, changed, base, preset);
+            EXPECT_EQ(r.value, 100);
+            EXPECT_EQ(r.zone, c.measure ? 1 : 0);
+            EXPECT_EQ(r.measure, c.measure);
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -199,15 +201,52 @@ TEST_F(MyInfoTest, LimitsOutOfRangeAreLoggedOnce) {
     EXPECT_EQ(log.find(line, at + 1), std::string::npos);
 }
 
+// Disk figures that hold the retention pass for a second once the files of hour 0 are
+// gone, so that Stop is asked while the pass is inside.
+class HoldingDisk : public IDiskSpace {
+public:
+    explicit HoldingDisk(std::string firstHourFile) : m_firstHourFile(std::move(firstHourFile)) {}
+    std::optional<DiskFigures> Query(const std::string&) const override {
+        const DiskFigures full{1000, 50};  // 95 % used: hour after hour is deleted
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_held || fs::exists(m_firstHourFile)) return full;
+            m_held = true;
+        }
+        m_changed.notify_all();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return full;
+    }
+    bool WaitHeld() const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_held; });
+    }
+
+private:
+    std::string m_firstHourFile;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable bool m_held = false;
+};
+
+// Stop asked while a pass is under way ends it before its end (the hours after the one
+// it is in stay) and joins it: nothing is deleted once Stop has returned.
 TEST_F(MyInfoTest, StopEndsAPassInProgressAndJoinsIt) {
     FakeClock clock;
     clock.SetLocal(2026, 6, 15, 12, 30, 0);
-    for (int i = 0; i < 3000; ++i) testenv::WriteFile(m_home + "/c" + std::to_string(i) + "_20250101_00.mjp", "");
-    CMyInfo info(m_disk);
+    const auto file = [&](int hour, int n) {
+        return m_home + "/c" + std::to_string(n) + "_20260615_" + (hour < 10 ? "0" : "") + std::to_string(hour) + ".mjp";
+    };
+    for (int hour = 0; hour < 12; ++hour)
+        for (int n = 0; n < 20; ++n) testenv::WriteFile(file(hour, n), "");
+    auto disk = std::make_shared<HoldingDisk>(file(0, 19));
+    CMyInfo info(disk);
     info.Start();
     ASSERT_TRUE(info.StartRetention());
+    ASSERT_TRUE(disk->WaitHeld());  // the files of hour 0 are gone, the pass goes on to hour 1
     info.Stop();
     EXPECT_FALSE(info.RetentionRunning());
+    for (int hour = 2; hour < 12; ++hour) EXPECT_TRUE(fs::exists(file(hour, 0))) << "hour " << hour;
     // Nothing deletes any more once Stop has returned.
     const auto left = std::distance(fs::directory_iterator(m_home), fs::directory_iterator());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;
@@ -61,6 +63,28 @@ TEST(StationProcess, StubbornCopyNeedsSigkill) {
     EXPECT_FALSE(station.TargetEnded());
     EXPECT_TRUE(station.SignalTarget(SIGKILL));
     EXPECT_TRUE(WaitFor([&] { return station.TargetEnded(); }));
+}
+
+// A killed copy that has not ended yet when the next one is started (SIGKILL waits
+// for a process stuck in the kernel) is waited for once it ends: no zombie is left.
+TEST(StationProcess, ACopyStillRunningWhenTheNextStartsIsReapedOnceItEnds) {
+    StationProcess station(Helper(), kLock);
+    {
+        Mode mode("stubborn");
+        ASSERT_TRUE(station.Start());
+    }
+    ASSERT_TRUE(WaitFor([&] { return station.ChildReady(); }));
+    const pid_t first = station.ChildPid();
+    ASSERT_TRUE(station.Start());
+    EXPECT_NE(station.ChildPid(), first);
+    const bool secondEnded = WaitFor([&] { return !station.ChildRunning(); });  // on the taken lock
+    ::kill(first, SIGKILL);
+    ASSERT_TRUE(secondEnded);
+    // Only the station waits for it; the test looks without reaping.
+    EXPECT_TRUE(WaitFor([&] {
+        station.ChildRunning();
+        return !std::filesystem::exists("/proc/" + std::to_string(first));
+    })) << "left as a zombie";
 }
 
 TEST(StationProcess, CopyStartedByOtherMeansIsFoundThroughItsLock) {

@@ -97,6 +97,7 @@ const std::string kStarted = "Kavorn.exeを起動しました";
 const std::string kQuit = "Kavorn終了メッセージ送信";
 const std::string kForced = "Kavornが終了メッセージで終了しないため強制終了";
 const std::string kRestart = "Kavornからの通知停止により、再起動を実施";
+const std::string kEnded = "Kavornが終了していたため、再起動を実施";
 const std::string kStartFailed = "Kavorn.exe の起動に失敗しました。";
 
 // One watchdog with its fakes, for the tables of cases.
@@ -195,14 +196,24 @@ TEST_F(WatchdogCoreTest, SilenceStopsRestartsWithTheLinesInOrder) {
     }
 }
 
-TEST_F(WatchdogCoreTest, ProgramThatEndedByItselfIsStartedWithoutARestartLine) {
+// A station found gone at a check (it crashed, or the operator closed it) is logged as
+// ended before it is started again; one that never came up is not.
+TEST_F(WatchdogCoreTest, ProgramFoundEndedIsLoggedAsEndedAndStartedAgain) {
     Begin();
-    m_station.childRunning = false;  // the operator closed it
+    m_station.childRunning = false;
     Ticks(60);
     Run(200ms);
-    EXPECT_EQ(m_reports.lines, (std::vector<std::string>{kStarted, kStarted}));
+    EXPECT_EQ(m_reports.lines, (std::vector<std::string>{kStarted, kEnded, kStarted}));
     EXPECT_TRUE(m_station.signals.empty());
     EXPECT_EQ(m_station.starts, 2);
+
+    m_station.startWorks = false;
+    m_station.childRunning = false;
+    Ticks(60);
+    Run(200ms);
+    Ticks(60);
+    Run(200ms);
+    EXPECT_EQ(m_reports.lines, (std::vector<std::string>{kStarted, kEnded, kStarted, kEnded, kStartFailed, kStartFailed}));
 }
 
 TEST_F(WatchdogCoreTest, CopyStartedByOtherMeansIsWatchedThroughItsLock) {
