@@ -91,7 +91,8 @@ class LongCameraNameTest(unittest.TestCase):
         self.assertIsNotNone(top, "the camera grid was not found")
         self.pointer(30, top + 10, 5)
         shot = self.screenshot()
-        bottom = next(y for y in range(top + 40, 778) if light(shot.pixel(5, y))) - 1
+        # Below the bar's two rows of tabs.
+        bottom = next(y for y in range(top + 40 + 22, 778) if light(shot.pixel(5, y))) - 1
         edge = next(y for y in range(bottom, top, -1) if light(shot.pixel(60, y)))
         self.lower_row = edge - 10            # 接続 at x 13, 切断 at x 120, 106 wide
         self.upper_row = self.lower_row - 24  # 検出, 編集, 削除 at x 13, 84, 155, 70 wide
