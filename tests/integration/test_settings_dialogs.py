@@ -122,6 +122,24 @@ class SettingsDialogsTest(unittest.TestCase):
             self.keys(main, "Escape")
         self.fail("no window %r" % name)
 
+    def edit_event(self, s, main, events, row):
+        """編集 on a row of the event list. On a loaded machine the keys can reach the
+        list before it has the focus, and 編集 then asks for a row: that box is closed and
+        the row chosen again from the top."""
+        found = []
+
+        def shown():
+            found[:] = self.x.visible_windows("イベントアクション設定")
+            return bool(found)
+
+        for _ in range(3):
+            self.keys(events, "ctrl+Home", *(["Down"] * row), "Tab", "space")
+            if s.wait_for(shown, 10):
+                return found[0]
+            for box in self.boxes(main):
+                self.keys(box, "Return")
+        self.fail("no window 'イベントアクション設定'")
+
     # The tests.
 
     def test_option_dialog_writes_its_pages_to_the_settings_file_and_they_survive_a_restart(self):
@@ -198,8 +216,7 @@ class SettingsDialogsTest(unittest.TestCase):
 
         # 設定(&S) -> イベント設定(&E): the motion row (the third), 編集.
         events = self.open_dialog(s, main, "alt+s", "e", "イベントリスト")
-        self.keys(events, "Down", "Down", "Tab", "space")
-        action = self.window(s, "イベントアクション設定")
+        action = self.edit_event(s, main, events, 2)
         # The on/off list has the focus: 有効; five stops on is the popup, then the program.
         self.keys(action, "Down")
         for _ in range(5):
