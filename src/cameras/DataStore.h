@@ -75,9 +75,15 @@ protected:
     // First record whose name equals name ignoring case (the code page's comparison),
     // copied into out: 1; none: 0, out untouched.
     int FindByName(std::string_view name, Record& out) const {
+        return FindFirst([name](const std::string& stored) { return TextCodec::EqualsNoCase(stored, name); }, out);
+    }
+    // First record whose name satisfies matches, copied into out: 1; none: 0, out
+    // untouched.
+    template <class Match>
+    int FindFirst(Match matches, Record& out) const {
         std::lock_guard lock(m_lock);
         for (const Record& record : m_records) {
-            if (TextCodec::EqualsNoCase(record.name, name)) {
+            if (matches(record.name)) {
                 out = record;
                 return 1;
             }

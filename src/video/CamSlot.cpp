@@ -6,6 +6,10 @@
 
 std::string SlotName(std::string_view name) { return TextCodec::Truncate(name, SlotFill::kMaxName); }
 
+bool SlotNamesEqualNoCase(std::string_view a, std::string_view b) {
+    return TextCodec::EqualsNoCase(SlotName(a), SlotName(b));
+}
+
 std::string CAMSLOT::Name() const {
     std::lock_guard lock(m_textLock);
     return m_name;

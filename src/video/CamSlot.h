@@ -77,6 +77,10 @@ struct SlotFill {
 // are looked up in slots (and on their screens' captions) in this form, so that a
 // longer name from an older file finds the slot it was connected in.
 std::string SlotName(std::string_view name);
+// Whether two camera names are one name as slots hold them, ignoring case; names of 36
+// bytes or fewer compare whole. Records kept by camera name (presets) are found this
+// way, so that a camera and its slot find the same record.
+bool SlotNamesEqualNoCase(std::string_view a, std::string_view b);
 
 // What a network connect copies from the camera record and its model. The record
 // counter is the one the caller keeps for this camera. nullopt when the record's

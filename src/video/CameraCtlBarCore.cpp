@@ -699,19 +699,3 @@ void CCameraCtlBarCore::SavePollMarks() {
     theNetworkCamera->SetDataLater(m_cameras);
     Publish();
 }
-
-void CCameraCtlBarCore::PostPollMark(int number, int status) {
-    UserNotices().PostCall([number, status] {
-        if (!theCameraCtlBarCore.Exists()) return;
-        theCameraCtlBarCore->SetPollMark(number, status);
-        theCameraCtlBarCore->SavePollMarks();
-    });
-}
-
-void CCameraCtlBarCore::PostPollFlags(int number, int flag) {
-    UserNotices().PostCall([number, flag] {
-        if (!theCameraCtlBarCore.Exists()) return;
-        theCameraCtlBarCore->SetPollFlags(number, flag);
-        theCameraCtlBarCore->SavePollMarks();
-    });
-}

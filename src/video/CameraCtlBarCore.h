@@ -108,9 +108,6 @@ public:
     // Saves the list when marks have changed since the last save, on the camera store's
     // own thread (the window never waits for the disk).
     void SavePollMarks();
-    // A mark and its save from any thread: run on the user-interface thread.
-    static void PostPollMark(int number, int status);
-    static void PostPollFlags(int number, int flag);
 
     // The working lists. The model and preset lists may be edited in place by their
     // dialogs, which then save them.

@@ -98,7 +98,12 @@ void CameraStreamSink::OnStart(CAMSLOT& slot) {
     m_p = static_cast<int>(std::min((rate + 1) * post, static_cast<long long>(INT_MAX)));
     m_ring.assign(static_cast<std::size_t>(m_n) + 2, RingFrame{});
     m_bitmapEntry = -1;
-    if (theCameraPreSet.Exists()) m_presetFound = theCameraPreSet->GetPreSet(slot.Name(), m_preset) == 1;
+    if (theCameraPreSet.Exists()) {
+        // The record is kept under the camera's whole name, which a slot may hold cut.
+        const std::string name = slot.Name();
+        const auto sameCamera = [&name](const std::string& stored) { return SlotNamesEqualNoCase(stored, name); };
+        m_presetFound = theCameraPreSet->GetPreSetWhere(sameCamera, m_preset) == 1;
+    }
     if (m_presetFound) {
         for (int z = 0; z < PresetZones::kZones; ++z) {
             m_zones.defined[z] = m_preset.defined[z];

@@ -70,6 +70,11 @@ public:
     // Standard Base64 with "=" padding and CR LF after every 300 characters.
     static std::string Base64Encode(const void* data, std::size_t length);
 
+    // Where OpenRequest's connect errors go: folded by this log (which outlives the
+    // object's requests), or nullptr for one line each. The receive loop folds into
+    // a log of its own.
+    void SetConnectErrorLog(FoldedLog* log) { m_connectErrors = log; }
+
     // The receive loop of a connected network camera: runs on the slot until a stop is
     // requested or the reply's headers run over, handing frames to the sink. Returns
     // with the socket closed; the caller frees the slot.
@@ -82,5 +87,5 @@ private:
 
     HttpTimeouts m_timeouts;
     SocketWaker* m_waker;
-    FoldedLog* m_connectErrors = nullptr;  // set while the receive loop runs
+    FoldedLog* m_connectErrors = nullptr;
 };

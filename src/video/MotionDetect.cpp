@@ -109,8 +109,15 @@ int CMotionDetect::CheckZones(const std::uint8_t* current, std::size_t currentSi
             zn.top = zn.top * height / 240;
             zn.bottom = zn.bottom * height / 240;
         }
-        // Clamped to the picture (columns 0 to width - 1, rows up to height), so that a
-        // rectangle from a hand-edited file measures what it covers and its area fits.
+        // Clamped to the picture (columns 0 to width - 1, rows up to height; rows count
+        // from 1 at the top), so that a rectangle from a hand-edited file measures what
+        // it covers and its area fits. One that covers no pixel of it is empty.
+        if (zn.right < 0 || zn.left > width - 1 || zn.bottom < 1 || zn.top > height) {
+            zn.counted = false;
+            zn.left = zn.top = 0;
+            zn.right = zn.bottom = -1;
+            continue;
+        }
         for (long long* x : {&zn.left, &zn.right}) *x = std::clamp<long long>(*x, 0, width - 1);
         for (long long* y : {&zn.top, &zn.bottom}) *y = std::clamp<long long>(*y, 0, height);
     }

@@ -45,7 +45,7 @@ bool ShownLately(const std::string& name, int interval) {
 
 }  // namespace
 
-CPoling::CPoling() : m_alivePort(AliveDatagram::Port()) {}
+CPoling::CPoling() : m_alivePort(AliveDatagram::Port()), m_connectErrors(Log) {}
 
 CPoling::~CPoling() { Stop(); }
 
@@ -80,6 +80,7 @@ void CPoling::Stop() {
     std::lock_guard lock(m_threadsMutex);
     for (std::thread* t : {&m_notifyThread, &m_pollThread, &m_mailThread})
         if (t->joinable()) t->join();
+    m_connectErrors.FlushAll();
     if (m_sntp) m_sntp->Stop();
 }
 
@@ -111,10 +112,11 @@ void CPoling::TickPoll() {
     FrameReports::SetPollingTime(m_pollCountdown, g_Settings.POLINGTIME);
 }
 
-int CPoling::Probe(const PollTarget& target, int retries, int timeout, SocketWaker& waker) const {
+int CPoling::Probe(const PollTarget& target, int retries, int timeout, SocketWaker& waker) {
     if (m_prober) return m_prober(target, retries, timeout, waker);
     if (!target.addressValid || target.port < 1 || target.port > 65535) return 1;
     CHttp http(m_timeouts, &waker);
+    http.SetConnectErrorLog(&m_connectErrors);
     return http.SendCommandRetry(target.address, static_cast<std::uint16_t>(target.port), retries, timeout, target.user,
                                  target.password, target.path);
 }
@@ -141,6 +143,7 @@ void CPoling::NodePoling(int retries, int timeout, int interval) {
             if (thePoling.Exists()) thePoling->ApplyPollResult(number, address, port, answered);
         });
     }
+    m_connectErrors.Flush(Clock::Current().SteadyNow());  // the counts of the minutes that have ended
     // The marks of the whole pass, in one save (at a stop, the exit steps save them).
     if (!m_stopped.load())
         UserNotices().PostCall([] {

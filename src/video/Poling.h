@@ -12,9 +12,12 @@
 // the user-interface thread, which sets the marks, writes the log lines and raises the
 // events (ApplyPollResult). A camera deleted or edited meanwhile is left
 // alone. The marks of a pass are saved once, after its last result (EndPollPass).
+// The probes' connect errors are folded across passes: a camera that stays down logs
+// its line once, then a count a minute.
 // Stop() ends and joins every thread of the service (poll, alive, mail).
 // The datagram and its port: platform/AliveDatagram.h.
 
+#include "app/FoldedLog.h"
 #include "platform/Global.h"
 #include "platform/SocketWaker.h"
 #include "platform/Socket.h"
@@ -105,7 +108,7 @@ private:
     void NodePoling(int retries, int timeout, int interval);
     void NotifyThread();
     void MailSendThread();
-    int Probe(const PollTarget& target, int retries, int timeout, SocketWaker& waker) const;
+    int Probe(const PollTarget& target, int retries, int timeout, SocketWaker& waker);
 
     CCameraCtlBarCore* m_bar = nullptr;
     int m_retry = 0;
@@ -137,6 +140,7 @@ private:
     std::function<void()> m_mailPass;
     std::uint16_t m_alivePort;
     HttpTimeouts m_timeouts;
+    FoldedLog m_connectErrors;  // the probes', across passes
 };
 
 extern Global<CPoling> thePoling;

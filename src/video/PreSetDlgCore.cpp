@@ -6,6 +6,7 @@
 #include "platform/DialogNumbers.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
+#include "video/CamSlot.h"
 #include "video/CamSlotTable.h"
 #include "video/CameraCtlBarCore.h"
 #include "video/CameraThreads.h"
@@ -70,7 +71,9 @@ bool CPreSetDlgCore::OnInitDialog(int cameraRow) {
 
     m_areas.SetOwner(SnapshotPicture::kWidth, SnapshotPicture::kHeight);
     CPreSet found;
-    if (theCameraPreSet.Exists() && theCameraPreSet->GetPreSet(camera.name, found) == 1) {
+    // Found as the camera's slot finds it, so that the zones edited are those it uses.
+    const auto sameCamera = [&camera](const std::string& stored) { return SlotNamesEqualNoCase(stored, camera.name); };
+    if (theCameraPreSet.Exists() && theCameraPreSet->GetPreSetWhere(sameCamera, found) == 1) {
         m_record = found;
         for (int z = 0; z < CPreSet::kAreas; ++z) {
             m_areas.SetArea(z, found.defined[z], found.left[z], found.top[z], found.right[z], found.bottom[z]);
@@ -410,7 +413,7 @@ void CPreSetDlgCore::SaveRecord(const Fields& fields, int runTime) {
 
     std::vector<CPreSet>& presets = m_bar.Presets();
     auto it = std::find_if(presets.begin(), presets.end(),
-                           [this](const CPreSet& p) { return TextCodec::EqualsNoCase(p.name, m_cameraName); });
+                           [this](const CPreSet& p) { return SlotNamesEqualNoCase(p.name, m_cameraName); });
     if (it == presets.end()) {
         presets.push_back(m_record);
     } else {

@@ -907,10 +907,11 @@ TEST_F(CameraCtlBarCoreTest, PollMarksAreKeyedByCameraNumberAndSaved) {
     Add("Yard", 80);
     const int yard = Core().Cameras()[1].number;
 
-    CCameraCtlBarCore::PostPollMark(yard, 0x12);
-    CCameraCtlBarCore::PostPollFlags(yard, 0x800);
-    CCameraCtlBarCore::PostPollMark(999, 0x12);  // a camera deleted meanwhile
-    for (auto& call : DefaultUserNotices().TakeCalls()) call();
+    // As the poll's results apply them, then the pass's one save.
+    Core().SetPollMark(yard, 0x12);
+    Core().SetPollFlags(yard, 0x800);
+    Core().SetPollMark(999, 0x12);  // a camera deleted meanwhile
+    Core().SavePollMarks();
     theNetworkCamera->FinishSaves();
     EXPECT_TRUE(Core().RowMarked(1));
     EXPECT_FALSE(Core().RowMarked(0));

@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 #include "cameras/CameraPreSet.h"
+#include "platform/TextCodec.h"
 #include "video/CamSlot.h"
 #include "video/Div.h"
 #include "video/PixelPool.h"
@@ -82,9 +83,9 @@ struct SinkOnAClock : ::testing::Test {
         if (theCameraPreSet.Exists()) theCameraPreSet.Destroy();
     }
 
-    void Start(const std::function<void(CamSlotConfig&)>& configure, int screen = 0) {
+    void Start(const std::function<void(CamSlotConfig&)>& configure, int screen = 0, const std::string& name = "cam1") {
         SlotFill f;
-        f.name = "cam1";
+        f.name = name;
         f.screen = screen;
         f.config.address = {127, 0, 0, 1};
         f.config.port = 8080;
@@ -126,14 +127,17 @@ struct SinkOnAClock : ::testing::Test {
         return drawn;
     }
     // A camera whose zone 0 (the whole picture) moves to preset, compared at 10 frames a
-    // second with sensitivity 10, its detector ready after 13 s of a still scene.
-    void StartWithReadyZone(int preset) {
-        UseWholePictureZone("cam1", preset);
-        Start([](CamSlotConfig& c) {
-            c.recordMode = 2;
-            c.recordRate = 10;
-            c.sensitivity = 10;
-        });
+    // second with sensitivity 10, its detector ready after 13 s of a still scene. The
+    // preset record is stored under `stored`, the camera connected as `camera`.
+    void StartWithReadyZone(int preset, const std::string& stored = "cam1", const std::string& camera = "cam1") {
+        UseWholePictureZone(stored, preset);
+        Start(
+            [](CamSlotConfig& c) {
+                c.recordMode = 2;
+                c.recordRate = 10;
+                c.sensitivity = 10;
+            },
+            0, camera);
         FeedUntil(A(), 100, 13000);
     }
     std::vector<mjp::Frame> Recorded() const {
@@ -286,6 +290,34 @@ TEST_F(SinkOnAClock, TheFifthMoveInARowResetsTheZoneDetector) {
     ASSERT_EQ(presets.size(), want.size() + 1);
     EXPECT_EQ(presets.back(), move[0]);
     EXPECT_EQ(alarms, 5);
+}
+
+// The zones are found under the name the camera is stored with (and the preset dialog
+// stores them with), ignoring case, also when its slot holds the name cut to 36 bytes.
+TEST_F(SinkOnAClock, ZonesAreFoundUnderTheCamerasWholeName) {
+    const std::string longName = std::string(36, 'g') + "ate1";       // 40 bytes; the slot holds 36
+    const std::string kanaAtTheCut = std::string(35, 'g') + Mb("門");  // 37 bytes; the slot holds 35
+    struct Case {
+        const char* what;
+        std::string stored, camera;
+        bool moves;
+    } cases[] = {
+        {"another letter case", "CAM1", "cam1", true},
+        {"a 40-byte name", longName, longName, true},
+        {"a 40-byte name in another case", "G" + longName.substr(1), longName, true},
+        {"a double-byte character across the cut", kanaAtTheCut, kanaAtTheCut, true},
+        {"a longer name is another camera's", "cam12", "cam1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presets.clear();
+        StartWithReadyZone(3, c.stored, c.camera);
+        Feed(B());  // a quarter of the picture changes
+        EXPECT_EQ(presets, c.moves ? std::vector<std::string>{"Set?Func=PresetCnt&Kind=3"} : std::vector<std::string>{});
+        sink->OnEnd(slot);
+        sink.reset();
+        theCameraPreSet.Destroy();
+    }
 }
 
 // While the preset dialog is open a zone hit moves nothing and plays nothing, but

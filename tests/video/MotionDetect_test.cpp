@@ -236,6 +236,7 @@ TEST(MotionDetect, ZonesScalePerAxis) {
 // the part of the picture they cover (their area never overflows), and an inverted one
 // still 0 %. Rows count from 1 at the top, so a zone from the top edge down has one row
 // more than the picture (as the dialog's own zone over the whole picture has): 99 %.
+// A zone wholly outside the picture covers nothing and measures 0 %.
 TEST(MotionDetect, ZonesBeyondThePictureMeasureWhatTheyCover) {
     constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
     struct Case {
@@ -247,7 +248,13 @@ TEST(MotionDetect, ZonesBeyondThePictureMeasureWhatTheyCover) {
         {"the int limits across, one row", kMin, 5, kMax, 5, 100},
         {"beyond every edge", -1000, -1000, 1000, 1000, 99},
         {"inverted at the limits", kMax, kMax, kMin, kMin, 0},
-        {"wholly left of the picture", kMin, 0, -1, 239, 99},  // clamped to the first column
+        {"from left of the picture into it", kMin, 0, 9, 239, 99},
+        {"wholly left of the picture", kMin, 0, -1, 239, 0},
+        {"wholly right of the picture", 320, 0, kMax, 239, 0},
+        {"wholly above the picture", 0, kMin, 319, -1, 0},
+        {"wholly below the picture", 0, 241, 319, kMax, 0},
+        {"the last row only", 0, 240, 319, kMax, 100},
+        {"the last column only", 319, 0, kMax, 239, 99},
     };
     for (int width : {320, 640}) {
         const int height = width * 3 / 4;

@@ -25,6 +25,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -593,6 +594,37 @@ TEST_F(PolingTest, RealProbesOfAStreamingCameraA401AndAClosedPort) {
         << streaming.Requests()[0];
     ASSERT_TRUE(locked.WaitRequests(1));
     EXPECT_EQ(ApplicationLogText().find("wrong-password"), std::string::npos) << "credentials never reach the log";
+}
+
+// A camera that refuses connections, polled every second with one retry: its connect
+// error is logged once, then counted once a minute while it goes on, and the count so
+// far is written when the service stops.
+TEST_F(PolingTest, ACameraThatStaysDownLogsItsConnectErrorOnceAndThenACountAMinute) {
+    FakeClock clock;
+    FakeCamera closed({"--behaviour", "refuse"});
+    Register({Camera(1, "A", closed.Port())});
+    g_Settings.POLINGTIME = 1;
+    g_Settings.RETRY = 1;  // two attempts a pass
+    thePoling->SetHttpTimeouts({2s, 20ms});
+    StartService();
+    const std::string error = StrFormat("CHttp: Connect Error (connect) = %d [node=127.0.0.1:%d]", ECONNREFUSED, closed.Port());
+    const auto lines = [&] { return CountLogLines(error); };
+    const auto counts = [](int n) { return CountLogLines(StrFormat("(%d more in the last minute)", n)); };
+    const int before = lines();
+    for (int pass = 0; pass < 30; ++pass) {
+        Pass();
+        clock.Advance(1s);
+    }
+    EXPECT_EQ(lines() - before, 1);
+    EXPECT_EQ(Stored(StoredCameras(), 1)->status, 0x12);
+    clock.Advance(30s);  // the minute since the first line has ended
+    Pass();
+    EXPECT_EQ(lines() - before, 2);
+    EXPECT_EQ(counts(59), 1) << "the 30 passes' other 59 attempts";
+    Pass();
+    thePoling->Stop();
+    EXPECT_EQ(lines() - before, 3);
+    EXPECT_EQ(counts(4), 1) << "the last two passes' attempts";
 }
 
 TEST_F(PolingTest, StopEndsALongPassAtOnce) {
