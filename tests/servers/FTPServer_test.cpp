@@ -13,6 +13,7 @@
 #include "servers/FTPServer.h"
 #include "support/MjpReader.h"
 #include "video/CamSlotTable.h"
+#include "video/Div.h"
 #include "video/RecordFile.h"
 #include "video/SaveErrorMarks.h"
 #include "video/ScreenState.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -507,19 +509,44 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
 }
 
+// The error is told once while other writers record into their own good folders
+// between the uploads.
 TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
     UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    const std::string other = tree.root + "/other";
+    std::filesystem::create_directory(other);
+    Account("cam2", "pw", other, other + "/m");
+    std::filesystem::create_directory(other + "/m");
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
     c.Reply();
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    RawFtpClient second(s.Port());
+    second.Reply();
+    ASSERT_TRUE(second.LogIn("cam2", "pw"));
+    CAMSLOT camera;
+    camera.SetName("door");
     // The hour's file in home is a folder: it cannot be opened; the mirror still records.
     std::filesystem::create_directory(HomeFile(tree.home));
     const int logged = LogCount("CFTPDataSocket: FTP Up file open error (home)");
     EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
-    EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    const std::function<void()> otherWriters[] = {
+        [&] { EXPECT_EQ(PassiveStore(second, Picture(2000)), "226 Transfer complete"); },
+        [&] {
+            const std::string jpeg = Picture(1000);
+            EXPECT_EQ(CDiv::SaveJpeg(other, other + "/m", "door", reinterpret_cast<const std::uint8_t*>(jpeg.data()),
+                                     jpeg.size(), 0, camera),
+                      0);
+        },
+    };
+    for (const std::function<void()>& write : otherWriters) {
+        write();
+        EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    }
     EXPECT_EQ(LogCount("CFTPDataSocket: FTP Up file open error (home)"), logged + 1);
-    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false).frames.size(), 2u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false).frames.size(), 3u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(other + "/cam2_20260315_10.mjp"), false).frames.size(), 1u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(other + "/door_20260315_10.mjp")).frames.size(), 1u);
     // With the mirror gone too nothing can be recorded.
     std::filesystem::remove(HomeFile(mirror));
     std::filesystem::create_directory(HomeFile(mirror));
