@@ -186,10 +186,14 @@ bool SameFolder(const std::string& a, const std::string& b) {
 std::optional<std::string> RecordingFolderText(const std::string& cp932) {
     fs::path folder;
     if (RecordingFolder(cp932, 1, folder) != FolderProblem::None) return std::nullopt;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return std::nullopt;
     return TextCodec::FromFsName(folder.string());
+}
+
+bool MakeRecordingFolder(const std::string& cp932) {
+    std::error_code ec;
+    const fs::path path = TextCodec::ToFsName(cp932);
+    fs::create_directories(path, ec);
+    return !ec && fs::is_directory(path, ec);
 }
 
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s) {
@@ -251,11 +255,8 @@ std::optional<OptionRefusal> SaveOptionDir(const OptionDirInput& in, SettingsBlo
 std::optional<OptionRefusal> MakeRecordingFolders(const SettingsBlock& s) {
     for (const FolderSlot& slot : kFolders) {
         const std::string& folder = s.*slot.setting;
-        if (folder.empty()) continue;
-        std::error_code ec;
-        const fs::path path = TextCodec::ToFsName(folder);
-        fs::create_directories(path, ec);
-        if (ec || !fs::is_directory(path, ec)) return OptionRefusal{slot.field, Mb(slot.label) + Mb("を作成できませんでした。")};
+        if (!folder.empty() && !MakeRecordingFolder(folder))
+            return OptionRefusal{slot.field, Mb(slot.label) + Mb("を作成できませんでした。")};
     }
     return std::nullopt;
 }

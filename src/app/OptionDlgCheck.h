@@ -61,8 +61,11 @@ struct OptionOpInput {
 
 // The stored form of a recording folder as typed (CP932): absolute, not "/", without
 // "." or ".." steps and a trailing '/', at most kMaxRecordingFolder bytes, a directory
-// that exists or is made with its parents now; nullopt when it cannot be one.
+// that exists or can be made; nullopt when it cannot be one. Nothing is made.
 std::optional<std::string> RecordingFolderText(const std::string& cp932);
+// Makes a stored folder (CP932) with its parents when it is missing; false when it is
+// no directory afterwards.
+bool MakeRecordingFolder(const std::string& cp932);
 
 // Each returns nullopt when every value passed; the values before a refusal stay stored.
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s);

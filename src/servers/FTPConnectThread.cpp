@@ -6,16 +6,14 @@
 #include "servers/FTPControlSocket.h"
 #include "servers/FTPDataSocket.h"
 #include "servers/FTPDataSocketA.h"
-#include "servers/FTPServer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
-CFTPConnectThread::CFTPConnectThread(CFTPServer& server, Socket control, const IPv4Endpoint& peer, SocketWaker& waker)
-    : m_server(server), m_control(std::move(control)), m_peer(peer), m_waker(waker),
-      m_lastActivity(Clock::Current().SteadyNow()) {}
+CFTPConnectThread::CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer)
+    : m_host(std::move(host)), m_control(std::move(control)), m_peer(peer), m_lastActivity(Clock::Current().SteadyNow()) {}
 
 CFTPConnectThread::~CFTPConnectThread() {
     if (m_thread.joinable()) m_thread.join();
@@ -31,6 +29,24 @@ bool CFTPConnectThread::WaitDone(std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
+bool CFTPConnectThread::Abandon() {
+    std::lock_guard lock(m_endLock);
+    if (m_done.load(std::memory_order_relaxed)) return false;
+    m_abandoned = true;
+    m_thread.detach();
+    return true;
+}
+
+void CFTPConnectThread::Finish() {
+    bool abandoned = false;
+    {
+        std::lock_guard lock(m_endLock);
+        m_done.store(true, std::memory_order_release);
+        abandoned = m_abandoned;
+    }
+    if (abandoned) delete this;  // nothing else holds it now
+}
+
 bool CFTPConnectThread::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = m_control.Send(bytes.data(), bytes.size());
@@ -44,7 +60,7 @@ void CFTPConnectThread::NoteActivity() { m_lastActivity = Clock::Current().Stead
 
 std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) {
     auto data = std::make_unique<CFTPDataSocket>(owner, m_peer.address);
-    if (!data->Listen(m_local.address, &m_waker)) return nullptr;
+    if (!data->Listen(m_local.address, &m_host->Waker())) return nullptr;
     port = data->Port();
     return data;
 }
@@ -52,39 +68,39 @@ std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControl
 std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
                                                                      ConnectStart& result) {
     auto data = std::make_unique<CFTPDataSocketA>(owner);
-    result = data->Connect(to, &m_waker);
+    result = data->Connect(to, &m_host->Waker());
     return data;
 }
 
 void CFTPConnectThread::Run() {
     m_threadId = static_cast<unsigned>(::gettid());
     m_control.LocalEndpoint(m_local);
-    const FtpServerOptions& options = m_server.Options();
+    const FtpServerOptions& options = m_host->Options();
     m_control.SetTimeouts(options.replyTimeout, options.replyTimeout);
     m_control.SetNoDelay();  // a reply right behind another is not held back
     const std::string peer = IPv4Text(m_peer.address);
-    m_server.AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
+    m_host->AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
     {
-        CFTPControlSocket control(m_server, *this);
-        if (m_server.IsMaxUsers())
+        CFTPControlSocket control(*m_host, *this);
+        if (m_host->IsMaxUsers())
             control.SendResponse("421 Too many users are connected, please try again later.");
-        else if (control.SendResponse("220 " + m_server.GetWelcomeMessage()))
+        else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
             Serve(control);
     }
     m_control.Close();
-    m_server.AddTraceLine(StrFormat("[%u] Client disconnected from %s.", m_threadId, peer.c_str()));
-    m_server.SessionEnded();
-    m_done.store(true, std::memory_order_release);
+    m_host->AddTraceLine(StrFormat("[%u] Client disconnected from %s.", m_threadId, peer.c_str()));
+    m_host->SessionEnded();
+    Finish();
 }
 
 void CFTPConnectThread::Serve(CFTPControlSocket& control) {
-    const FtpServerOptions& options = m_server.Options();
+    const FtpServerOptions& options = m_host->Options();
     char block[4096];
     while (!m_closed && !control.Closed()) {
         pollfd fds[4] = {};
         IFtpDataConnection* data[4] = {};
         nfds_t n = 0;
-        fds[n++] = {m_waker.WaitFd(), POLLIN, 0};
+        fds[n++] = {m_host->Waker().WaitFd(), POLLIN, 0};
         const nfds_t controlIndex = n;
         fds[n++] = {m_control.Fd(), static_cast<short>(control.PendingLines() < options.maxPendingLines ? POLLIN : 0), 0};
         for (IFtpDataConnection* d : {control.PassiveData(), control.ActiveData()}) {

@@ -2,22 +2,24 @@
 // One FTP client: a thread of its own that greets the client (or refuses it when too
 // many are connected), runs its control connection and data connections in one poll
 // loop, and ends it after the idle time-out, on QUIT, when the client closes, or when
-// the server's waker is woken. The server's connection count includes the session
-// from its accept until the thread's last step.
+// the run's waker is woken. The server's connection count includes the session from
+// its accept until the thread's last step. The session reaches its server only through
+// the link of the run that accepted it.
 
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "servers/FtpConnection.h"
+#include "servers/FtpHostLink.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
-
-class CFTPServer;
-class SocketWaker;
 
 class CFTPConnectThread : public IFtpConnection {
 public:
-    CFTPConnectThread(CFTPServer& server, Socket control, const IPv4Endpoint& peer, SocketWaker& waker);
+    // control: accepted with the link's waker.
+    CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer);
     // Joins the thread.
     ~CFTPConnectThread() override;
     CFTPConnectThread(const CFTPConnectThread&) = delete;
@@ -28,9 +30,11 @@ public:
     bool Done() const { return m_done.load(std::memory_order_acquire); }
     // Whether the thread has ended by the deadline.
     bool WaitDone(std::chrono::steady_clock::time_point deadline) const;
-    // Lets a thread that does not end run on without this object's owner: the object is
-    // left to it (only at the program's end).
-    void Abandon() { m_thread.detach(); }
+    FtpHostLink& Host() { return *m_host; }
+    // Lets a thread that has not ended run on without this object's owner: the object is
+    // left to it and goes with its last step (only once the link is cut). False when the
+    // thread has ended: the owner deletes the object as usual.
+    bool Abandon();
 
     // IFtpConnection, on the session's thread.
     bool Send(std::string_view bytes) override;
@@ -47,14 +51,17 @@ private:
     void Run();
     void Serve(CFTPControlSocket& control);
 
-    CFTPServer& m_server;
+    void Finish();
+
+    const std::shared_ptr<FtpHostLink> m_host;  // first: its waker outlives the sockets
     Socket m_control;
     IPv4Endpoint m_peer;
     IPv4Endpoint m_local;
-    SocketWaker& m_waker;
     unsigned m_threadId = 0;
     bool m_closed = false;
     Clock::SteadyPoint m_lastActivity;
+    std::mutex m_endLock;  // orders the last step and Abandon
     std::atomic<bool> m_done{false};
+    bool m_abandoned = false;
     std::thread m_thread;
 };

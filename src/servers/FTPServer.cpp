@@ -41,24 +41,25 @@ CFTPServer::CFTPServer() : m_loginLog(Log) { ApplyListenEnvironment(m_options); 
 
 CFTPServer::~CFTPServer() {
     Stop();
-    // Sessions that did not end within the stop's wait: a last wait, then they are left
-    // to run out on their own (the program is ending).
+    // Sessions that did not end within a stop's wait have had their wait: those that have
+    // ended since are joined, the others are cut off from this server and left to run
+    // out on their own (the program is ending).
     std::list<std::unique_ptr<CFTPConnectThread>> left;
     {
         std::lock_guard lock(m_threadsLock);
         left.swap(m_threads);
     }
-    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
     for (std::unique_ptr<CFTPConnectThread>& session : left) {
-        if (session->WaitDone(deadline)) continue;
-        session->Abandon();
-        session.release();
+        session->Host().Cut();
+        if (session->Abandon()) session.release();  // it deletes itself at its end
     }
 }
 
 int CFTPServer::Start() {
     if (IsActive()) return 0;
-    if (!m_listener.Listen(m_options.address, m_options.port, 5, &m_waker)) {
+    // Sessions of an earlier run keep that run's link (and its woken waker).
+    m_link = std::make_shared<FtpHostLink>(*this, m_options);
+    if (!m_listener.Listen(m_options.address, m_options.port, 5, &m_link->Waker())) {
         Log(StrFormat("FTP Server failed to listen on port %d", m_options.port));
         return 0;
     }
@@ -77,7 +78,7 @@ int CFTPServer::Start() {
 
 void CFTPServer::Stop() {
     if (!m_running.exchange(0, std::memory_order_acq_rel)) return;
-    m_waker.Wake();
+    m_link->Waker().Wake();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     m_listener.Close();
     // Every session has the stop's wait from the wake to end; one that is held up
@@ -101,7 +102,6 @@ void CFTPServer::Stop() {
         std::lock_guard lock(m_threadsLock);
         m_threads.splice(m_threads.end(), sessions);
     }
-    m_waker.Reset();
     m_loginLog.FlushAll();
     m_clients.Clear();
     Changed();
@@ -158,7 +158,7 @@ std::string CFTPServer::CameraLoginUser() { return SettingsSnapshot()->FTPCAMUSE
 
 void CFTPServer::AcceptLoop() {
     for (;;) {
-        pollfd fds[2] = {{m_listener.Fd(), POLLIN, 0}, {m_waker.WaitFd(), POLLIN, 0}};
+        pollfd fds[2] = {{m_listener.Fd(), POLLIN, 0}, {m_link->Waker().WaitFd(), POLLIN, 0}};
         // Wakes each tick for the counts of failed logins whose minute is over.
         if (::poll(fds, 2, static_cast<int>(m_options.tick.count())) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
@@ -170,11 +170,12 @@ void CFTPServer::AcceptLoop() {
 void CFTPServer::Accept() {
     Socket control;
     IPv4Endpoint peer;
-    while (m_listener.Accept(control, peer, &m_waker)) {
+    SocketWaker& waker = m_link->Waker();
+    while (m_listener.Accept(control, peer, &waker)) {
         ReapEnded();
         // Counted from here to the session's last step, so the limit sees it at once.
         m_connections.fetch_add(1, std::memory_order_acq_rel);
-        auto session = std::make_unique<CFTPConnectThread>(*this, std::move(control), peer, m_waker);
+        auto session = std::make_unique<CFTPConnectThread>(m_link, std::move(control), peer);
         try {
             session->Start();
         } catch (const std::system_error&) {
@@ -189,7 +190,7 @@ void CFTPServer::Accept() {
     const int error = m_listener.LastError();
     // Out of descriptors and the like: a pause, so the pending connection does not spin the loop.
     if (error != EAGAIN && error != EWOULDBLOCK && error != ECANCELED && error != ECONNABORTED)
-        m_waker.Sleep(std::chrono::milliseconds(100));
+        waker.Sleep(std::chrono::milliseconds(100));
 }
 
 void CFTPServer::ReapEnded() {

@@ -7,13 +7,15 @@
 // Start, Stop and SetCtlBar are called on the user-interface thread; the rest on any.
 // Stop wakes every session at once and joins each that ends within its wait (5 s from
 // the wake); one held up outside its sockets is joined later, and only its end is left.
+// Sessions reach the server through a link of their run (FtpHostLink), which the
+// server cuts when it goes; a session still held up then is left to end on its own.
 
 #include "app/FoldedLog.h"
 #include "platform/Global.h"
 #include "platform/Socket.h"
-#include "platform/SocketWaker.h"
 #include "servers/FTPUserManager.h"
 #include "servers/FtpClientList.h"
+#include "servers/FtpHostLink.h"
 #include "servers/FtpServerOptions.h"
 #include "servers/FtpSessionHost.h"
 
@@ -67,7 +69,7 @@ public:
     std::string StatusText() const;
     std::string GetWelcomeMessage() const { return kWelcome; }
 
-    // A session's last step.
+    // A session's last step (through its link).
     void SessionEnded() { m_connections.fetch_sub(1, std::memory_order_acq_rel); }
 
     // IFtpSessionHost
@@ -89,8 +91,10 @@ private:
 
     CFTPUserManager m_users;
     FtpServerOptions m_options;
+    // The run's options and waker, shared with its sessions: made by each start. Before
+    // the listener, whose socket the waker holds.
+    std::shared_ptr<FtpHostLink> m_link;
     ListenSocket m_listener;
-    SocketWaker m_waker;
     std::thread m_acceptThread;
     std::mutex m_threadsLock;
     std::list<std::unique_ptr<CFTPConnectThread>> m_threads;

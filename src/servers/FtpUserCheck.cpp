@@ -27,3 +27,9 @@ FtpUserCheckResult CheckFtpUserDlg(const FtpUserDlgInput& in, const std::vector<
     if (!mirror) return Refuse("ミラーディレクトリを正しく入力してください。", FtpUserDlgField::MirrorDir);
     return {true, {}, FtpUserDlgField::None, *home, *mirror};
 }
+
+std::optional<std::string> MakeFtpUserFolders(const CUser& user) {
+    if (!user.homeDir.empty() && !MakeRecordingFolder(user.homeDir)) return Mb("ホームディレクトリを作成できませんでした。");
+    if (!user.mirrorDir.empty() && !MakeRecordingFolder(user.mirrorDir)) return Mb("ミラーディレクトリを作成できませんでした。");
+    return std::nullopt;
+}

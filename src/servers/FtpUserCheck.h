@@ -2,7 +2,8 @@
 // What the FTP account dialog's OK checks, in order, without the window: the name
 // (it names the account's recording files, so it must be one that cannot leave their
 // folders), that no other account has it, that there is a password, and the home and
-// the optional mirror folder, taken as the option dialog takes recording folders.
+// the optional mirror folder, taken as the option dialog takes recording folders. The
+// checks make nothing: the folders are made once the account is stored.
 
 #include "servers/User.h"
 
@@ -26,6 +27,10 @@ struct FtpUserCheckResult {
 
 // editedIndex: the account being edited in users, -1 for a new one.
 FtpUserCheckResult CheckFtpUserDlg(const FtpUserDlgInput& input, const std::vector<CUser>& users, int editedIndex);
+
+// Makes the stored account's folders that are missing, home first; the error box's
+// text (CP932) naming the first that cannot be made, nullopt when both are there.
+std::optional<std::string> MakeFtpUserFolders(const CUser& user);
 
 // The text of the duplicate-name refusal.
 std::string DuplicateUserText();

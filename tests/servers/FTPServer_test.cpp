@@ -13,6 +13,7 @@
 #include "servers/FTPServer.h"
 #include "support/MjpReader.h"
 #include "video/CamSlotTable.h"
+#include "video/Div.h"
 #include "video/RecordFile.h"
 #include "video/SaveErrorMarks.h"
 #include "video/ScreenState.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -116,6 +119,28 @@ protected:
         return c.Reply();
     }
     std::string HomeFile(const std::string& dir) const { return dir + "/cam1_20260315_10.mjp"; }
+    // A passive upload of c held up outside its sockets (by the home file's lock, as by
+    // a disk that does not answer) until the returned thread is asked to stop; it lets go
+    // by itself after 5 s, so that a build whose stop waits without end ends the test.
+    std::jthread HoldUpAnUpload(RawFtpClient& c) {
+        const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        std::jthread holder([lock, held](std::stop_token stop) {
+            std::lock_guard guard(*lock);
+            *held = true;
+            for (int i = 0; i < 500 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
+        });
+        EXPECT_TRUE(testenv::WaitFor([&] { return held->load(); }));
+        const int data = ftptest::ConnectTo(c.Pasv());
+        EXPECT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
+        ftptest::SendAllAndClose(data, Picture(3000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
+        return holder;
+    }
+    static std::size_t ThreadCount() {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+    }
 
     ftptest::HomeTree tree;
     std::string mirror;
@@ -179,20 +204,7 @@ TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
     EXPECT_EQ(c.Command("RETR pipe"), "550 File not found.");
     EXPECT_EQ(c.Command("NOOP"), "200 OK");
 
-    // Held by a thread of its own; on a build whose stop waits without end it lets go
-    // after 5 s, so that the test ends.
-    const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
-    std::atomic<bool> held{false};
-    std::jthread holder([&](std::stop_token stop) {
-        std::lock_guard guard(*lock);
-        held = true;
-        for (int i = 0; i < 500 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
-    });
-    ASSERT_TRUE(testenv::WaitFor([&] { return held.load(); }));
-    const int data = ftptest::ConnectTo(c.Pasv());
-    ASSERT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
-    ftptest::SendAllAndClose(data, Picture(3000));
-    ASSERT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
+    std::jthread holder = HoldUpAnUpload(c);
     const int logged = LogCount("CFTPServer: a session did not end within the stop's wait");
     const auto begin = std::chrono::steady_clock::now();
     s.Stop();
@@ -208,6 +220,31 @@ TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
     ASSERT_EQ(s.Start(), 1);
     RawFtpClient again(s.Port());
     EXPECT_EQ(again.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
+// The server goes at once after a stop that left a held-up session, where it had
+// waited once more; the session, let go later, writes its frame and ends on its own
+// without reaching the server (a sanitizer build sees any use of it).
+TEST_F(FtpServerTest, TheServerGoesAtOnceAfterAStopThatLeftAHeldUpSession) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    options.stopWait = 1s;
+    const std::size_t threads = ThreadCount();
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    std::jthread holder = HoldUpAnUpload(c);
+    s.Stop();
+    const auto begin = std::chrono::steady_clock::now();
+    server.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 300ms);
+    holder.request_stop();
+    holder.join();
+    ASSERT_TRUE(testenv::WaitFor([&] { return ThreadCount() == threads; }));
+    // The session's last steps read this clock (under its lock): what the session did
+    // comes before what follows, for the thread checker too.
+    clock.SteadyNow();
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(tree.home)), false).frames.size(), 1u);
 }
 
 TEST_F(FtpServerTest, PortInUseIsReportedAndTheServerStaysStopped) {
@@ -507,19 +544,44 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
 }
 
+// The error is told once while other writers record into their own good folders
+// between the uploads.
 TEST_F(FtpServerTest, UploadWhoseFilesCannotBeOpenedIsRefusedAndLoggedOnce) {
     UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    const std::string other = tree.root + "/other";
+    std::filesystem::create_directory(other);
+    Account("cam2", "pw", other, other + "/m");
+    std::filesystem::create_directory(other + "/m");
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
     c.Reply();
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    RawFtpClient second(s.Port());
+    second.Reply();
+    ASSERT_TRUE(second.LogIn("cam2", "pw"));
+    CAMSLOT camera;
+    camera.SetName("door");
     // The hour's file in home is a folder: it cannot be opened; the mirror still records.
     std::filesystem::create_directory(HomeFile(tree.home));
     const int logged = LogCount("CFTPDataSocket: FTP Up file open error (home)");
     EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
-    EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    const std::function<void()> otherWriters[] = {
+        [&] { EXPECT_EQ(PassiveStore(second, Picture(2000)), "226 Transfer complete"); },
+        [&] {
+            const std::string jpeg = Picture(1000);
+            EXPECT_EQ(CDiv::SaveJpeg(other, other + "/m", "door", reinterpret_cast<const std::uint8_t*>(jpeg.data()),
+                                     jpeg.size(), 0, camera),
+                      0);
+        },
+    };
+    for (const std::function<void()>& write : otherWriters) {
+        write();
+        EXPECT_EQ(PassiveStore(c, Picture(2000)), "226 Transfer complete");
+    }
     EXPECT_EQ(LogCount("CFTPDataSocket: FTP Up file open error (home)"), logged + 1);
-    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false).frames.size(), 2u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(HomeFile(mirror)), false).frames.size(), 3u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(other + "/cam2_20260315_10.mjp"), false).frames.size(), 1u);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(other + "/door_20260315_10.mjp")).frames.size(), 1u);
     // With the mirror gone too nothing can be recorded.
     std::filesystem::remove(HomeFile(mirror));
     std::filesystem::create_directory(HomeFile(mirror));

@@ -150,8 +150,10 @@ TEST(FtpUserDlgCheck, RefusesInOrderNameDuplicatePassword) {
 }
 
 // The folders are taken as the option dialog takes recording folders, so that a file
-// has one spelling: absolute, not "/", normal, made when missing; the mirror may be empty.
-TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndMadeWhenMissing) {
+// has one spelling: absolute, not "/", normal, missing ones that can be made; the
+// mirror may be empty. The check makes nothing, whatever it finds; the folders of a
+// stored account are made afterwards.
+TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndCheckedWithoutMaking) {
     const std::string root = testenv::MakeTempDir("ftpdirs");
     const std::string file = root + "/plain";
     testenv::WriteFile(file, "x");
@@ -171,9 +173,10 @@ TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndMadeWhenMissing) {
         {file, "", FtpUserDlgField::HomeDir, "", ""},
         {file + "/sub", "", FtpUserDlgField::HomeDir, "", ""},
         {std::nullopt, "", FtpUserDlgField::HomeDir, "", ""},
-        {root + "/rec", "./m", FtpUserDlgField::MirrorDir, "", ""},
-        {root + "/rec", "/", FtpUserDlgField::MirrorDir, "", ""},
-        {root + "/rec", std::nullopt, FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/new/deeper", "./m", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/new/deeper", "/", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/new/deeper", file + "/m", FtpUserDlgField::MirrorDir, "", ""},
+        {root + "/new/deeper", std::nullopt, FtpUserDlgField::MirrorDir, "", ""},
     };
     for (const Case& c : cases) {
         const std::string where = c.home.value_or("(none)") + " | " + c.mirror.value_or("(none)");
@@ -183,9 +186,22 @@ TEST(FtpUserDlgCheck, FoldersAreAbsoluteNormalAndMadeWhenMissing) {
         if (!r.ok) continue;
         EXPECT_EQ(r.homeDir, c.storedHome) << where;
         EXPECT_EQ(r.mirrorDir, c.storedMirror) << where;
-        EXPECT_TRUE(std::filesystem::is_directory(r.homeDir)) << where;
     }
-    EXPECT_TRUE(std::filesystem::is_directory(root + "/mirror/made"));
-    EXPECT_FALSE(std::filesystem::exists(root + "/rec/a"));
+    for (const char* made : {"/rec", "/new", "/m", "/mirror"}) EXPECT_FALSE(std::filesystem::exists(root + made)) << made;
+
+    // The stored account's folders are made with their parents; one that cannot be made
+    // is named.
+    CUser stored = Account("cam1", "pw");
+    stored.homeDir = root + "/new/deeper";
+    stored.mirrorDir = root + "/mirror/made";
+    EXPECT_EQ(MakeFtpUserFolders(stored), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(stored.homeDir));
+    EXPECT_TRUE(std::filesystem::is_directory(stored.mirrorDir));
+    stored.mirrorDir.clear();
+    EXPECT_EQ(MakeFtpUserFolders(stored), std::nullopt);
+    stored.mirrorDir = file + "/m";
+    EXPECT_EQ(MakeFtpUserFolders(stored), Mb("ミラーディレクトリを作成できませんでした。"));
+    stored.homeDir = file;
+    EXPECT_EQ(MakeFtpUserFolders(stored), Mb("ホームディレクトリを作成できませんでした。"));
     testenv::RemoveTree(root);
 }

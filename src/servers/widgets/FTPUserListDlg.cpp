@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "servers/FTPUserManager.h"
+#include "servers/FtpUserCheck.h"
 #include "servers/widgets/FTPUserDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
@@ -124,6 +125,10 @@ void CFTPUserListDlg::ShowUser(int index) {
 
 void CFTPUserListDlg::Save() { m_store.SetData(m_accounts); }
 
+void CFTPUserListDlg::MakeFolders(const CUser& user) {
+    if (const std::optional<std::string> unmade = MakeFtpUserFolders(user)) MessageBox::Error(this, *unmade);
+}
+
 void CFTPUserListDlg::OnAdd() {
     CFTPUserDlg dlg(m_accounts, -1, this);
     dlg.m_homeDir = g_Settings.HOMED;
@@ -137,6 +142,7 @@ void CFTPUserListDlg::OnAdd() {
     m_accounts.push_back(user);
     AddRow(user);
     Save();
+    MakeFolders(user);
     const int row = static_cast<int>(m_accounts.size()) - 1;
     m_list->setCurrentItem(m_list->topLevelItem(row));
     ShowUser(row);
@@ -162,6 +168,7 @@ void CFTPUserListDlg::OnEdit() {
     m_list->topLevelItem(row)->setText(0, QStr(user.name));
     ShowUser(row);
     Save();
+    MakeFolders(user);
 }
 
 void CFTPUserListDlg::OnDelete() {

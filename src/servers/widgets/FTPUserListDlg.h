@@ -1,7 +1,7 @@
 #pragma once
 // The FTP account list ("FTP ユーザ一覧"): shows the accounts of the FTP bar's copy and
 // adds, edits and deletes them; every change hands the whole copy to the account
-// store, which saves users.dat.
+// store, which saves users.dat, and an added or edited account's folders are made then.
 
 #include "servers/User.h"
 
@@ -41,6 +41,8 @@ private:
     int SelectedRow() const;
     void AddRow(const CUser& user);
     void Save();
+    // Makes the folders of an account once it is stored; the account stands either way.
+    void MakeFolders(const CUser& user);
 
     std::vector<CUser>& m_accounts;
     CFTPUserManager& m_store;

@@ -75,6 +75,14 @@ protected:
         if (!m_bar) m_bar = std::make_unique<CFtpCtlBar>();
         return *m_bar;
     }
+    // The accounts of users.dat as a new store reads them.
+    static std::vector<CUser> Stored() {
+        CFTPUserManager store;
+        store.SerializeFile(false);
+        std::vector<CUser> users;
+        store.GetData(users);
+        return users;
+    }
 
     std::string m_home;
     ModalCatcher m_modals;
@@ -214,14 +222,6 @@ TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
     g_Settings.HOMED = m_home + "/";
     g_Settings.MIRRORD = mirror;
     CFtpCtlBar& bar = Bar();
-    std::vector<std::string> seen;
-    auto stored = [] {
-        CFTPUserManager store;
-        store.SerializeFile(false);
-        std::vector<CUser> users;
-        store.GetData(users);
-        return users;
-    };
     OnModalDialog<CFTPUserListDlg>([&](CFTPUserListDlg& list) {
         EXPECT_EQ(list.NameField()->text(), QStringLiteral("cam1"));  // the first account shown
         EXPECT_EQ(list.PasswordField()->echoMode(), QLineEdit::Password);
@@ -263,7 +263,7 @@ TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
     bar.RunUserListDlg(nullptr);
     EXPECT_EQ(m_modals.Texts(), QStringList({QU8("設定されたユーザはすでに存在します。"), QU8("パスワードを入力してください。"),
                                              QU8("編集するユーザを選択してください。"), QU8("削除するユーザを選択してください。")}));
-    const std::vector<CUser> users = stored();
+    const std::vector<CUser> users = Stored();
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0].name, "gate");
     EXPECT_EQ(users[0].password, "newpw");
@@ -276,4 +276,58 @@ TEST_F(FtpCtlBarTest, AccountListAddsEditsAndDeletesIntoUsersDat) {
     EXPECT_EQ(bar.Accounts(), users);  // the bar's copy and the store stay one
     CUser found;
     EXPECT_EQ(theFtpServer->GetUser("DOOR", found), 1);  // logins see it at once
+}
+
+// The account dialog's checks make no folder: a refused mirror and キャンセル leave the
+// typed folders unmade. A stored account gets both; a folder that cannot be made then
+// is named, and the account stays stored.
+TEST_F(FtpCtlBarTest, AccountFoldersAreMadeOnlyOnceTheAccountIsStored) {
+    const std::string root = testenv::MakeTempDir("ftpfolders");
+    const std::string home = root + "/home/made", mirror = root + "/mirror/made", later = root + "/later";
+    auto fill = [&](CFTPUserDlg& d, const QString& mirrorText) {
+        d.NameEdit()->setText(QStringLiteral("door"));
+        d.PasswordEdit()->setText(QStringLiteral("pw"));
+        d.HomeEdit()->setText(QStr(home));
+        d.MirrorEdit()->setText(mirrorText);
+    };
+    OnModalDialog<CFTPUserListDlg>([&](CFTPUserListDlg& list) {
+        OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
+            fill(d, QStringLiteral("relative/m"));
+            d.OnOK();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_FALSE(std::filesystem::exists(root + "/home"));  // checked before the mirror, not made
+            d.MirrorEdit()->setText(QStr(mirror));
+            d.reject();
+        });
+        list.OnAdd();
+        EXPECT_EQ(list.List()->topLevelItemCount(), 2);
+        EXPECT_FALSE(std::filesystem::exists(root + "/home"));
+        EXPECT_FALSE(std::filesystem::exists(root + "/mirror"));
+        OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
+            fill(d, QStr(mirror));
+            d.OnOK();
+        });
+        list.OnAdd();
+        EXPECT_TRUE(std::filesystem::is_directory(home));
+        EXPECT_TRUE(std::filesystem::is_directory(mirror));
+        // A home that passed its check but is taken by a file before the account is stored.
+        list.List()->setCurrentItem(list.List()->topLevelItem(2));
+        OnModalDialog<CFTPUserDlg>([&](CFTPUserDlg& d) {
+            d.HomeEdit()->setText(QStr(later));
+            d.OnOK();
+            EXPECT_FALSE(d.isVisible());
+            testenv::WriteFile(later, "x");
+        });
+        list.OnEdit();
+        list.reject();
+    });
+    Bar().RunUserListDlg(nullptr);
+    EXPECT_EQ(m_modals.Texts(),
+              QStringList({QU8("ミラーディレクトリを正しく入力してください。"), QU8("ホームディレクトリを作成できませんでした。")}));
+    const std::vector<CUser> users = Stored();
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_EQ(users[2].name, "door");
+    EXPECT_EQ(users[2].homeDir, later);
+    EXPECT_EQ(users[2].mirrorDir, mirror);
+    testenv::RemoveTree(root);
 }
