@@ -172,6 +172,14 @@ class XServer:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
 
+    def position(self, window):
+        """Where the window's client area lies on the screen (xdotool counts a window
+        manager's frame twice)."""
+        out = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=self.display),
+                             capture_output=True, text=True, timeout=20).stdout
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if "Absolute upper-left" in line)
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
     def wait_main_window(self, station, timeout=15.0):
         """The station's visible 1084 x 778 main window once the start-up picture has given
         way to it, or None when it did not appear within the time."""
