@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 struct FrameTargets {
@@ -41,9 +42,9 @@ struct FrameTargets {
     std::function<void(int command)> mapIconCommand;
     std::function<void()> deleteSelectedMapIcon;  // the Delete key while the map view is shown
 
-    // System monitor: started and stopped with the frame; figures for the title.
-    std::function<void()> startMonitor;
-    std::function<void()> stopMonitor;
+    // System monitor: made by the frame as its child, so that it stops with the frame
+    // (or before, by CMainFrame::StopMonitor); figures for the title.
+    std::function<QObject*(QObject* parent)> createMonitor;
     std::function<double()> cpuLoad;  // percent; outside 0..100 when unknown
     std::function<int()> diskUse;     // percent
 

@@ -114,7 +114,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     m_bLayoutChanged = 0;
     m_titleTimer.start(1000, this);
 
-    if (g_FrameTargets.startMonitor) g_FrameTargets.startMonitor();
+    if (g_FrameTargets.createMonitor) m_monitor = g_FrameTargets.createMonitor(this);
 
     if (CShare::GetLocalAddress(&g_Settings.g_LocalAddress) != 0)
         MessageBox::Error(this, Mb("ローカルIPアドレスの取得に失敗しました。"));
@@ -129,11 +129,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 CMainFrame::~CMainFrame() {
     FrameReports::Remove(this);
     m_titleTimer.stop();
-    if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
+    StopMonitor();
     if (g_FrameTargets.stopViewer) g_FrameTargets.stopViewer();
     delete m_eventWnd.data();
     if (s_mainFrame == this) s_mainFrame = nullptr;
 }
+
+void CMainFrame::StopMonitor() { delete m_monitor.data(); }
 
 // ---- menus, toolbars, status bar --------------------------------------------------------
 

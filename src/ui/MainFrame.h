@@ -64,6 +64,9 @@ public:
     int TickCount() const { return m_nTickCount; }
     // The open event window, or nullptr.
     QWidget* EventWnd() const { return m_eventWnd; }
+    // Ends the system monitor made with the frame (the exit steps end it before the log
+    // closes); nothing when it has ended.
+    void StopMonitor();
 
     CDravelinView* View() const { return m_view; }
     QToolBar* MainToolBar() const { return m_mainBar; }
@@ -129,6 +132,7 @@ private:
     int m_nPollingValue = 0;
     int m_bLayoutChanged = 0;
     QPointer<QWidget> m_eventWnd;
+    QPointer<QObject> m_monitor;  // a child of the frame
 };
 
 // The main window while it exists.

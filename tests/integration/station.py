@@ -14,17 +14,31 @@ MAIN_WINDOW_TITLE = "Vesk Kavorn v2.08"
 MAIN_WINDOW_SIZE = (1084, 778)
 
 
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "signal %d" % number
+
+
 class Program:
     """A started program: ended by SIGTERM as the watchdog ends it, or killed at the end."""
 
     process = None
 
     def terminate(self, timeout=5.0):
-        """Sends SIGTERM; returns the seconds until the process ended."""
+        """Sends SIGTERM; returns the seconds until the process ended. Fails unless it
+        ended with exit code 0, the code of its exit steps (a crash on the way out ends
+        it by a signal, which Popen gives as a negative code)."""
         begin = time.monotonic()
         self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=timeout)
-        return time.monotonic() - begin
+        code = self.process.wait(timeout=timeout)
+        elapsed = time.monotonic() - begin
+        if code != 0:
+            how = "killed by %s" % signal_name(-code) if code < 0 else "exit code %d" % code
+            raise AssertionError("%s did not end cleanly after SIGTERM: %s (return code %d)"
+                                 % (os.path.basename(self.binary), how, code))
+        return elapsed
 
     def end(self):
         if self.process and self.process.poll() is None:
@@ -157,6 +171,14 @@ class XServer:
                              capture_output=True, text=True, timeout=20).stdout
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def position(self, window):
+        """Where the window's client area lies on the screen (xdotool counts a window
+        manager's frame twice)."""
+        out = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=self.display),
+                             capture_output=True, text=True, timeout=20).stdout
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if "Absolute upper-left" in line)
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
 
     def wait_main_window(self, station, timeout=15.0):
         """The station's visible 1084 x 778 main window once the start-up picture has given

@@ -1,5 +1,6 @@
 """The main window of the running station on a virtual display, driven by keys."""
 
+import datetime
 import os
 import shutil
 import subprocess
@@ -7,10 +8,12 @@ import tempfile
 import time
 import unittest
 
+from fixtures import recordings
 from station import MAIN_WINDOW_SIZE, Station, XServer
-from test_maps import Picture
+from test_maps import Picture, near
 
 TITLE = "Vesk Kavorn v2.08"
+RECORDED = (224, 32, 200)  # the colour of the recording's pictures
 
 
 @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
@@ -82,29 +85,68 @@ class MainWindowTest(unittest.TestCase):
         self.assertNotIn("VIEW=4\r\n", self.ini())
         self.assertLess(s.terminate(), 5.0)
 
-    def status_folder_part(self):
-        """The pixels of the status bar's last part ("録画ディレクトリ:" and the folder, from 450
+    def screenshot(self, origin):
+        """The main window whose client area lies at origin, without the mouse pointer."""
+        data = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                               "%dx%d" % MAIN_WINDOW_SIZE, "-i", "%s+%d,%d" % ((self.x.display,) + origin), "-frames:v",
+                               "1", "-f", "image2pipe", "-vcodec", "ppm", "-"], env=dict(os.environ, DISPLAY=self.x.display),
+                              capture_output=True, timeout=30, check=True).stdout
+        return Picture(data)
+
+    @staticmethod
+    def status_folder_part(shot):
+        """The pixels of the status bar's last part ("録画ディレクトリ:" and the folder, from 440
         pixels left of the right edge), and how far its text runs."""
         width, height = MAIN_WINDOW_SIZE
-        # The main window lies at the screen's top-left corner (no window manager).
-        data = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (width, height),
-                               "-i", self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
-                              env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30,
-                              check=True).stdout
-        shot = Picture(data)
         left, top, right, bottom = width - 440, height - 28, width - 24, height - 2
         pixels = [[shot.pixel(x, y) for x in range(left, right)] for y in range(top, bottom)]
         text_columns = [x for x in range(right - left) if any(max(row[x]) < 110 for row in pixels)]
         return pixels, (text_columns[-1] - text_columns[0] if text_columns else 0)
 
-    @unittest.skipUnless(shutil.which("ffmpeg"), "needs ffmpeg (scripts/install-deps.sh)")
+    def show_playback_page(self, origin):
+        """Turns the left bar's page tabs two pages on with the wheel (ネットワーク to 録画再生);
+        the tabs end where the bar's dark body begins."""
+        shot = self.screenshot(origin)
+        body = next((y for y in range(40, 300) if all(max(shot.pixel(5, y + i)) < 40 for i in range(10))), None)
+        self.assertIsNotNone(body, "the left bar was not found")
+        for _ in range(2):
+            self.x.xdotool("mousemove", str(origin[0] + 30), str(origin[1] + body - 10), "click", "5")
+            time.sleep(0.3)
+
+    @staticmethod
+    def playback_rows(shot):
+        """The middle lines of the rows in the playback list, found below its heading's lower
+        edge (a dark line between the light heading and the white rows) as bands of text."""
+        dark = lambda x, y: max(shot.pixel(x, y)) < 110
+        heading = next((y for y in range(100, 500) if all(dark(x, y) for x in range(40, 180, 10))
+                        and min(shot.pixel(60, y - 1)) > 200 and min(shot.pixel(60, y + 1)) > 200), None)
+        if heading is None:
+            return []
+        rows, band, blank = [], [], 0
+        for y in range(heading + 1, heading + 200):
+            if any(dark(x, y) for x in range(40, 180)):
+                band.append(y)
+                blank = 0
+            else:
+                if band:
+                    rows.append((band[0] + band[-1]) // 2)
+                band, blank = [], blank + 1
+                if blank > 30:
+                    break
+        return rows
+
+    @unittest.skipUnless(all(shutil.which(t) for t in ("openbox", "ffmpeg", "xwininfo")),
+                         "needs openbox, ffmpeg and xwininfo (scripts/install-deps.sh)")
     def test_the_playback_folder_shown_at_a_fresh_start_is_shown_again_after_a_save_and_a_restart(self):
+        self.assertTrue(self.x.start_window_manager())
         s = self.start()
-        window = self.main_window(s)
-        time.sleep(1.0)
-        first, extent = self.status_folder_part()
+        window = self.main_window(s, 30)
+        origin = self.x.position(window)
         # "録画ディレクトリ:" alone is about 110 pixels wide; the program folder follows it.
-        self.assertGreater(extent, 200, "the status bar does not show the program folder")
+        shown = []
+        self.assertTrue(s.wait_for(lambda: shown.append(self.status_folder_part(self.screenshot(origin))) or
+                                   shown[-1][1] > 200, 15), "the status bar does not show the program folder")
+        first = shown[-1][0]
         self.keys(window, "ctrl+s")
         self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "Ctrl+S did not save")
         self.assertIn("NOWDIR=%s\r\n" % self.home, self.ini())
@@ -112,12 +154,36 @@ class MainWindowTest(unittest.TestCase):
         self.keys(window, "Return")
         self.assertLess(s.terminate(), 5.0)
 
+        # A recording of one colour in the folder shown.
+        picture = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=0x%02X%02X%02X:s=320x240"
+                                  % RECORDED, "-frames:v", "1", "-f", "mjpeg", "-"], capture_output=True, timeout=30,
+                                 check=True).stdout
+        hour = datetime.datetime.now()
+        with open(os.path.join(self.home, recordings.file_name("cam1", hour)), "wb") as f:
+            f.write(recordings.recording("cam1", hour, [picture] * 30))
+
         s = self.start()
-        self.main_window(s)
-        time.sleep(1.0)
-        second, extent_after = self.status_folder_part()
-        self.assertTrue(second == first, "the status bar's folder differs after the restart (text %d pixels wide, "
-                        "was %d)" % (extent_after, extent))
+        window = self.main_window(s, 30)
+        origin = self.x.position(window)
+        self.assertTrue(s.wait_for(lambda: shown.append(self.status_folder_part(self.screenshot(origin))) or
+                                   shown[-1][0] == first, 15),
+                        "the status bar's folder differs after the restart (text %d pixels wide, was %d)"
+                        % (shown[-1][1], shown[0][1]))
+
+        # 録画再生 lists it (above the log folder): a double click on its row plays it.
+        self.show_playback_page(origin)
+        rows = []
+        self.assertTrue(s.wait_for(lambda: rows.extend(self.playback_rows(self.screenshot(origin))) or rows, 10),
+                        "the playback list (録画再生) shows no rows")
+
+        def played():
+            shot = self.screenshot(origin)
+            return sum(near(shot.pixel(x, y), RECORDED, 40) for y in range(0, MAIN_WINDOW_SIZE[1], 4)
+                       for x in range(0, MAIN_WINDOW_SIZE[0], 4)) > 2000
+
+        self.x.xdotool("mousemove", str(origin[0] + 60), str(origin[1] + rows[0]), "click", "--repeat", "2", "1")
+        self.assertTrue(s.wait_for(played, 15), "the first row of the playback list (rows at %s) did not play the "
+                        "recording" % rows)
         self.assertLess(s.terminate(), 5.0)
 
     def test_help_opens_the_help_file_beside_the_program_when_the_program_folder_lacks_it(self):

@@ -416,8 +416,12 @@ TEST_F(MainFrameTest, StatusBarParts) {
 TEST_F(MainFrameTest, TitleShowsCpuAndDiskFromTheMonitor) {
     double cpu = 0;
     int starts = 0, stops = 0;
-    g_FrameTargets.startMonitor = [&] { ++starts; };
-    g_FrameTargets.stopMonitor = [&] { ++stops; };
+    g_FrameTargets.createMonitor = [&](QObject* parent) {
+        ++starts;
+        auto* monitor = new QObject(parent);
+        QObject::connect(monitor, &QObject::destroyed, [&] { ++stops; });
+        return monitor;
+    };
     g_FrameTargets.cpuLoad = [&] { return cpu; };
     g_FrameTargets.diskUse = [] { return 63; };
     CMainFrame& f = Frame();

@@ -77,7 +77,7 @@ bool CDravelinApp::InitInstance() {
 int CDravelinApp::ExitInstance() {
     if (m_pMainWnd) disconnect(m_pMainWnd, &QObject::destroyed, this, nullptr);
     if (theFtpServer.Exists() && theFtpServer->IsActive()) theFtpServer->Stop();
-    if (g_FrameTargets.stopMonitor) g_FrameTargets.stopMonitor();
+    if (m_pMainWnd) m_pMainWnd->StopMonitor();
     if (theLog.Exists()) theLog->Close(true);
     m_activation.reset();
     RemoveUiServices();

@@ -4,11 +4,8 @@
 #include "video/MyInfo.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
-
-std::unique_ptr<CMyInfoWnd> s_wnd;
 
 int RetentionTicksFromEnvironment() {
     const char* text = std::getenv("KAVORN_TEST_RETENTION_SECONDS");
@@ -18,7 +15,7 @@ int RetentionTicksFromEnvironment() {
 
 }  // namespace
 
-CMyInfoWnd::CMyInfoWnd() {
+CMyInfoWnd::CMyInfoWnd(QObject* parent) : QObject(parent) {
     theMyInfo->Start();
     connect(&m_timer, &QTimer::timeout, this, [] { theMyInfo->OnTimer(); });
     m_timer.start(1000);
@@ -32,18 +29,13 @@ CMyInfoWnd::~CMyInfoWnd() {
 void CMyInfoWnd::InstallTargets() {
     if (!theMyInfo.Exists()) return;
     theMyInfo->SetRetentionTicks(RetentionTicksFromEnvironment());
-    g_FrameTargets.startMonitor = [] {
-        if (!s_wnd) s_wnd = std::make_unique<CMyInfoWnd>();
-    };
-    g_FrameTargets.stopMonitor = [] { s_wnd.reset(); };
+    g_FrameTargets.createMonitor = [](QObject* parent) -> QObject* { return new CMyInfoWnd(parent); };
     g_FrameTargets.cpuLoad = [] { return theMyInfo->CpuLoad(); };
     g_FrameTargets.diskUse = [] { return theMyInfo->DiskUse(); };
 }
 
 void CMyInfoWnd::RemoveTargets() {
-    s_wnd.reset();
-    g_FrameTargets.startMonitor = nullptr;
-    g_FrameTargets.stopMonitor = nullptr;
+    g_FrameTargets.createMonitor = nullptr;
     g_FrameTargets.cpuLoad = nullptr;
     g_FrameTargets.diskUse = nullptr;
 }

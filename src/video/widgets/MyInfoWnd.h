@@ -1,7 +1,7 @@
 #pragma once
 // The system monitor's one-second timer on the user-interface thread, and the main
-// window's entries for the monitor: start and stop with the frame, the CPU and disk
-// figures for the title.
+// window's entries for the monitor: made by the frame as its child (so it starts and
+// stops with the frame), the CPU and disk figures for the title.
 
 #include <QObject>
 #include <QTimer>
@@ -10,7 +10,7 @@ class CMyInfoWnd : public QObject {
     Q_OBJECT
 public:
     // Starts theMyInfo and its timer.
-    CMyInfoWnd();
+    explicit CMyInfoWnd(QObject* parent);
     // Stops the timer and theMyInfo.
     ~CMyInfoWnd() override;
 

@@ -55,3 +55,34 @@ TEST(MyInfoWnd, RunsWithTheMainFrame) {
     g_Settings.Clear();
     PublishSettings();
 }
+
+// The frame owns its monitor: the monitor ends with the frame even when the frame's
+// targets are gone by then, and the exit steps can end it while the frame lives.
+TEST(MyInfoWnd, IsOwnedByTheFrameThatMadeIt) {
+    g_FrameTargets = {};
+    CConfig().Load();
+    theMyInfo.Create(std::make_shared<HalfFullDisk>());
+    CMyInfoWnd::InstallTargets();
+    {
+        CMainFrame frame;
+        EXPECT_EQ(frame.findChildren<CMyInfoWnd*>().size(), 1);
+        EXPECT_TRUE(theMyInfo->Running());
+        g_FrameTargets = {};
+    }
+    EXPECT_FALSE(theMyInfo->Running());
+
+    CMyInfoWnd::InstallTargets();
+    {
+        CMainFrame frame;
+        EXPECT_TRUE(theMyInfo->Running());
+        frame.StopMonitor();
+        EXPECT_FALSE(theMyInfo->Running());
+        EXPECT_TRUE(frame.findChildren<CMyInfoWnd*>().isEmpty());
+        frame.StopMonitor();
+    }
+    EXPECT_FALSE(theMyInfo->Running());
+    CMyInfoWnd::RemoveTargets();
+    theMyInfo.Destroy();
+    g_Settings.Clear();
+    PublishSettings();
+}
