@@ -16,10 +16,10 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
-#include "video/CamSlotTable.h"
-#include "video/CaptureVideo.h"
-#include "video/ScreenState.h"
-#include "video/TestPatternCapture.h"
+#include "video/capture/CaptureVideo.h"
+#include "video/capture/TestPatternCapture.h"
+#include "video/network/CamSlotTable.h"
+#include "video/screens/ScreenState.h"
 
 #include <atomic>
 #include <chrono>

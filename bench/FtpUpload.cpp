@@ -11,9 +11,9 @@
 
 #include "app/LogFile.h"
 #include "servers/FTPServer.h"
-#include "video/CamSlotTable.h"
 #include "servers/RawFtpClient.h"
-#include "video/JpegCodec.h"
+#include "video/network/CamSlotTable.h"
+#include "video/picture/JpegCodec.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,10 +4,10 @@
 // whole-frame motion comparison, and encoding a frame at quality 30.
 
 #include "app/Settings.h"
-#include "video/Div.h"
-#include "video/JpegCodec.h"
-#include "video/MotionDetect.h"
-#include "video/PictureReducer.h"
+#include "video/motion/MotionDetect.h"
+#include "video/picture/JpegCodec.h"
+#include "video/screens/Div.h"
+#include "video/screens/PictureReducer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // back in the middle of the file.
 
 #include "app/Settings.h"
-#include "video/Div.h"
-#include "video/JpegCodec.h"
-#include "video/MjpPlayer.h"
+#include "video/picture/JpegCodec.h"
+#include "video/playback/MjpPlayer.h"
+#include "video/screens/Div.h"
 
 #include <benchmark/benchmark.h>
 

@@ -41,11 +41,11 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "platform/Clock.h"
-#include "video/CamSlotTable.h"
-#include "video/CameraStreamSink.h"
-#include "video/Div.h"
-#include "video/MotionDetect.h"
-#include "video/ScreenState.h"
+#include "video/motion/MotionDetect.h"
+#include "video/network/CameraStreamSink.h"
+#include "video/network/CamSlotTable.h"
+#include "video/screens/Div.h"
+#include "video/screens/ScreenState.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,9 +5,9 @@
 
 #include "app/Settings.h"
 #include "platform/Clock.h"
-#include "video/RecordHeader.h"
-#include "video/RecordingList.h"
-#include "video/RetentionPass.h"
+#include "video/recording/RecordHeader.h"
+#include "video/recording/RecordingList.h"
+#include "video/recording/RetentionPass.h"
 
 #include <benchmark/benchmark.h>
 

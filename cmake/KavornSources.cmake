@@ -1,6 +1,6 @@
 # Source lists by globbing, so that each subsystem only adds files.
 # Core: src/**.cpp outside src/ui/, src/watchdog/ and any widgets/ folder.
-# Gui: src/ui/**.cpp and src/*/widgets/**.cpp, except the program entries (*Main.cpp).
+# Gui: src/ui/**.cpp and every widgets/ folder's files (src/video/playback/widgets/ too), except the program entries (*Main.cpp).
 
 function(kavorn_core_sources out)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
@@ -12,7 +12,8 @@ endfunction()
 
 function(kavorn_gui_sources out)
   file(GLOB_RECURSE ui CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/ui/*.cpp ${CMAKE_SOURCE_DIR}/src/ui/*.h)
-  file(GLOB_RECURSE widgets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/widgets/*.cpp ${CMAKE_SOURCE_DIR}/src/*/widgets/*.h)
+  file(GLOB_RECURSE widgets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+  list(FILTER widgets INCLUDE REGEX "/widgets/")
   file(GLOB_RECURSE qrc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/ui/*.qrc)
   set(all ${ui} ${widgets} ${qrc})
   list(FILTER all EXCLUDE REGEX "/src/watchdog/")

@@ -2,13 +2,11 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
-#include "events/MailDlgCheck.h"
-#include "platform/ProgramDir.h"
 #include "platform/Profile.h"
-#include "platform/StringFormat.h"
+#include "platform/ProgramDir.h"
 #include "platform/Secret.h"
+#include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
-#include "servers/SntpDlgCheck.h"
 
 #include <algorithm>
 #include <map>

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+// Ranges that the settings file is read into, as the dialogs that edit the keys keep them.
+inline constexpr int kMinPicturePercent = 10, kMaxPicturePercent = 100;  // PICPER, the mail dialog's list
+inline constexpr int kSntpWaitMin = 1, kSntpWaitMax = 60;                 // SNTPWAIT days, the SNTP dialog
+
 // The file fields (texts are CP932 bytes). Copyable: this is what workers see.
 struct SettingsBlock {
     int BCODE = 0;

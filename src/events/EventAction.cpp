@@ -14,8 +14,9 @@
 #include "platform/SoundService.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
-#include "video/Div.h"
-#include "video/JpegCodec.h"
+#include "video/picture/JpegCodec.h"
+#include "video/screens/Div.h"
+#include "video/slots/CameraEvents.h"
 
 #include <cerrno>
 #include <cmath>
@@ -33,6 +34,14 @@ constexpr int kMailPictureQuality = 80;
 constexpr std::chrono::seconds kReapInterval{1};
 
 void EventLog(const std::string& text) { theEventLog->Write(text); }
+
+// The camera workers' events go to theEventAction while it exists.
+int ExecuteCameraEvent(int kind, int notifyFlag, int cameraType, std::string cameraName, std::string addressText,
+                       std::string cameraText, const std::uint8_t* picture, int length) {
+    if (!theEventAction.Exists()) return 1;
+    return theEventAction->Execute(kind, notifyFlag, cameraType, std::move(cameraName), std::move(addressText),
+                                   std::move(cameraText), picture, length);
+}
 
 // A camera name as part of a file name: no separator, no control byte.
 std::string FileNamePart(const std::string& name) {
@@ -122,6 +131,7 @@ public:
 }  // namespace
 
 CEventAction::CEventAction() : m_mailStore(std::make_unique<CMailSendData>()) {
+    CameraEvents::SetExecutor(&ExecuteCameraEvent);
     theMailSendData = m_mailStore.get();
     m_mailStore->SerializeFile(false);
     m_mailStore->GetData(m_mailQueue);

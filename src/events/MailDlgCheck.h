@@ -2,11 +2,11 @@
 // The checks of the mail settings dialog without its window: each field in its fixed
 // order, stored into the settings block (section MAIL) as soon as it has passed.
 
+#include "app/Settings.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
-
-struct SettingsBlock;
 
 // Longest text of a mail setting, in CP932 bytes; the settings file reads the same.
 inline constexpr std::size_t kMaxMailText = 127;
@@ -32,9 +32,8 @@ struct MailRefusal {
 // nullopt when every field passed; the fields before a refusal stay stored.
 std::optional<MailRefusal> SaveMailDlg(const MailDlgInput& in, SettingsBlock& s);
 
-// The range of PICPER that the picture-size list holds (the settings file is read into it).
-inline constexpr int kMinPicturePercent = 10;
-inline constexpr int kMaxPicturePercent = 100;
+// The range of PICPER that the picture-size list holds is kMinPicturePercent to
+// kMaxPicturePercent (app/Settings.h), which the settings file is read into.
 
 // The picture-size item of PICPER (100 - PICPER) / 10, with PICPER clamped to 10..100
 // first, so a hand-edited 55 shows "60"; and PICPER of an item.

@@ -4,12 +4,12 @@
 #include "app/Settings.h"
 #include "platform/StringFormat.h"
 #include "servers/User.h"
-#include "video/CamSlotTable.h"
-#include "video/CameraStreamSink.h"
-#include "video/RecordFile.h"
-#include "video/RecordHeader.h"
-#include "video/SaveErrorMarks.h"
-#include "video/ScreenState.h"
+#include "video/network/CameraStreamSink.h"
+#include "video/network/CamSlotTable.h"
+#include "video/recording/RecordFile.h"
+#include "video/recording/RecordHeader.h"
+#include "video/recording/SaveErrorMarks.h"
+#include "video/screens/ScreenState.h"
 
 namespace FtpUploadRecorder {
 

@@ -2,10 +2,10 @@
 // The SNTP dialog's store of its fields without the window: the checks in their fixed
 // order, each value stored in the settings as it passes.
 
+#include "app/Settings.h"
+
 #include <optional>
 #include <string>
-
-struct SettingsBlock;
 
 // What the dialog's controls hold.
 struct SntpDlgInput {
@@ -27,6 +27,6 @@ struct SntpDlgCheckResult {
 // SNTPWAIT (1 to 60 days). Values checked before a refusal stay stored.
 SntpDlgCheckResult SaveSntpSettings(const SntpDlgInput& input, SettingsBlock& settings);
 
-// The longest server name, in bytes, and the interval range in days.
+// The longest server name, in bytes; the interval range in days is kSntpWaitMin to
+// kSntpWaitMax (app/Settings.h).
 inline constexpr std::size_t kSntpServerMaxBytes = 255;
-inline constexpr int kSntpWaitMin = 1, kSntpWaitMax = 60;

@@ -2,9 +2,9 @@
 
 #include "ui/AnalogDlg.h"
 #include "ui/BarWidgets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
-#include "video/AnaCamCtlBarCore.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
+#include "video/bars/AnaCamCtlBarCore.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -22,7 +22,7 @@ const BarColumn kColumns[CAnaCamCtlBarCore::kColumns] = {
 
 }  // namespace
 
-CAnaCamCtlBar::CAnaCamCtlBar(QWidget* parent) : QWidget(parent) {
+CAnaCamCtlBar::CAnaCamCtlBar(QWidget* parent, MainWindowLinks links) : QWidget(parent), m_links(std::move(links)) {
     SetBarColours(this);
     m_frame = new QGroupBox(this);
     m_list = MakeBarList(this, QStringLiteral("list1027"), kColumns, CAnaCamCtlBarCore::kColumns);
@@ -146,7 +146,7 @@ bool CAnaCamCtlBar::RunAnalogDlg(AnalogDlgData& fields) {
 
 void CAnaCamCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
 
-void CAnaCamCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text); }
+void CAnaCamCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow()); }
 
 void CAnaCamCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
 
@@ -173,7 +173,11 @@ int CAnaCamCtlBar::ReaderTimerPeriod(int slot) const {
 
 // ---- the main window -----------------------------------------------------------------------
 
-bool CAnaCamCtlBar::HasMainWindow() const { return BarMainWindow::Exists(); }
-void CAnaCamCtlBar::ShowCameraView() { BarMainWindow::ShowCameraView(); }
-void CAnaCamCtlBar::SetSelectedLiveScreen(int screen) { BarMainWindow::SelectLiveScreen(screen); }
-void CAnaCamCtlBar::ClickScreen(int screen) { BarMainWindow::ClickScreen(screen); }
+bool CAnaCamCtlBar::HasMainWindow() const { return m_links.MainWindow() != nullptr; }
+void CAnaCamCtlBar::ShowCameraView() { ShowCameraViewOf(m_links); }
+void CAnaCamCtlBar::SetSelectedLiveScreen(int screen) {
+    if (m_links.selectLiveScreen) m_links.selectLiveScreen(screen);
+}
+void CAnaCamCtlBar::ClickScreen(int screen) {
+    if (m_links.clickLiveScreen) m_links.clickLiveScreen(screen);
+}

@@ -6,7 +6,8 @@
 // of the automatic connection and the frame timers of the capture readers.
 
 #include "events/widgets/PMsgDlg.h"
-#include "video/AnaCamCtlBarView.h"
+#include "ui/common/MainWindowLinks.h"
+#include "video/bars/AnaCamCtlBarView.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -27,7 +28,7 @@ public:
     // Control ids of the buttons.
     enum : int { kConnect = 1028, kDisconnect = 1029, kEdit = 1030, kDetect = 1031, kDelete = 1032 };
 
-    explicit CAnaCamCtlBar(QWidget* parent = nullptr);
+    explicit CAnaCamCtlBar(QWidget* parent = nullptr, MainWindowLinks links = {});
     // The destroy step: every capture reader stops.
     ~CAnaCamCtlBar() override;
 
@@ -68,6 +69,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    MainWindowLinks m_links;
+
     QPushButton* AddButton(int id, const char* text);
     void FillRow(int row);
 

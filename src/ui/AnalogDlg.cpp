@@ -1,9 +1,9 @@
 #include "ui/AnalogDlg.h"
 
 #include "app/Settings.h"
-#include "ui/DialogControls.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

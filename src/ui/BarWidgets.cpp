@@ -1,12 +1,8 @@
 #include "ui/BarWidgets.h"
 
 #include "app/Settings.h"
-#include "ui/DialogControls.h"
-#include "ui/DravelinView.h"
-#include "ui/MainFrame.h"
-#include "ui/QtText.h"
-#include "video/widgets/CameraView.h"
-#include "video/widgets/PicStatic.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/QtText.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -98,35 +94,17 @@ void SelectBarRow(QTreeWidget* list, int row) {
     list->setFocus();
 }
 
-QPointer<CPMsgDlg> OpenWaitDialog(QWidget* bar, QPointer<CPMsgDlg> old, const std::string& text) {
+QPointer<CPMsgDlg> OpenWaitDialog(QWidget* bar, QPointer<CPMsgDlg> old, const std::string& text,
+                                  QWidget* mainWindow) {
     delete old.data();
     auto* dlg = new CPMsgDlg(bar);
     dlg->m_text = text;
+    dlg->m_mainWindow = mainWindow;
     dlg->OnInitDialog();
     dlg->show();
     return dlg;
 }
 
-namespace BarMainWindow {
-
-bool Exists() { return GetMainFrame() != nullptr; }
-
-void ShowCameraView() {
-    CMainFrame* frame = GetMainFrame();
-    if (frame && frame->View() && g_Settings.g_nCurrentView != 0) frame->View()->SelectView(0);
+void ShowCameraViewOf(const MainWindowLinks& links) {
+    if (links.selectView && g_Settings.g_nCurrentView != 0) links.selectView(0);
 }
-
-void SelectLiveScreen(int screen) {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame) return;
-    frame->SetSelectedLiveScreen(screen);
-    frame->update();
-}
-
-void ClickScreen(int screen) {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !frame->View()) return;
-    if (CPicStatic* picture = frame->View()->CameraView()->Picture(screen)) picture->OnLButtonDown();
-}
-
-}  // namespace BarMainWindow

@@ -1,9 +1,10 @@
 #pragma once
 // Pieces that the network and the analog camera bar's windows share: the dark colours,
-// the camera list with its status images, the buttons, the wait dialog and what the
-// bars ask of the main window.
+// the camera list with its status images, the buttons, the wait dialog and the switch
+// to the camera view.
 
 #include "events/widgets/PMsgDlg.h"
+#include "ui/common/MainWindowLinks.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -35,15 +36,10 @@ void FillBarRow(QTreeWidget* list, int row, int columns, int image, bool marked,
 int SelectedBarRow(const QTreeWidget* list);
 // Makes row the only selected one, focused and scrolled into view.
 void SelectBarRow(QTreeWidget* list, int row);
-// Replaces the bar's wait dialog by a new one with the text (CP932), shown.
-QPointer<CPMsgDlg> OpenWaitDialog(QWidget* bar, QPointer<CPMsgDlg> old, const std::string& text);
+// Replaces the bar's wait dialog by a new one with the text (CP932), shown; mainWindow
+// takes no input while it is open.
+QPointer<CPMsgDlg> OpenWaitDialog(QWidget* bar, QPointer<CPMsgDlg> old, const std::string& text,
+                                  QWidget* mainWindow);
 
-// What the bars ask of the main window; nothing happens while there is none.
-namespace BarMainWindow {
-bool Exists();
 // The camera view, when another view is shown.
-void ShowCameraView();
-void SelectLiveScreen(int screen);
-// A click on the picture of live screen.
-void ClickScreen(int screen);
-}  // namespace BarMainWindow
+void ShowCameraViewOf(const MainWindowLinks& links);

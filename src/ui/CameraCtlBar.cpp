@@ -6,13 +6,13 @@
 #include "platform/TextCodec.h"
 #include "ui/BarWidgets.h"
 #include "ui/CameraDlg.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
-#include "video/CameraCtlBarCore.h"
-#include "video/widgets/CameraView.h"
-#include "video/widgets/PicStatic.h"
-#include "video/widgets/PolingWnd.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
+#include "video/bars/CameraCtlBarCore.h"
+#include "video/polling/widgets/PolingWnd.h"
+#include "video/screens/widgets/CameraView.h"
+#include "video/screens/widgets/PicStatic.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -30,7 +30,7 @@ const BarColumn kColumns[9] = {{"ステータス", 80}, {"名称", 100}, {"IP �
 
 }  // namespace
 
-CCameraCtlBar::CCameraCtlBar(QWidget* parent) : QWidget(parent) {
+CCameraCtlBar::CCameraCtlBar(QWidget* parent, MainWindowLinks links) : QWidget(parent), m_links(std::move(links)) {
     SetBarColours(this);
     m_frame = new QGroupBox(this);
     m_list = MakeBarList(this, QStringLiteral("list1005"), kColumns, 9);
@@ -205,16 +205,20 @@ bool CCameraCtlBar::RunCameraDlg(CameraDlgData& fields) {
 
 void CCameraCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
 
-void CCameraCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text); }
+void CCameraCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow()); }
 
 void CCameraCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
 
 // ---- the main window -----------------------------------------------------------------------
 
-bool CCameraCtlBar::HasMainWindow() const { return BarMainWindow::Exists(); }
-void CCameraCtlBar::ShowCameraView() { BarMainWindow::ShowCameraView(); }
-void CCameraCtlBar::SetSelectedLiveScreen(int screen) { BarMainWindow::SelectLiveScreen(screen); }
-void CCameraCtlBar::ClickScreen(int screen) { BarMainWindow::ClickScreen(screen); }
+bool CCameraCtlBar::HasMainWindow() const { return m_links.MainWindow() != nullptr; }
+void CCameraCtlBar::ShowCameraView() { ShowCameraViewOf(m_links); }
+void CCameraCtlBar::SetSelectedLiveScreen(int screen) {
+    if (m_links.selectLiveScreen) m_links.selectLiveScreen(screen);
+}
+void CCameraCtlBar::ClickScreen(int screen) {
+    if (m_links.clickLiveScreen) m_links.clickLiveScreen(screen);
+}
 
 void CCameraCtlBar::StartSntpServer() {
     if (!g_FrameTargets.startSntpServer || g_FrameTargets.startSntpServer()) return;

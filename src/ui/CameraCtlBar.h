@@ -7,7 +7,8 @@
 // when it goes.
 
 #include "events/widgets/PMsgDlg.h"
-#include "video/CameraCtlBarView.h"
+#include "ui/common/MainWindowLinks.h"
+#include "video/bars/CameraCtlBarView.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -30,7 +31,7 @@ public:
         kUp = 1020, kDown = 1021, kLeft = 1022, kRight = 1023, kZoomIn = 1024, kZoomOut = 1025, kHome = 1026,
     };
 
-    explicit CCameraCtlBar(QWidget* parent = nullptr);
+    explicit CCameraCtlBar(QWidget* parent = nullptr, MainWindowLinks links = {});
     ~CCameraCtlBar() override;
 
     void OnInitDialog();
@@ -76,6 +77,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    MainWindowLinks m_links;
+
     QPushButton* AddButton(int id, const char* text);
     void FillRow(int row);
     void ApplyButtonStates();

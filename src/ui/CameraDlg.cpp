@@ -1,10 +1,10 @@
 #include "ui/CameraDlg.h"
 
 #include "app/Settings.h"
-#include "ui/DialogControls.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/IpAddressEdit.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

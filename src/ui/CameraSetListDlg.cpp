@@ -4,10 +4,10 @@
 #include "cameras/Camera.h"
 #include "cameras/CameraSetRows.h"
 #include "cameras/NCamera.h"
-#include "ui/DialogControls.h"
-#include "ui/FrameTargets.h"
-#include "ui/QtText.h"
-#include "video/CameraCtlBarCore.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
+#include "video/bars/CameraCtlBarCore.h"
 
 #include <QHeaderView>
 #include <QPainter>

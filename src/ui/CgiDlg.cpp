@@ -1,8 +1,8 @@
 #include "ui/CgiDlg.h"
 
 #include "ui/CgiFieldsPanel.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "ui/CgiFieldsPanel.h"
 
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -4,10 +4,10 @@
 #include "cameras/CgiDlgCheck.h"
 #include "ui/CgiDlg.h"
 #include "ui/CgiFieldsPanel.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
-#include "video/CameraCtlBarCore.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
+#include "video/bars/CameraCtlBarCore.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

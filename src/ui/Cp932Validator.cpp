@@ -1,6 +1,6 @@
 #include "ui/Cp932Validator.h"
 
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 CCp932Validator::CCp932Validator(std::size_t maxBytes, QObject* parent) : QValidator(parent), m_maxBytes(maxBytes) {}
 

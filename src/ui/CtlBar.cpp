@@ -7,11 +7,11 @@
 #include "servers/widgets/FtpCtlBar.h"
 #include "ui/AnaCamCtlBar.h"
 #include "ui/CameraCtlBar.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 #include "ui/MapCtlBar.h"
 #include "ui/PageTabBar.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
-#include "video/widgets/PlayCtlBar.h"
+#include "video/playback/widgets/PlayCtlBar.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -28,7 +28,7 @@ const ToolbarImages::Tab kPageIcons[CCtlBar::kPages] = {ToolbarImages::Tab::Netw
                                                         ToolbarImages::Tab::Map};
 }  // namespace
 
-CCtlBar::CCtlBar(QWidget* parent) : QWidget(parent) {
+CCtlBar::CCtlBar(QWidget* parent, MainWindowLinks links) : QWidget(parent), m_links(std::move(links)) {
     // White text on RGB(17, 17, 17) for the bar and every page on it.
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor(17, 17, 17));
@@ -58,18 +58,21 @@ QWidget* CCtlBar::Page(int index) const { return index >= 0 && index < kPages ? 
 
 void CCtlBar::OnInitDialog() {
     // The pages in tab order; each loads its stores and starts its services as it is made.
-    auto* camera = new CCameraCtlBar(this);
+    auto* camera = new CCameraCtlBar(this, m_links);
     theCameraCtlBar = camera;
+    m_cameraBar = camera;
     camera->OnInitDialog();
-    auto* analog = new CAnaCamCtlBar(this);
+    auto* analog = new CAnaCamCtlBar(this, m_links);
     theAnaCamCtlBar = analog;
     analog->OnInitDialog();
-    auto* play = new CPlayCtlBar(this);
+    auto* play = new CPlayCtlBar(this, m_links);
     thePlayCtlBar = play;
+    m_playBar = play;
     auto* ftp = new CFtpCtlBar(this);
     theFtpCtlBar = ftp;
-    auto* map = new CMapCtlBar(this);
+    auto* map = new CMapCtlBar(this, m_links);
     theMapCtlBar = map;
+    m_mapBar = map;
     m_pages[0] = camera;
     m_pages[1] = analog;
     m_pages[2] = play;

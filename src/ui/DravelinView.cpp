@@ -3,16 +3,18 @@
 #include "app/Settings.h"
 #include "ui/CameraCtlBar.h"
 #include "ui/CommandIds.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 #include "ui/CtlBar.h"
-#include "ui/FrameTargets.h"
+#include "ui/MapCtlBar.h"
 #include "ui/MapView.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
-#include "video/widgets/CameraView.h"
-#include "video/widgets/PlayCtlBar.h"
-#include "video/widgets/PlayView.h"
+#include "video/playback/widgets/PlayCtlBar.h"
+#include "video/playback/widgets/PlayView.h"
+#include "video/screens/widgets/CameraView.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -24,8 +26,8 @@ const ToolbarImages::Tab kViewIcons[3] = {ToolbarImages::Tab::CameraView, Toolba
                                           ToolbarImages::Tab::MapView};
 }  // namespace
 
-CDravelinView::CDravelinView(QWidget* parent) : QWidget(parent) {
-    m_ctlBar = new CCtlBar(this);
+CDravelinView::CDravelinView(MainWindowLinks links, QWidget* parent) : QWidget(parent) {
+    m_ctlBar = new CCtlBar(this, links);
     theCtlBar = m_ctlBar;
     m_ctlBar->move(10, 30);
     m_ctlBar->OnInitDialog();
@@ -42,18 +44,24 @@ CDravelinView::CDravelinView(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 3; ++i) m_tabStrip->addTab(ToolbarImages::TabIcon(kViewIcons[i]), ViewText(i));
 
     // The views lie over the tab strip's page area.
-    m_cameraView = new CCameraView(this);
+    m_cameraView = new CCameraView(this, links);
     m_views[0] = m_cameraView;
     m_playView = new CPlayView(this);
     m_views[1] = m_playView;
-    if (thePlayCtlBar) thePlayCtlBar->SetPlayView(m_playView);
+    CPlayCtlBar* playBar = m_ctlBar->PlayBar();
+    if (playBar) playBar->SetPlayView(m_playView);
     m_mapView = new CMapView(this);
     m_views[2] = m_mapView;
+    if (CMapCtlBar* mapBar = m_ctlBar->MapBar()) mapBar->SetMapView(m_mapView);
     for (int i = 1; i < 3; ++i) m_views[i]->hide();
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { SelectView(index); });
     // A click on a live screen selects its camera in the network camera bar.
-    connect(m_cameraView, &CCameraView::screenSelected, this, [](int screen) {
-        if (theCameraCtlBar) theCameraCtlBar->OnScreenClicked(screen);
+    connect(m_cameraView, &CCameraView::screenSelected, this, [bar = QPointer<CCameraCtlBar>(m_ctlBar->CameraBar())](int screen) {
+        if (bar) bar->OnScreenClicked(screen);
+    });
+    // A click on a playback screen makes it the playback bar's screen.
+    connect(m_playView, &CPlayView::screenSelected, this, [bar = QPointer<CPlayCtlBar>(playBar)](int screen) {
+        if (bar) bar->OnPlayScreenSelected(screen);
     });
 }
 

@@ -2,6 +2,8 @@
 // The main window's client area: the left control bar on the left and, to its right,
 // the tab strip that switches between the camera grid, the playback screens and the map.
 
+#include "ui/common/MainWindowLinks.h"
+
 #include <QWidget>
 
 class QTabBar;
@@ -15,7 +17,8 @@ class CDravelinView : public QWidget {
 public:
     static constexpr int kTabStripHeight = 20;
 
-    explicit CDravelinView(QWidget* parent = nullptr);
+    // links: what the left bar and the camera grid ask of the main window.
+    explicit CDravelinView(MainWindowLinks links, QWidget* parent = nullptr);
     ~CDravelinView() override;
 
     // Shows view 0 (cameras), 1 (playback) or 2 (map) and the bar page that goes with it.

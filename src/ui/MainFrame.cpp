@@ -2,27 +2,28 @@
 
 #include "app/AppNames.h"
 #include "app/Config.h"
+#include "app/HelpFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
-#include "app/HelpFile.h"
 #include "app/widgets/OpenHelpFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "ui/CommandIds.h"
+#include "ui/common/DialogWindows.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/PlainText.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 #include "ui/CtlBar.h"
 #include "ui/DravelinView.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/PlainText.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
-#include "video/Div.h"
-#include "video/ScreenSelection.h"
-#include "video/ScreenState.h"
-#include "video/widgets/CameraView.h"
-#include "video/widgets/PicStatic.h"
-#include "video/widgets/SelectSaveFile.h"
+#include "video/screens/Div.h"
+#include "video/screens/ScreenSelection.h"
+#include "video/screens/ScreenState.h"
+#include "video/screens/widgets/CameraView.h"
+#include "video/screens/widgets/PicStatic.h"
+#include "video/screens/widgets/SelectSaveFile.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -88,12 +89,13 @@ QString CMainFrame::Title() { return QString::fromUtf8(kAppTitle); }
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     s_mainFrame = this;
+    CDialogWindows::SetMainWindow(this);
     m_nTickCount = 0;
     setWindowTitle(Title());
     resize(kWidth, kHeight);
 
     // The view makes the left control bar with every bar on it, then the child views.
-    m_view = new CDravelinView(this);
+    m_view = new CDravelinView(Links(), this);
     setCentralWidget(m_view);
     connect(m_view, &CDravelinView::commandToFrame, this, &CMainFrame::OnCommand);
     connect(m_view, &CDravelinView::viewsResized, this, &CMainFrame::UpdateStatusBar);
@@ -127,12 +129,40 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 }
 
 CMainFrame::~CMainFrame() {
+    *m_linksLive = false;
     FrameReports::Remove(this);
     m_titleTimer.stop();
     StopMonitor();
     if (g_FrameTargets.stopViewer) g_FrameTargets.stopViewer();
     delete m_eventWnd.data();
-    if (s_mainFrame == this) s_mainFrame = nullptr;
+    if (s_mainFrame == this) {
+        s_mainFrame = nullptr;
+        CDialogWindows::SetMainWindow(nullptr);
+    }
+}
+
+MainWindowLinks CMainFrame::Links() {
+    MainWindowLinks links;
+    const std::shared_ptr<bool> live = m_linksLive;
+    links.window = [this, live]() -> QWidget* { return *live ? this : nullptr; };
+    links.selectView = [this, live](int view) {
+        if (*live && m_view) m_view->SelectView(view);
+    };
+    links.selectLiveScreen = [this, live](int screen) {
+        if (!*live) return;
+        SetSelectedLiveScreen(screen);
+        update();
+    };
+    links.clickLiveScreen = [this, live](int screen) {
+        if (!*live || !m_view) return;
+        if (CPicStatic* picture = m_view->CameraView()->Picture(screen)) picture->OnLButtonDown();
+    };
+    links.takeLayoutChanged = [this, live] {
+        if (!*live || !m_bLayoutChanged) return false;
+        m_bLayoutChanged = 0;
+        return true;
+    };
+    return links;
 }
 
 void CMainFrame::StopMonitor() { delete m_monitor.data(); }

@@ -4,8 +4,9 @@
 // control-bar and toolbar commands, the settings save and the commands that open the
 // other parts' dialogs.
 
+#include "ui/common/MainWindowLinks.h"
 #include "ui/DravelinDoc.h"
-#include "video/FrameReports.h"
+#include "video/screens/FrameReports.h"
 
 #include <QBasicTimer>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -133,6 +135,10 @@ private:
     int m_bLayoutChanged = 0;
     QPointer<QWidget> m_eventWnd;
     QPointer<QObject> m_monitor;  // a child of the frame
+    // What the windows below ask of the frame; false from the frame's destruction on.
+    std::shared_ptr<bool> m_linksLive = std::make_shared<bool>(true);
+
+    MainWindowLinks Links();
 };
 
 // The main window while it exists.

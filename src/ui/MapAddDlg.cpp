@@ -2,8 +2,8 @@
 
 #include "app/AppNames.h"
 #include "cameras/MapAddCheck.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -3,14 +3,12 @@
 #include "app/Settings.h"
 #include "cameras/CameraMapData.h"
 #include "cameras/MapAddCheck.h"
-#include "ui/DravelinView.h"
-#include "ui/MainFrame.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/PlainText.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 #include "ui/MapAddDlg.h"
 #include "ui/MapView.h"
-#include "ui/MessageBox.h"
-#include "ui/PlainText.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,7 +27,7 @@ constexpr int kBytesRole = Qt::UserRole;  // the column's CP932 text
 
 }  // namespace
 
-CMapCtlBar::CMapCtlBar(QWidget* parent) : QWidget(parent) {
+CMapCtlBar::CMapCtlBar(QWidget* parent, MainWindowLinks links) : QWidget(parent), m_links(std::move(links)) {
     setAutoFillBackground(true);
     QPalette dark = palette();
     dark.setColor(QPalette::Window, kBackground);
@@ -166,15 +164,13 @@ int CMapCtlBar::SelectedRow() const {
     return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
 }
 
-CMapView* CMapCtlBar::MapView() {
-    CMainFrame* frame = GetMainFrame();
-    return frame && frame->View() ? frame->View()->MapView() : nullptr;
-}
+void CMapCtlBar::SetMapView(CMapView* view) { m_mapView = view; }
+
+CMapView* CMapCtlBar::MapView() const { return m_mapView; }
 
 void CMapCtlBar::ShowMapView() {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !frame->View()) return;
-    if (g_Settings.g_nCurrentView != 2) frame->View()->SelectView(2);
+    if (!m_links.selectView) return;
+    if (g_Settings.g_nCurrentView != 2) m_links.selectView(2);
     if (CMapView* view = MapView()) view->viewport()->update();
 }
 

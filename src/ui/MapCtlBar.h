@@ -4,6 +4,8 @@
 // the map view. The rows are the maps of mapdata.dat, read once for the bar and the
 // map view together, and afterwards follow the bar's own commands.
 
+#include "ui/common/MainWindowLinks.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -25,8 +27,11 @@ public:
     static constexpr int kNameColumn = 0;
     static constexpr int kPathColumn = 1;
 
-    explicit CMapCtlBar(QWidget* parent = nullptr);
+    explicit CMapCtlBar(QWidget* parent = nullptr, MainWindowLinks links = {});
     ~CMapCtlBar() override;
+
+    // The main window's map view, which the view makes after the bar.
+    void SetMapView(CMapView* view);
 
     // Fills the list from the map data file.
     void OnInitDialog();
@@ -58,9 +63,12 @@ private:
     int SelectedRow() const;
     std::vector<std::string> RowNames() const;
     // The main window's map view, or nullptr.
-    static CMapView* MapView();
+    CMapView* MapView() const;
     // Shows the map view when another view is current, then repaints it.
-    static void ShowMapView();
+    void ShowMapView();
+
+    MainWindowLinks m_links;
+    QPointer<CMapView> m_mapView;
 
     QFrame* m_group = nullptr;
     QLabel* m_caption = nullptr;

@@ -5,9 +5,9 @@
 #include "cameras/MapIconKinds.h"
 #include "cameras/MapTable.h"
 #include "platform/DialogNumbers.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/Cp932Validator.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

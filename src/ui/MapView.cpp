@@ -5,11 +5,11 @@
 #include "app/UserNotices.h"
 #include "cameras/CameraMapData.h"
 #include "cameras/MapIconKinds.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/Cp932Validator.h"
-#include "ui/FrameTargets.h"
 #include "ui/MapIconAdd.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

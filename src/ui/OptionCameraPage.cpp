@@ -1,8 +1,8 @@
 #include "ui/OptionCameraPage.h"
 
 #include "app/OptionDlgCheck.h"
-#include "ui/DialogControls.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/QtText.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

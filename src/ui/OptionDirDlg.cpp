@@ -2,9 +2,9 @@
 
 #include "app/Settings.h"
 #include "app/widgets/BrowseForFolder.h"
-#include "ui/DialogControls.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/QtText.h"
 #include "ui/FolderEdit.h"
-#include "ui/QtText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

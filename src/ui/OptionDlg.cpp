@@ -4,14 +4,14 @@
 #include "app/OptionDlgCheck.h"
 #include "app/Settings.h"
 #include "platform/StringFormat.h"
-#include "ui/DialogControls.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/OptionAnaDlg.h"
 #include "ui/OptionDirDlg.h"
 #include "ui/OptionNetDlg.h"
 #include "ui/OptionOPDlg.h"
-#include "ui/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "ui/OptionOPDlg.h"
 
 #include "app/Settings.h"
-#include "ui/DialogControls.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 
 #include "app/Settings.h"
 #include "ui/CameraCtlBar.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/SelStatic.h"
-#include "video/CameraCtlBarCore.h"
+#include "video/bars/CameraCtlBarCore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

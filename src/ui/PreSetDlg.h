@@ -7,8 +7,8 @@
 // the operator's input. The main frame's preset command runs it (InstallTarget), with
 // g_bPresetDlgOpen set while it is open.
 
-#include "video/PreSetDlgCore.h"
-#include "video/PreSetDlgView.h"
+#include "video/presets/PreSetDlgCore.h"
+#include "video/presets/PreSetDlgView.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -2,9 +2,9 @@
 
 #include "app/AppNames.h"
 #include "app/widgets/BrowseForFolder.h"
-#include "ui/DialogControls.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 #include "ui/RectimeDlg.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/RectimeDlg.h"
 
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "ui/SelStatic.h"
 
-#include "video/PreSetDlgCore.h"
+#include "video/presets/PreSetDlgCore.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,15 +4,15 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
-#include "events/EventAction.h"
 #include "events/EventActData.h"
+#include "events/EventAction.h"
 #include "platform/ProgramDir.h"
 #include "platform/Socket.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
 #include "support/TestEnvironment.h"
-#include "video/BitmapImage.h"
-#include "video/Div.h"
+#include "video/picture/BitmapImage.h"
+#include "video/screens/Div.h"
 
 #include <gtest/gtest.h>
 

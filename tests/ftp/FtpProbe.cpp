@@ -10,7 +10,7 @@
 #include "cameras/AnalogCamera.h"
 #include "platform/ProcessSignals.h"
 #include "servers/FTPServer.h"
-#include "video/CamSlotTable.h"
+#include "video/network/CamSlotTable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,11 +12,11 @@
 #include "servers/FTPDataSocketA.h"
 #include "servers/FTPServer.h"
 #include "support/MjpReader.h"
-#include "video/CamSlotTable.h"
-#include "video/Div.h"
-#include "video/RecordFile.h"
-#include "video/SaveErrorMarks.h"
-#include "video/ScreenState.h"
+#include "video/network/CamSlotTable.h"
+#include "video/recording/RecordFile.h"
+#include "video/recording/SaveErrorMarks.h"
+#include "video/screens/Div.h"
+#include "video/screens/ScreenState.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "app/Settings.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
+#include "ui/common/QtText.h"
 #include "ui/IpAddressEdit.h"
-#include "ui/QtText.h"
 #include "ui/RectimeDlg.h"
 
 #include <QApplication>

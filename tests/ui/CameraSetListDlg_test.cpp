@@ -5,8 +5,8 @@
 #include "cameras/NetworkCamera.h"
 #include "support/widgets/CameraWindowTest.h"
 #include "ui/CommandIds.h"
-#include "ui/FrameTargets.h"
-#include "ui/QtText.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -9,8 +9,8 @@
 #include "ui/CgiDlg.h"
 #include "ui/CgiFieldsPanel.h"
 #include "ui/CommandIds.h"
-#include "ui/FrameTargets.h"
-#include "ui/QtText.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -10,11 +10,11 @@
 #include "cameras/CameraMapData.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
+#include "ui/common/QtText.h"
 #include "ui/CtlBar.h"
 #include "ui/DravelinView.h"
 #include "ui/MapAddDlg.h"
 #include "ui/MapView.h"
-#include "ui/QtText.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,9 +8,9 @@
 #include "cameras/CameraMapData.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
-#include "ui/FrameTargets.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 #include "ui/MapIconAdd.h"
-#include "ui/QtText.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -9,13 +9,13 @@
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/FrameTargets.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 #include "ui/OptionAnaDlg.h"
 #include "ui/OptionDirDlg.h"
 #include "ui/OptionNetDlg.h"
 #include "ui/OptionOPDlg.h"
-#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

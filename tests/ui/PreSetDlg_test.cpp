@@ -14,10 +14,10 @@
 #include "support/widgets/CameraWindowTest.h"
 #include "ui/CameraCtlBar.h"
 #include "ui/CommandIds.h"
+#include "ui/common/QtText.h"
 #include "ui/PreSetDlg.h"
-#include "ui/QtText.h"
 #include "ui/SelStatic.h"
-#include "video/Action.h"
+#include "video/motion/Action.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "ui/CgiDlg.h"
 #include "ui/CgiFieldsPanel.h"
 #include "ui/CommandIds.h"
-#include "ui/QtText.h"
-#include "video/ScreenSelection.h"
+#include "ui/common/QtText.h"
+#include "video/screens/ScreenSelection.h"
 
 #include <QLineEdit>
 #include <QMenuBar>

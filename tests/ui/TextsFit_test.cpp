@@ -9,8 +9,8 @@
 #include "platform/TextCodec.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CameraSetListDlg.h"
+#include "ui/common/FrameTargets.h"
 #include "ui/CtlBar.h"
-#include "ui/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/PageTabBar.h"
 

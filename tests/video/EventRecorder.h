@@ -1,7 +1,7 @@
 #pragma once
 // Takes the place of the event-action executor in tests: keeps every event raised.
 
-#include "video/CameraEvents.h"
+#include "video/slots/CameraEvents.h"
 
 #include <mutex>
 #include <string>

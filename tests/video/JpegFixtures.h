@@ -5,7 +5,7 @@
 #include "app/LogFile.h"
 #include "platform/Clock.h"
 #include "support/TestEnvironment.h"
-#include "video/BitmapImage.h"
+#include "video/picture/BitmapImage.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "app/Settings.h"
 #include "cameras/CameraPreSet.h"
-#include "video/ScreenState.h"
-#include "EventRecorder.h"
+#include "video/EventRecorder.h"
+#include "video/screens/ScreenState.h"
 
 #include <string>
 

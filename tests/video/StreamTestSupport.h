@@ -2,9 +2,9 @@
 // A sink that counts what the receive loop hands on, and a table of screens that a
 // sink claims and lets go, for the receive-thread and connection-table tests.
 
-#include "video/CamSlot.h"
-#include "video/StreamSink.h"
-#include "JpegCheck.h"
+#include "video/JpegCheck.h"
+#include "video/network/StreamSink.h"
+#include "video/slots/CamSlot.h"
 
 #include <array>
 #include <atomic>

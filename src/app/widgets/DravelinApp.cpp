@@ -16,13 +16,13 @@
 #include "servers/widgets/SntpDlg.h"
 #include "ui/CameraSetListDlg.h"
 #include "ui/CgilistDlg.h"
-#include "ui/DialogWindows.h"
-#include "ui/FrameTargets.h"
+#include "ui/common/DialogWindows.h"
+#include "ui/common/FrameTargets.h"
 #include "ui/MainFrame.h"
 #include "ui/OptionDlg.h"
 #include "ui/PreSetDlg.h"
-#include "video/widgets/MyInfoWnd.h"
-#include "video/widgets/RecListDlg.h"
+#include "video/monitor/widgets/MyInfoWnd.h"
+#include "video/recording/widgets/RecListDlg.h"
 
 #include <QApplication>
 #include <QLocalServer>

@@ -3,8 +3,8 @@
 #include "app/Globals.h"
 #include "app/LogFile.h"
 #include "app/widgets/DravelinApp.h"
-#include "video/AnaCamCtlBarCore.h"
-#include "video/CameraCtlBarCore.h"
+#include "video/bars/AnaCamCtlBarCore.h"
+#include "video/bars/CameraCtlBarCore.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include "ui/CommandIds.h"
 #include "ui/DravelinView.h"
 #include "ui/MainFrame.h"
-#include "video/widgets/CameraView.h"
-#include "video/widgets/PicStatic.h"
+#include "video/screens/widgets/CameraView.h"
+#include "video/screens/widgets/PicStatic.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "app/HelpFile.h"
 #include "app/widgets/OpenHelpFile.h"
 #include "events/EventActData.h"
-#include "ui/DialogControls.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "events/widgets/EventDispDlg.h"
 
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

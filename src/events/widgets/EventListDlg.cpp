@@ -5,9 +5,9 @@
 #include "events/widgets/EventActDlg.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/MailDlg.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

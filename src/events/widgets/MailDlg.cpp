@@ -3,9 +3,9 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
-#include "ui/DialogControls.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/DialogControls.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

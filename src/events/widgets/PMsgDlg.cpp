@@ -1,7 +1,6 @@
 #include "events/widgets/PMsgDlg.h"
 
-#include "ui/MainFrame.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -28,7 +27,7 @@ CPMsgDlg::~CPMsgDlg() {
 void CPMsgDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("Message"));
     m_label->setText(QStr(m_text));
-    m_frame = GetMainFrame();
+    m_frame = m_mainWindow;
     if (m_frame) m_frame->setEnabled(false);
     // A window of its own stays usable while its parent is disabled.
     setEnabled(true);

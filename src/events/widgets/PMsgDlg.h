@@ -18,6 +18,8 @@ public:
 
     // CP932; set before OnInitDialog.
     std::string m_text;
+    // The window that takes no input while the dialog is open; set before OnInitDialog.
+    QPointer<QWidget> m_mainWindow;
 
     // Caption "Message", the text shown, the dialog on top, the main window disabled.
     void OnInitDialog();

@@ -1,8 +1,8 @@
 #include "events/widgets/PopupBoxes.h"
 
 #include "app/AppNames.h"
-#include "ui/PlainText.h"
-#include "ui/QtText.h"
+#include "ui/common/PlainText.h"
+#include "ui/common/QtText.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 
 #include "app/widgets/BrowseForFolder.h"
 #include "servers/FtpUserCheck.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

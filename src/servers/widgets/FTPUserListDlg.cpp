@@ -4,9 +4,9 @@
 #include "servers/FTPUserManager.h"
 #include "servers/FtpUserCheck.h"
 #include "servers/widgets/FTPUserDlg.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 
 #include "app/Settings.h"
 #include "servers/widgets/FTPUserListDlg.h"
-#include "ui/FrameTargets.h"
-#include "ui/PlainText.h"
-#include "ui/QtText.h"
-#include "ui/ToolbarImages.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/PlainText.h"
+#include "ui/common/QtText.h"
+#include "ui/common/ToolbarImages.h"
 
 #include <QGroupBox>
 #include <QLabel>

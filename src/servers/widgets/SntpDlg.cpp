@@ -3,9 +3,9 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "servers/SntpSever.h"
-#include "ui/FrameTargets.h"
-#include "ui/MessageBox.h"
-#include "ui/QtText.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/MessageBox.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 
 #include "app/Config.h"
 #include "platform/TextCodec.h"
+#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
-#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -132,6 +132,7 @@ TEST(PMsgDlgTest, TheMainWindowTakesNoInputWhileTheWaitDialogIsOpen) {
     frame.show();
     auto* wait = new CPMsgDlg(&frame);
     wait->m_text = Mb("ネットワークカメラ自動接続中です。しばらくお待ちください。");
+    wait->m_mainWindow = &frame;
     wait->OnInitDialog();
     wait->show();
     EXPECT_EQ(wait->windowTitle(), QStringLiteral("Message"));

@@ -11,7 +11,7 @@
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,9 +14,9 @@
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/FrameTargets.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
-#include "ui/QtText.h"
 
 #include <QAction>
 #include <QLabel>

@@ -12,9 +12,9 @@
 #include "support/widgets/CameraWindowTest.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/FrameTargets.h"
+#include "ui/common/FrameTargets.h"
+#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
-#include "ui/QtText.h"
 
 #include <QAction>
 #include <QCheckBox>

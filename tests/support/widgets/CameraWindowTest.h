@@ -9,10 +9,10 @@
 #include "support/CameraStores.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/MainFrame.h"
-#include "video/AnaCamCtlBarCore.h"
-#include "video/CamSlotTable.h"
-#include "video/CameraCtlBarCore.h"
-#include "video/ScreenState.h"
+#include "video/bars/AnaCamCtlBarCore.h"
+#include "video/bars/CameraCtlBarCore.h"
+#include "video/network/CamSlotTable.h"
+#include "video/screens/ScreenState.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

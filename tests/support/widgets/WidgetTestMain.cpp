@@ -16,11 +16,11 @@
 #include "servers/FTPServer.h"
 #include "support/ProgramFolderCheck.h"
 #include "support/TestEnvironment.h"
-#include "ui/DialogWindows.h"
-#include "video/AnaCamCtlBarCore.h"
-#include "video/CamSlotTable.h"
-#include "video/CameraCtlBarCore.h"
-#include "video/Poling.h"
+#include "ui/common/DialogWindows.h"
+#include "video/bars/AnaCamCtlBarCore.h"
+#include "video/bars/CameraCtlBarCore.h"
+#include "video/network/CamSlotTable.h"
+#include "video/polling/Poling.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,0 +1,35 @@
+#pragma once
+// The one place where every dialog and message box of the station gets its window
+// flags and modality: an application-wide event filter that looks at each dialog as it
+// is shown.
+//
+// - A modal dialog blocks only its own window: the window it belongs to and that
+//   window's owners (a box without an owner belongs to the main window). Popups and the
+//   event window stay usable while a dialog is open.
+// - Modal dialogs and message boxes have a title and a close button only, and keep their
+//   size unless they have a size grip; they are kept above the other windows, a top-most
+//   event window included.
+// - Such a window that the window manager minimises anyway (some managers offer it on
+//   every window, and minimise the owner with it) comes back at once, with its owners,
+//   so that no dialog and no window behind it is lost without a task bar.
+// Modeless dialogs (the event window, the viewer) keep their own flags.
+
+#include <QObject>
+
+class QDialog;
+class QWidget;
+
+class CDialogWindows : public QObject {
+    Q_OBJECT
+public:
+    static void Install();
+    static void Remove();
+    // The main window, which the main frame sets while it exists (nullptr: none).
+    static void SetMainWindow(QWidget* window);
+
+    // What the filter does to a dialog that is being shown.
+    static void Prepare(QDialog& dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

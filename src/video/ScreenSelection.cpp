@@ -1,4 +1,0 @@
-#include "video/ScreenSelection.h"
-
-std::atomic<int> g_nSelectedLiveScreen{0};
-std::atomic<int> g_nSelectedPlayScreen{0};

@@ -1,0 +1,274 @@
+#include "video/network/Http.h"
+
+#include "app/FoldedLog.h"
+#include "app/LogFile.h"
+#include "app/UserNotices.h"
+#include "platform/Clock.h"
+#include "platform/SocketWaker.h"
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "video/network/MultipartParser.h"
+#include "video/network/StreamSink.h"
+#include "video/slots/CamSlot.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace {
+
+void Log(const std::string& text) {
+    if (theLog.Exists()) theLog->Write(text);
+}
+
+std::string Node(const IPv4Address& a, std::uint16_t port) {
+    return StrFormat("[node=%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], port);
+}
+
+bool HoldsLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+}  // namespace
+
+CHttp::CHttp(HttpTimeouts timeouts, SocketWaker* waker) : m_timeouts(timeouts), m_waker(waker) {}
+
+bool CHttp::Woken() const { return m_waker && m_waker->Woken(); }
+
+void CHttp::LogConnectError(const std::string& text) const {
+    if (m_connectErrors)
+        m_connectErrors->Write(text, Clock::Current().SteadyNow());
+    else
+        Log(text);
+}
+
+void CHttp::Pause() const {
+    if (m_waker)
+        m_waker->Sleep(m_timeouts.retryPause);
+    else
+        std::this_thread::sleep_for(m_timeouts.retryPause);
+}
+
+std::string CHttp::Base64Encode(const void* data, std::size_t length) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    std::string out;
+    out.reserve((length + 2) / 3 * 4 + (length / 225 + 1) * 2);
+    int groups = 0;
+    for (std::size_t i = 0; i < length; i += 3) {
+        const std::size_t n = length - i < 3 ? length - i : 3;
+        const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (n > 1 ? std::uint32_t{in[i + 1]} << 8 : 0) |
+                                (n > 2 ? std::uint32_t{in[i + 2]} : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += n > 2 ? kAlphabet[v & 63] : '=';
+        if (++groups == 75) {
+            out += "\r\n";
+            groups = 0;
+        }
+    }
+    return out;
+}
+
+int CHttp::IsHourInRange(int from, int to) {
+    const int h = Clock::Current().LocalNow().hour;
+    if (from <= to) return from <= h && h <= to ? 1 : 0;
+    return h >= from || h <= to ? 1 : 0;
+}
+
+std::optional<std::string> CHttp::BuildRequest(const IPv4Address& a, std::uint16_t port, const std::string& user,
+                                               const std::string& password, const std::string& path) {
+    if (HoldsLineBreakOrNul(path) || HoldsLineBreakOrNul(user) || HoldsLineBreakOrNul(password)) {
+        Log("CHttp: Request Error (CR, LF or NUL in path or credentials) " + Node(a, port));
+        return std::nullopt;
+    }
+    std::string request = path.starts_with('/') ? "GET " + path : "GET /" + path;
+    request += " HTTP/1.0\r\n";
+    request += "USER-AGENT: DRAVELIN\r\n";
+    request += StrFormat("HOST: %d.%d.%d.%d\r\n", a[0], a[1], a[2], a[3]);
+    request += "Cache-Control: no-cache\r\n";
+    if (!user.empty() || !password.empty()) {
+        const std::string credentials = user + ":" + password;
+        request += "Authorization: Basic " + Base64Encode(credentials.data(), credentials.size()) + "\r\n";
+    }
+    request += "\r\n";
+    if (request.size() >= kRequestBuffer) {
+        Log("CHttp: Request Error (request too long) " + Node(a, port));
+        return std::nullopt;
+    }
+    return request;
+}
+
+Socket CHttp::OpenRequest(const IPv4Address& a, std::uint16_t port, const std::string& user,
+                          const std::string& password, const std::string& path, int* connected) {
+    const std::optional<std::string> request = BuildRequest(a, port, user, password, path);
+    if (!request) return {};
+    Socket s;
+    if (!s.Create(m_waker)) {
+        if (!Woken()) LogConnectError("CHttp: Create Socket Error");
+        return {};
+    }
+    if (!s.SetTimeouts(m_timeouts.socket, m_timeouts.socket)) {
+        LogConnectError(StrFormat("CHttp: Connect Error (setsockopt) = %d ", s.LastError()) + Node(a, port));
+        return {};
+    }
+    if (!s.Connect(a, port)) {
+        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (connect) = %d ", s.LastError()) + Node(a, port));
+        return {};
+    }
+    if (connected) *connected = 1;
+    if (s.Send(request->data(), request->size()) < 1) {
+        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (HttpSend) = %d ", s.LastError()) + Node(a, port));
+        return {};
+    }
+    return s;
+}
+
+int CHttp::SendCommand(const IPv4Address& a, std::uint16_t port, const std::string& user, const std::string& password,
+                       const std::string& path) {
+    Socket s = OpenRequest(a, port, user, password, path);
+    if (!s.Valid()) {
+        if (!Woken()) UserNotices().PostMessageBox(Mb("接続に失敗しました。\nOpenRequest error"), NoticeIcon::Error);
+        return 1;
+    }
+    std::uint8_t block[kReplyBlock];
+    while (s.Recv(block, sizeof block) == static_cast<ssize_t>(sizeof block)) {
+    }
+    CloseSocket(s);
+    return 0;
+}
+
+int CHttp::SendCommandRetry(const IPv4Address& a, std::uint16_t port, int retries, int /*timeout*/,
+                            const std::string& user, const std::string& password, const std::string& path) {
+    const long long attempts = static_cast<long long>(retries) + 1;
+    std::uint8_t block[kReplyBlock];
+    for (long long i = 0; i < attempts; ++i) {
+        int connected = 0;
+        Socket s = OpenRequest(a, port, user, password, path, &connected);
+        if (!s.Valid()) continue;
+        const ssize_t n = s.Recv(block, sizeof block);
+        CloseSocket(s);
+        if (connected && n >= 0) return 0;
+    }
+    return 1;
+}
+
+int CHttp::GetSnapshot(const IPv4Address& a, std::uint16_t port, const std::string& user, const std::string& password,
+                       std::vector<std::uint8_t>& picture) {
+    picture.clear();
+    Socket s = OpenRequest(a, port, user, password, kSnapshotPath);
+    if (!s.Valid()) return 0;
+    auto parser = std::make_unique<CMultipartParser>();
+    std::vector<std::uint8_t> block(kReceiveBlock);
+    for (;;) {
+        const ssize_t n = s.Recv(block.data(), block.size());
+        if (n <= 0) {
+            if (!Woken()) Log(StrFormat("CHttp: HttpRecv error = %d ", s.LastError()) + Node(a, port));
+            return 0;
+        }
+        const CMultipartParser::Result r =
+            parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
+                picture.assign(frame, frame + length);
+                return false;
+            });
+        switch (r) {
+            case CMultipartParser::Result::Stopped: return static_cast<int>(picture.size());
+            case CMultipartParser::Result::StatusRefused: return 0;
+            case CMultipartParser::Result::SizeError: Log("CHttp: MotionJpeg data size error"); return 0;
+            case CMultipartParser::Result::HeaderError:
+                Log(Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
+                return 0;
+            case CMultipartParser::Result::Ok: break;
+        }
+    }
+}
+
+void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
+    std::unique_ptr<CMultipartParser> parser;
+    std::vector<std::uint8_t> block;
+    try {
+        parser = std::make_unique<CMultipartParser>();
+        block.resize(kReceiveBlock);
+    } catch (const std::bad_alloc&) {
+        Log(Mb("CHttp: GlobalAlloc error メモリが確保できませんでした。"));
+        sink.OnEnd(slot);
+        return;
+    }
+    const CamSlotConfig& cfg = slot.config;
+    const auto stopRequested = [&slot] { return slot.State() == kSlotStopRequested; };
+    sink.OnStart(slot);
+
+    // A camera that stays down, or keeps failing the same way, logs once a minute.
+    FoldedLog failures(Log);
+    m_connectErrors = &failures;
+    const auto logFailure = [&](const std::string& text) { failures.Write(text, Clock::Current().SteadyNow()); };
+
+    bool ended = false;  // the reply's headers ran over: the thread ends
+    while (!ended && !stopRequested()) {
+        Socket s = OpenRequest(cfg.address, cfg.port, slot.User(), cfg.password, cfg.streamPath);
+        if (!s.Valid()) {
+            if (stopRequested()) break;
+            Pause();
+            slot.connectError.store(1, std::memory_order_relaxed);
+            sink.OnConnectFailed(slot);
+            continue;
+        }
+        parser->Reset();
+        sink.OnConnected(slot);
+
+        bool statusPassed = false;  // the connect error clears once the reply's status passed
+        bool framesCame = false;
+        while (!stopRequested()) {
+            const ssize_t n = s.Recv(block.data(), block.size());
+            if (n <= 0) {
+                const int error = s.LastError();
+                CloseSocket(s);
+                if (stopRequested()) break;
+                logFailure(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
+                Pause();
+                slot.connectError.store(1, std::memory_order_relaxed);
+                sink.OnReceiveFailed(slot);
+                break;
+            }
+            const CMultipartParser::Result r =
+                parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
+                    if (!framesCame) {
+                        framesCame = true;
+                        failures.FlushAll();  // the camera works again: the folded lines are told
+                    }
+                    sink.OnFrame(slot, frame, length);
+                    return true;
+                });
+            if (r == CMultipartParser::Result::StatusRefused) {
+                CloseSocket(s);
+                logFailure("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
+                           Node(cfg.address, cfg.port));
+                Pause();
+                slot.connectError.store(1, std::memory_order_relaxed);  // the tile shows why nothing comes
+                sink.OnReceiveFailed(slot);
+                break;
+            }
+            if (!statusPassed) {
+                statusPassed = true;
+                slot.connectError.store(0, std::memory_order_relaxed);
+            }
+            if (r == CMultipartParser::Result::SizeError) {
+                // A camera sending larger pictures than the frame buffer takes would
+                // otherwise be reconnected without rest: pause as after other failures.
+                logFailure("CHttp: MotionJpeg data size error");
+                CloseSocket(s);
+                if (!stopRequested()) Pause();
+                break;
+            }
+            if (r == CMultipartParser::Result::HeaderError) {
+                Log(Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
+                ended = true;
+                break;
+            }
+            sink.OnBlock(slot);
+        }
+    }
+    failures.FlushAll();
+    m_connectErrors = nullptr;
+    sink.OnEnd(slot);
+}

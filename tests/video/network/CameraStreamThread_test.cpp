@@ -1,0 +1,240 @@
+#include "video/network/CameraThreads.h"
+#include "video/network/CamSlotTable.h"
+
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "support/FakeCamera.h"
+#include "support/TestEnvironment.h"
+#include "video/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const HttpTimeouts kQuick{10s, 20ms};  // pauses short, socket time-outs as in the program
+
+std::string Node(std::uint16_t port) { return StrFormat("[node=127.0.0.1:%d]", port); }
+
+template <class F>
+std::chrono::milliseconds Elapsed(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+struct StreamRun {
+    CCamSlotTable table;
+    std::shared_ptr<StreamCounts> counts = std::make_shared<StreamCounts>();
+    TestScreens screens;
+    int slot = -1;
+
+    int Start(SlotFill fill, HttpTimeouts timeouts = kQuick) {
+        if (fill.screen != kNoScreen) screens.Claim(fill.screen, table.FindFree());
+        slot = table.StartNetwork(fill, std::make_unique<CountingSink>(counts, &screens), timeouts);
+        return slot;
+    }
+};
+
+}  // namespace
+
+TEST(CameraStreamThread, ReceivesRealFramesAndStopsAtOnce) {
+    const int receiveErrorsBefore = CountLogLines("CHttp: HttpRecv error");  // other tests' in this process
+    FakeCamera camera({"--user", "admin", "--password", "secret"});
+    StreamRun run;
+    SlotFill fill = CameraFill("cam1", camera.Port(), 3);
+    fill.user = "admin";
+    fill.config.password = "secret";
+    ASSERT_EQ(run.Start(fill), 0);
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 8; }));
+    CAMSLOT& slot = run.table[0];
+    EXPECT_EQ(slot.State(), kSlotConnected);
+    EXPECT_EQ(slot.connectError, 0);
+    EXPECT_EQ(run.counts->undecodable, 0);
+    EXPECT_GE(run.counts->distinctFrames.size(), 2u);
+    EXPECT_GT(run.screens.screens[3].frames, 0);
+    EXPECT_EQ(camera.Requests().at(0),
+              "GET /nphMotionJpeg?Resolution=320x240&amp;Quality=Motion HTTP/1.0\r\nUSER-AGENT: DRAVELIN\r\n"
+              "HOST: 127.0.0.1\r\nCache-Control: no-cache\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n\r\n");
+
+    bool freed = false;
+    auto took = Elapsed([&] { freed = run.table.Disconnect(0, 20s); });
+    EXPECT_TRUE(freed);
+    EXPECT_LT(took, 2s);  // not the 10-second receive time-out
+    EXPECT_EQ(slot.State(), kSlotFree);
+    EXPECT_EQ(slot.Name(), "");
+    EXPECT_EQ(slot.User(), "");
+    EXPECT_EQ(run.counts->ended, 1);
+    EXPECT_EQ(run.counts->stateWhenDestroyed, kSlotStopRequested);  // the slot is freed after the sink goes
+    EXPECT_EQ(run.screens.screens[3].free, 255);
+    EXPECT_EQ(run.table.StreamThreads(), 0);
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv error"), receiveErrorsBefore);  // our own stop is no receive error
+}
+
+TEST(CameraStreamThread, GivesTheSameFramesWhenTheCameraSendsOneByteAtATime) {
+    std::set<std::string> frames[2];
+    const char* chunks[] = {"0", "1"};
+    for (int i = 0; i < 2; ++i) {
+        FakeCamera camera({"--chunk", chunks[i], "--frames", "3", "--width", "64", "--height", "48", "--fps", "0"});
+        StreamRun run;
+        run.Start(CameraFill("cam", camera.Port()));
+        ASSERT_TRUE(testenv::WaitFor([&] {
+            std::lock_guard lock(run.counts->mutex);
+            return run.counts->distinctFrames.size() >= 3;
+        }));
+        run.table.Disconnect(0, 5s);
+        frames[i] = run.counts->distinctFrames;
+        EXPECT_EQ(run.counts->undecodable, 0);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
+TEST(CameraStreamThread, StopsAtOnceWhileTheCameraSendsNothing) {
+    FakeCamera camera({"--behaviour", "silent"});
+    StreamRun run;
+    run.Start(CameraFill("quiet", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connected >= 1; }));
+    std::this_thread::sleep_for(50ms);  // inside its receive
+    bool freed = false;
+    auto took = Elapsed([&] { freed = run.table.Disconnect(0, 20s); });
+    EXPECT_TRUE(freed);
+    EXPECT_LT(took, 2s);
+}
+
+TEST(CameraStreamThread, ReconnectsAfterAnOversizePart) {
+    const int sizeErrorsBefore = CountLogLines("CHttp: MotionJpeg data size error");
+    FakeCamera camera({"--script", "oversize"});
+    StreamRun run;
+    run.Start(CameraFill("big", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 3; }));
+    EXPECT_GE(camera.Connections(), 2);
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
+    EXPECT_EQ(run.table[0].connectError, 0);
+    EXPECT_EQ(run.counts->receiveFailed, 0);
+    run.table.Disconnect(0, 5s);
+}
+
+// A camera whose every picture is too large is retried after the pause, as after other
+// failures, and its size error is one line however often it comes.
+TEST(CameraStreamThread, ACameraWhosePicturesAreAlwaysTooLargeIsRetriedAfterThePauseWithOneLine) {
+    const int sizeErrorsBefore = CountLogLines("CHttp: MotionJpeg data size error");
+    FakeCamera camera({"--behaviour", "oversize"});
+    StreamRun run;
+    const auto took = Elapsed([&] {
+        run.Start(CameraFill("big", camera.Port()), HttpTimeouts{10s, 150ms});
+        ASSERT_TRUE(camera.WaitConnections(5));
+    });
+    EXPECT_GE(took, 4 * 150ms);  // four pauses between five connections
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
+    EXPECT_EQ(run.counts->frames, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    // The stop tells how often it came.
+    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error ("), 1);
+}
+
+TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
+    FakeCamera camera({"--behaviour", "header-flood"});
+    FakeCamera good;
+    StreamRun run;
+    run.Start(CameraFill("flood", camera.Port(), 0));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.table.IsFree(0); }));
+    EXPECT_EQ(CountLogLines(Mb("CHttp: Header size error HTTP Headerサイズが不正です。")), 1);
+    EXPECT_EQ(run.counts->ended, 1);
+    EXPECT_EQ(run.screens.screens[0].free, 255);
+    EXPECT_EQ(run.table[0].Name(), "flood");       // the status poll still finds it
+    EXPECT_EQ(run.table.FindSlot("flood"), -1);    // the bar treats it as not connected
+    EXPECT_EQ(camera.Connections(), 1);            // no reconnection
+    // The next connect takes the freed slot although it still holds the old name.
+    auto counts = std::make_shared<StreamCounts>();
+    ASSERT_EQ(run.table.StartNetwork(CameraFill("next", good.Port()), std::make_unique<CountingSink>(counts), kQuick), 0);
+    EXPECT_EQ(run.table[0].Name(), "next");
+    ASSERT_TRUE(testenv::WaitFor([&] { return counts->frames >= 1; }));
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, RetriesAnHttp10ErrorStatusWithTheConnectError) {
+    FakeCamera camera({"--behaviour", "error", "--status", "HTTP/1.0 503 Service Unavailable"});
+    StreamRun run;
+    run.Start(CameraFill("busy", camera.Port()));
+    ASSERT_TRUE(camera.WaitConnections(3));
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.0 503 " + Node(camera.Port())), 1);  // folded
+    EXPECT_EQ(run.table[0].connectError, 1);  // the tile shows the connection error
+    EXPECT_GE(run.counts->receiveFailed, 2);
+    EXPECT_EQ(run.counts->frames, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+// An HTTP/1.1 reply needs a 2xx code too: a camera that asks for a password shows
+// its connection error instead of an empty tile.
+TEST(CameraStreamThread, RefusesAnHttp11ErrorStatus) {
+    FakeCamera camera({"--behaviour", "stream", "--status", "HTTP/1.1 401 Unauthorized"});
+    StreamRun run;
+    run.Start(CameraFill("eleven", camera.Port()));
+    ASSERT_TRUE(camera.WaitConnections(2));
+    EXPECT_TRUE(testenv::WaitFor([&] { return run.counts->receiveFailed >= 2; }));
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv HTTP ProcResult Code = HTTP/1.1 401 " + Node(camera.Port())), 1);  // folded
+    EXPECT_EQ(run.table[0].connectError, 1);
+    EXPECT_EQ(run.counts->frames, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, TakesAnHttp11SuccessStatus) {
+    FakeCamera camera({"--behaviour", "stream", "--status", "HTTP/1.1 200 OK"});
+    StreamRun run;
+    run.Start(CameraFill("eleven", camera.Port()));
+    EXPECT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 2; }));
+    EXPECT_EQ(run.table[0].connectError, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReachedAndLogsItOnce) {
+    FakeCamera camera({"--behaviour", "refuse"});
+    StreamRun run;
+    run.Start(CameraFill("down", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->connectFailed >= 5; }));
+    EXPECT_EQ(run.table[0].connectError, 1);
+    EXPECT_EQ(run.table[0].State(), kSlotConnected);
+    const std::string line = "CHttp: Connect Error (connect) = 111 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 1);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    EXPECT_EQ(CountLogLines(line + " ("), 1);
+}
+
+// Once the camera sends pictures again, the folded line is told with its count.
+TEST(CameraStreamThread, ACameraThatComesBackTellsItsFoldedErrors) {
+    FakeCamera camera({"--script", "hang-up,hang-up,hang-up"});
+    StreamRun run;
+    run.Start(CameraFill("back", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
+    const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 2);  // the first, then its count
+    EXPECT_EQ(CountLogLines(line + " (2 more in the last minute)"), 1);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
+    FakeCamera camera({"--script", "hang-up,hang-up"});
+    StreamRun run;
+    run.Start(CameraFill("flaky", camera.Port()));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
+    EXPECT_EQ(CountLogLines("CHttp: HttpRecv error = 0 " + Node(camera.Port())), 2);
+    EXPECT_EQ(run.counts->receiveFailed, 2);
+    EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+}
+
+TEST(CameraStreamThread, HonoursAStopRequestedBeforeItRuns) {
+    FakeCamera camera;
+    CAMSLOT slot;
+    slot.Fill(CameraFill("early", camera.Port()));
+    slot.SetState(kSlotStopRequested);
+    auto counts = std::make_shared<StreamCounts>();
+    CameraStreamThread(slot, std::make_unique<CountingSink>(counts), kQuick);
+    EXPECT_EQ(slot.State(), kSlotFree);
+    EXPECT_EQ(counts->started, 0);
+    EXPECT_EQ(counts->ended, 1);
+    EXPECT_TRUE(counts->destroyed);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(camera.Connections(), 0);
+}
