@@ -1,6 +1,7 @@
 # Source lists by globbing, so that each subsystem only adds files.
 # Core: src/**.cpp outside src/ui/, src/watchdog/ and any widgets/ folder.
-# Gui: src/ui/**.cpp and every widgets/ folder's files (src/video/playback/widgets/ too), except the program entries (*Main.cpp).
+# Gui: src/ui/**.cpp and the files of every widgets/ folder at any depth
+# (src/video/playback/widgets/ too), except the program entries (*Main.cpp).
 
 function(kavorn_core_sources out)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
