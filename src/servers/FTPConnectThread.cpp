@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 CFTPConnectThread::CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer)
-    : m_host(std::move(host)), m_control(std::move(control)), m_peer(peer), m_lastActivity(Clock::Current().SteadyNow()) {}
+    : m_host(std::move(host)),
+      m_control(std::move(control)),
+      m_peer(peer),
+      m_lastActivity(Clock::Current().SteadyNow()) {}
 
 CFTPConnectThread::~CFTPConnectThread() {
     if (m_thread.joinable()) m_thread.join();

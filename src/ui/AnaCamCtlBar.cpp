@@ -146,7 +146,9 @@ bool CAnaCamCtlBar::RunAnalogDlg(AnalogDlgData& fields) {
 
 void CAnaCamCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
 
-void CAnaCamCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow()); }
+void CAnaCamCtlBar::ShowWaitDialog(const std::string& text) {
+    m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow());
+}
 
 void CAnaCamCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
 

@@ -205,7 +205,9 @@ bool CCameraCtlBar::RunCameraDlg(CameraDlgData& fields) {
 
 void CCameraCtlBar::ScheduleStep(int ms) { m_stepTimer.start(ms); }
 
-void CCameraCtlBar::ShowWaitDialog(const std::string& text) { m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow()); }
+void CCameraCtlBar::ShowWaitDialog(const std::string& text) {
+    m_waitDlg = OpenWaitDialog(this, m_waitDlg, text, m_links.MainWindow());
+}
 
 void CCameraCtlBar::CloseWaitDialog() { delete m_waitDlg.data(); }
 

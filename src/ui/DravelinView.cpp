@@ -56,8 +56,9 @@ CDravelinView::CDravelinView(MainWindowLinks links, QWidget* parent) : QWidget(p
     for (int i = 1; i < 3; ++i) m_views[i]->hide();
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this](int index) { SelectView(index); });
     // A click on a live screen selects its camera in the network camera bar.
-    connect(m_cameraView, &CCameraView::screenSelected, this, [bar = QPointer<CCameraCtlBar>(m_ctlBar->CameraBar())](int screen) {
-        if (bar) bar->OnScreenClicked(screen);
+    const QPointer<CCameraCtlBar> cameraBar = m_ctlBar->CameraBar();
+    connect(m_cameraView, &CCameraView::screenSelected, this, [cameraBar](int screen) {
+        if (cameraBar) cameraBar->OnScreenClicked(screen);
     });
     // A click on a playback screen makes it the playback bar's screen.
     connect(m_playView, &CPlayView::screenSelected, this, [bar = QPointer<CPlayCtlBar>(playBar)](int screen) {

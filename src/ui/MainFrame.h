@@ -60,7 +60,6 @@ public:
     void SetSelectedPlayScreen(int screen);
     // 1 after a layout command until the camera grid has re-laid its screens.
     int LayoutChanged() const { return m_bLayoutChanged; }
-    void ClearLayoutChanged() { m_bLayoutChanged = 0; }
     int FrameRate() const { return m_nFrameRate; }
     int PollingSeconds() const { return m_nPollingSeconds; }
     int TickCount() const { return m_nTickCount; }
