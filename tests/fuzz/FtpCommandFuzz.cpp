@@ -44,6 +44,7 @@ public:
     void AddClient(const std::string&, const std::string&, int) override {}
     void RemoveClient(const std::string&) override {}
     void LoginFailed(const std::string&, const std::string&) override {}
+    void PeerLog(const std::string&, const std::string&) override {}
     const FtpServerOptions& Options() const override { return options; }
 
     CUser account;

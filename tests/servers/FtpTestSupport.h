@@ -74,6 +74,7 @@ public:
     void LoginFailed(const std::string& text, const std::string& address) override {
         failedLogins.push_back(text + " " + address);
     }
+    void PeerLog(const std::string& text, const std::string&) override { peerLog.push_back(text); }
     const FtpServerOptions& Options() const override { return options; }
 
     CFTPUserManager users;
@@ -82,6 +83,7 @@ public:
     std::vector<std::string> trace;
     std::vector<std::string> rows;
     std::vector<std::string> failedLogins;
+    std::vector<std::string> peerLog;
     FtpServerOptions options;
 };
 
