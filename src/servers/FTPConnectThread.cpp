@@ -97,8 +97,8 @@ void CFTPConnectThread::Run() {
         else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
             Serve(control);
     }
+    ReleaseAdmission();  // before the client can see the end
     m_control.Close();
-    ReleaseAdmission();
     m_host->AddTraceLine(StrFormat("[%u] Client disconnected from %s.", m_threadId, peer.c_str()));
     m_host->SessionEnded();
     Finish();
@@ -143,7 +143,6 @@ void CFTPConnectThread::Serve(CFTPControlSocket& control) {
             if (got > 0) control.OnReceive(std::string_view(block, static_cast<std::size_t>(got)));
         }
         control.Tick();
-        if (control.HasLoggedIn()) ReleaseAdmission();
         const Clock::SteadyPoint now = Clock::Current().SteadyNow();
         if (!control.HasLoggedIn() && now - m_accepted > options.loginDeadline) {
             const std::string peer = IPv4Text(m_peer.address);

@@ -46,6 +46,7 @@ public:
     IPv4Endpoint Peer() const override { return m_peer; }
     IPv4Endpoint Local() const override { return m_local; }
     void NoteActivity() override;
+    void LoggedIn() override { ReleaseAdmission(); }
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override;
     std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
                                                       ConnectStart& result) override;

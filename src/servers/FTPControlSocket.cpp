@@ -257,6 +257,7 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
     }
     m_currentDir = "/";
     m_state = kIdle;
+    if (!m_hasLoggedIn) m_connection.LoggedIn();
     m_hasLoggedIn = true;
     SetListed(m_userName);  // listed by the time the client learns of its login
     SendResponse("230 User successfully logged in.");

@@ -26,6 +26,8 @@ public:
     virtual IPv4Endpoint Local() const = 0;
     // A whole command line came, or a reply or data went: the idle time starts again.
     virtual void NoteActivity() = 0;
+    // A login has succeeded (before its reply goes out).
+    virtual void LoggedIn() = 0;
 
     // A passive data connection listening on the control connection's local address;
     // port receives its port. nullptr when no socket can be made.

@@ -87,6 +87,7 @@ public:
     IPv4Endpoint Peer() const override { return {{127, 0, 0, 1}, 40000}; }
     IPv4Endpoint Local() const override { return {{127, 0, 0, 1}, 21}; }
     void NoteActivity() override {}
+    void LoggedIn() override {}
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket&, std::uint16_t& port) override {
         port = 5000;
         return std::make_unique<Data>(connectAtOnce);

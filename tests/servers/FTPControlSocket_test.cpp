@@ -69,6 +69,9 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
                {"PWD", ""},
            });
     EXPECT_TRUE(s.connection.closed);
+    // The session learns of the first login only; a USER since does not undo it.
+    EXPECT_EQ(s.connection.logins, 1);
+    EXPECT_TRUE(s.control.HasLoggedIn());
     // One row for the one login; USER took it away again.
     EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
     // The password never reaches the status line.
