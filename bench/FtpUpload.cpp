@@ -72,6 +72,7 @@ std::vector<std::uint8_t> Picture(int quality) {
     options.address = {127, 0, 0, 1};
     options.port = 0;
     options.maxUsers = clients + 4;
+    options.maxNotLoggedInPerAddress = clients;  // every client comes from loopback, all at once
     theFtpServer->SetOptions(options);
     std::vector<CUser> users;
     for (int i = 0; i < clients; ++i) {

@@ -16,7 +16,8 @@ CFTPConnectThread::CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket c
     : m_host(std::move(host)),
       m_control(std::move(control)),
       m_peer(peer),
-      m_lastActivity(Clock::Current().SteadyNow()) {}
+      m_accepted(Clock::Current().SteadyNow()),
+      m_lastActivity(m_accepted) {}
 
 CFTPConnectThread::~CFTPConnectThread() {
     if (m_thread.joinable()) m_thread.join();
@@ -61,6 +62,12 @@ bool CFTPConnectThread::Send(std::string_view bytes) {
 
 void CFTPConnectThread::NoteActivity() { m_lastActivity = Clock::Current().SteadyNow(); }
 
+void CFTPConnectThread::ReleaseAdmission() {
+    if (!m_admitted) return;
+    m_admitted = false;
+    m_host->Peers().Release(IPv4Text(m_peer.address));
+}
+
 std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) {
     auto data = std::make_unique<CFTPDataSocket>(owner, m_peer.address);
     if (!data->Listen(m_local.address, &m_host->Waker())) return nullptr;
@@ -90,6 +97,7 @@ void CFTPConnectThread::Run() {
         else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
             Serve(control);
     }
+    ReleaseAdmission();  // before the client can see the end
     m_control.Close();
     m_host->AddTraceLine(StrFormat("[%u] Client disconnected from %s.", m_threadId, peer.c_str()));
     m_host->SessionEnded();
@@ -131,13 +139,20 @@ void CFTPConnectThread::Serve(CFTPControlSocket& control) {
                     theLog->Write(StrFormat("CFTPControlSocket: OnReceive error = %d", m_control.LastError()));
                 break;
             }
-            if (got > 0) {
-                NoteActivity();
-                control.OnReceive(std::string_view(block, static_cast<std::size_t>(got)));
-            }
+            // Only the whole lines in it count as activity (the control connection tells).
+            if (got > 0) control.OnReceive(std::string_view(block, static_cast<std::size_t>(got)));
         }
         control.Tick();
-        if (Clock::Current().SteadyNow() - m_lastActivity > options.idleTimeout) {
+        const Clock::SteadyPoint now = Clock::Current().SteadyNow();
+        if (!control.HasLoggedIn() && now - m_accepted > options.loginDeadline) {
+            const std::string peer = IPv4Text(m_peer.address);
+            const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(options.loginDeadline).count();
+            m_host->PeerLog(StrFormat("CFTPConnectThread: no login within %lld s from %s, disconnected", seconds, peer.c_str()),
+                            StrFormat("CFTPConnectThread: no login within %lld s from other addresses, disconnected", seconds));
+            control.SendResponse("421 Login timed out, closing control connection.");
+            break;
+        }
+        if (now - m_lastActivity > options.idleTimeout) {
             control.SendResponse("426 Connection timed out, aborting transfer");
             break;
         }

@@ -1,10 +1,13 @@
 #pragma once
 // One FTP client: a thread of its own that greets the client (or refuses it when too
 // many are connected), runs its control connection and data connections in one poll
-// loop, and ends it after the idle time-out, on QUIT, when the client closes, or when
-// the run's waker is woken. The server's connection count includes the session from
-// its accept until the thread's last step. The session reaches its server only through
-// the link of the run that accepted it.
+// loop, and ends it after the idle time-out (only whole command lines, replies and
+// data count as activity), when it has not logged in within the login deadline, on
+// QUIT, when the client closes, or when the run's waker is woken. The server's
+// connection count includes the session from its accept until the thread's last step;
+// its address's count of connections without a login, from its accept until its first
+// login or its end. The session reaches its server only through the link of the run
+// that accepted it.
 
 #include "platform/Clock.h"
 #include "platform/Socket.h"
@@ -18,7 +21,7 @@
 
 class CFTPConnectThread : public IFtpConnection {
 public:
-    // control: accepted with the link's waker.
+    // control: accepted with the link's waker, and admitted by the link's Peers().
     CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer);
     // Joins the thread.
     ~CFTPConnectThread() override;
@@ -43,6 +46,7 @@ public:
     IPv4Endpoint Peer() const override { return m_peer; }
     IPv4Endpoint Local() const override { return m_local; }
     void NoteActivity() override;
+    void LoggedIn() override { ReleaseAdmission(); }
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override;
     std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
                                                       ConnectStart& result) override;
@@ -50,6 +54,8 @@ public:
 private:
     void Run();
     void Serve(CFTPControlSocket& control);
+    // The connection no longer counts as one without a login for its address.
+    void ReleaseAdmission();
 
     void Finish();
 
@@ -59,7 +65,9 @@ private:
     IPv4Endpoint m_local;
     unsigned m_threadId = 0;
     bool m_closed = false;
+    const Clock::SteadyPoint m_accepted;
     Clock::SteadyPoint m_lastActivity;
+    bool m_admitted = true;  // counts as a connection without a login of its address
     std::mutex m_endLock;  // orders the last step and Abandon
     std::atomic<bool> m_done{false};
     bool m_abandoned = false;

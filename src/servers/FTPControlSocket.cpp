@@ -82,6 +82,7 @@ void CFTPControlSocket::OnReceive(std::string_view block) {
     if (m_closed) return;
     std::vector<std::string> lines;
     const bool fits = m_lines.Append(block, lines);
+    if (!lines.empty()) m_connection.NoteActivity();  // bytes without a line end are no activity
     for (std::string& line : lines) m_pending.push_back(std::move(line));
     if (!fits) {
         Log(StrFormat("CFTPControlSocket: command line longer than %zu bytes from %s, disconnected",
@@ -256,6 +257,8 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
     }
     m_currentDir = "/";
     m_state = kIdle;
+    if (!m_hasLoggedIn) m_connection.LoggedIn();
+    m_hasLoggedIn = true;
     SetListed(m_userName);  // listed by the time the client learns of its login
     SendResponse("230 User successfully logged in.");
 }
@@ -275,8 +278,8 @@ void CFTPControlSocket::OnPort(const std::string& arg) {
     const IPv4Address address{static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
                               static_cast<std::uint8_t>(n[2]), static_cast<std::uint8_t>(n[3])};
     const int port = n[4] * 256 + n[5];
-    // Data goes only to the client itself.
-    if (!ok || port == 0 || address != m_connection.Peer().address) {
+    // Data goes only to the client itself, and never to a privileged port of it.
+    if (!ok || port < 1024 || address != m_connection.Peer().address) {
         SendResponse("501 Illegal PORT command.");
         return;
     }
@@ -338,9 +341,10 @@ int CFTPControlSocket::CheckFileName(const std::string& path, int op, std::strin
     return CheckAccessRights(op) ? kOk : kDenied;
 }
 
-int CFTPControlSocket::CheckDirectory(const std::string& path, int op, std::string& local) {
+int CFTPControlSocket::CheckDirectory(const std::string& path, int op, std::string& local, std::string* entry) {
     std::string p = WithoutTrailingSlashes(FtpPath::Normalize(path));
     local.clear();
+    if (entry) entry->clear();
     if (p.empty()) {
         if (op != kListOrEnter) return kNoDirectory;
         p = "/";
@@ -351,6 +355,7 @@ int CFTPControlSocket::CheckDirectory(const std::string& path, int op, std::stri
     if (missing && op != kMakeDir) return kNoDirectory;
     if (!CheckAccessRights(op)) return kDenied;
     local = r.fsPath;
+    if (entry) *entry = r.entryPath;
     return missing ? kNoDirectory : kOk;
 }
 
@@ -439,8 +444,8 @@ void CFTPControlSocket::OnDele(const std::string& arg) {
 }
 
 void CFTPControlSocket::OnRmd(const std::string& arg) {
-    std::string local;
-    switch (CheckDirectory(arg, kDelete, local)) {
+    std::string local, entry;
+    switch (CheckDirectory(arg, kDelete, local, &entry)) {
         case kNoDirectory: SendResponse("550 Directory not found."); return;
         case kDenied: SendResponse("550 Permission denied."); return;
         default: break;
@@ -450,7 +455,14 @@ void CFTPControlSocket::OnRmd(const std::string& arg) {
         SendResponse("550 Permission denied.");
         return;
     }
-    if (::rmdir(local.c_str()) == 0)
+    // A link is no directory, whatever it points to: neither it nor its target goes.
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        SendResponse("550 Directory not found.");
+        return;
+    }
+    // The entry as named: should a link take its place meanwhile, rmdir does not follow it.
+    if (::rmdir(entry.c_str()) == 0)
         SendResponse("250 Directory deleted successfully.");
     else if (errno == ENOTEMPTY || errno == EEXIST)
         SendResponse("550 Directory not empty.");

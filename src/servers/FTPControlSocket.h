@@ -61,6 +61,8 @@ public:
     // One reply line (CR LF is added); 1 sent, 0 failed (the connection is then closed).
     int SendResponse(const std::string& text);
     int GetState() const { return m_state; }
+    // A login has succeeded on this connection (a USER since does not undo it).
+    bool HasLoggedIn() const { return m_hasLoggedIn; }
     // The data connection's transfer has ended with this final reply (none when empty):
     // back to idle (unless USER came meanwhile), and the data connections go once the
     // caller returns.
@@ -73,7 +75,8 @@ public:
     // Path checks on virtual paths of the logged-in account; local receives the
     // file-system path.
     int CheckFileName(const std::string& path, int op, std::string& local, std::string* entry = nullptr);
-    int CheckDirectory(const std::string& path, int op, std::string& local);
+    // entry receives the directory's entry as named (a link is not followed there).
+    int CheckDirectory(const std::string& path, int op, std::string& local, std::string* entry = nullptr);
     bool CheckAccessRights(int op) const;
 
     const std::string& CurrentDir() const { return m_currentDir; }
@@ -136,6 +139,7 @@ private:
     CCamera m_camera;
     std::string m_listedName;  // the client row this connection counts in
     int m_loginFailures = 0;
+    bool m_hasLoggedIn = false;
     const char* m_loginReply = nullptr;  // the reply that the delay holds back
 
     bool m_transferDone = false;

@@ -1,6 +1,8 @@
 #include "servers/FTPDataSocket.h"
 
 #include "platform/StringFormat.h"
+#include "servers/FTPControlSocket.h"
+#include "servers/FtpSessionHost.h"
 
 #include <poll.h>
 
@@ -28,7 +30,8 @@ void CFTPDataSocket::OnAccept() {
     while (m_listener.Accept(accepted, peer)) {
         if (peer.address != m_client) {
             // Someone else than the client: refused, and the wait for the client goes on.
-            Log(StrFormat("data connection from %s refused", IPv4Text(peer.address).c_str()));
+            m_owner.Host().PeerLog(StrFormat("%s: data connection from %s refused", m_logName, IPv4Text(peer.address).c_str()),
+                                   StrFormat("%s: data connection from other addresses refused", m_logName));
             accepted.Close();
             continue;
         }

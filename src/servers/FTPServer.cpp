@@ -37,7 +37,7 @@ void ApplyListenEnvironment(FtpServerOptions& options) {
 
 }  // namespace
 
-CFTPServer::CFTPServer() : m_loginLog(Log) { ApplyListenEnvironment(m_options); }
+CFTPServer::CFTPServer() : m_peerLog(Log) { ApplyListenEnvironment(m_options); }
 
 CFTPServer::~CFTPServer() {
     Stop();
@@ -102,7 +102,7 @@ void CFTPServer::Stop() {
         std::lock_guard lock(m_threadsLock);
         m_threads.splice(m_threads.end(), sessions);
     }
-    m_loginLog.FlushAll();
+    m_peerLog.FlushAll();
     m_clients.Clear();
     Changed();
 }
@@ -147,7 +147,11 @@ void CFTPServer::RemoveClient(const std::string& user) {
 }
 
 void CFTPServer::LoginFailed(const std::string& text, const std::string& address) {
-    m_loginLog.Write(text + " (" + address + ")", Clock::Current().SteadyNow(), text + " (other addresses)");
+    PeerLog(text + " (" + address + ")", text + " (other addresses)");
+}
+
+void CFTPServer::PeerLog(const std::string& text, const std::string& overflow) {
+    m_peerLog.Write(text, Clock::Current().SteadyNow(), overflow);
 }
 
 bool CFTPServer::GetAnalogCamera(std::string_view name, CCamera& out) {
@@ -163,7 +167,7 @@ void CFTPServer::AcceptLoop() {
         if (::poll(fds, 2, static_cast<int>(m_options.tick.count())) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
         if (fds[0].revents) Accept();
-        m_loginLog.Flush(Clock::Current().SteadyNow());
+        m_peerLog.Flush(Clock::Current().SteadyNow());
     }
 }
 
@@ -173,6 +177,20 @@ void CFTPServer::Accept() {
     SocketWaker& waker = m_link->Waker();
     while (m_listener.Accept(control, peer, &waker)) {
         ReapEnded();
+        const std::string address = IPv4Text(peer.address);
+        const FtpPeerLimits::Admission admission = m_link->Peers().Admit(address, Clock::Current().SteadyNow());
+        if (admission != FtpPeerLimits::Admission::Admitted) {
+            // Refused here, without a session: a flood of them costs no thread. The reply
+            // fits the new socket's buffer.
+            const bool failures = admission == FtpPeerLimits::Admission::TooManyFailures;
+            const std::string reply = std::string(failures ? kTooManyFailures : kTooManyFromAddress) + "\r\n";
+            control.SendNow(reply.data(), reply.size());
+            control.Close();
+            const char* why = failures ? "too many failed logins" : "too many connections without login";
+            PeerLog(StrFormat("CFTPServer: connection from %s refused (%s)", address.c_str(), why),
+                    StrFormat("CFTPServer: connection from other addresses refused (%s)", why));
+            continue;
+        }
         // Counted from here to the session's last step, so the limit sees it at once.
         m_connections.fetch_add(1, std::memory_order_acq_rel);
         auto session = std::make_unique<CFTPConnectThread>(m_link, std::move(control), peer);
@@ -181,6 +199,7 @@ void CFTPServer::Accept() {
         } catch (const std::system_error&) {
             session.reset();
             m_connections.fetch_sub(1, std::memory_order_acq_rel);
+            m_link->Peers().Release(address);
             Log("CFTPListenSocket: Could not create thread");
             continue;
         }

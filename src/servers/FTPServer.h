@@ -41,6 +41,10 @@ class CFTPServer : public IFtpSessionHost {
 public:
     static constexpr const char* kWelcome = "Welcome to Sightwarden FTP Server";
     static constexpr const char* kGoodbye = "Bye";
+    // The replies to a connection refused for its address before it is served.
+    static constexpr const char* kTooManyFromAddress =
+        "421 Too many connections from your address, please try again later.";
+    static constexpr const char* kTooManyFailures = "421 Too many failed logins from your address, please try again later.";
 
     // The options are the defaults, unless KAVORN_FTP_LISTEN names "address:port".
     CFTPServer();
@@ -81,6 +85,7 @@ public:
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
     void LoginFailed(const std::string& text, const std::string& address) override;
+    void PeerLog(const std::string& text, const std::string& overflow) override;
     const FtpServerOptions& Options() const override { return m_options; }
 
 private:
@@ -101,7 +106,9 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_connections{0};
     FtpClientList m_clients;
-    FoldedLog m_loginLog;  // failed logins, folded by text and address
+    // Lines a peer can make repeat (failed logins, refused connections), folded by text
+    // and address.
+    FoldedLog m_peerLog;
     mutable std::mutex m_statusLock;
     std::string m_status;
     std::mutex m_barLock;

@@ -24,8 +24,10 @@ public:
     virtual IPv4Endpoint Peer() const = 0;
     // Where the client reached the station.
     virtual IPv4Endpoint Local() const = 0;
-    // Bytes went either way: the idle time starts again.
+    // A whole command line came, or a reply or data went: the idle time starts again.
     virtual void NoteActivity() = 0;
+    // A login has succeeded (before its reply goes out).
+    virtual void LoggedIn() = 0;
 
     // A passive data connection listening on the control connection's local address;
     // port receives its port. nullptr when no socket can be made.

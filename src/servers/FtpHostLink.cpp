@@ -1,10 +1,12 @@
 #include "servers/FtpHostLink.h"
 
+#include "platform/Clock.h"
 #include "servers/FTPServer.h"
 
 #include <mutex>
 
-FtpHostLink::FtpHostLink(CFTPServer& server, const FtpServerOptions& options) : m_server(&server), m_options(options) {}
+FtpHostLink::FtpHostLink(CFTPServer& server, const FtpServerOptions& options)
+    : m_server(&server), m_options(options), m_peers(options.maxNotLoggedInPerAddress, options.maxFailuresPerAddress) {}
 
 void FtpHostLink::Cut() {
     std::unique_lock lock(m_lock);
@@ -62,5 +64,10 @@ void FtpHostLink::RemoveClient(const std::string& user) {
 }
 
 void FtpHostLink::LoginFailed(const std::string& text, const std::string& address) {
+    m_peers.LoginFailed(address, Clock::Current().SteadyNow());
     With([&](CFTPServer& s) { s.LoginFailed(text, address); });
+}
+
+void FtpHostLink::PeerLog(const std::string& text, const std::string& overflow) {
+    With([&](CFTPServer& s) { s.PeerLog(text, overflow); });
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What a session holds of its server: the server's calls while the server is there,
-// and the options and the waker of the run that accepted it, which last as long as the
-// sessions of that run. The server cuts the link before it goes, so that a session left
+// and the options, the waker and the per-address limits of the run that accepted it,
+// which last as long as the sessions of that run. The server cuts the link before it goes, so that a session left
 // running at the program's end reaches nothing of it. Any thread.
 
 #include "platform/SocketWaker.h"
+#include "servers/FtpPeerLimits.h"
 #include "servers/FtpServerOptions.h"
 #include "servers/FtpSessionHost.h"
 
@@ -21,6 +22,8 @@ public:
     // Later calls reach nothing (they give nothing); returns once no call is in the server.
     void Cut();
     SocketWaker& Waker() { return m_waker; }
+    // The run's connections without a login and failed logins, by address.
+    FtpPeerLimits& Peers() { return m_peers; }
 
     bool IsMaxUsers();
     std::string GetWelcomeMessage();
@@ -36,6 +39,7 @@ public:
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
     void LoginFailed(const std::string& text, const std::string& address) override;
+    void PeerLog(const std::string& text, const std::string& overflow) override;
     const FtpServerOptions& Options() const override { return m_options; }
 
 private:
@@ -47,4 +51,5 @@ private:
     CFTPServer* m_server;
     const FtpServerOptions m_options;
     SocketWaker m_waker;
+    FtpPeerLimits m_peers;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the FTP server is started with. The station uses the defaults (port 21 on all
-// addresses, 20 clients, 5 minutes); tests give a loopback address, a free port and
-// shorter steps.
+// addresses, 20 clients, 5 minutes, a login within 30 s, 5 connections without login
+// and 10 failed logins a minute from one address); tests give a loopback address, a
+// free port and shorter steps.
 
 #include "platform/Socket.h"
 
@@ -22,6 +23,9 @@ struct FtpServerOptions {
     std::chrono::milliseconds stopWait{5000};             // Stop gives each session this long to end
     std::chrono::milliseconds loginFailDelay{1000};       // before the reply to a failed login
     int maxLoginFailures = 3;                              // then the connection is closed
+    std::chrono::milliseconds loginDeadline{30000};       // a connection not logged in by then is closed
+    int maxNotLoggedInPerAddress = 5;  // one address's connections without a login; more are refused
+    int maxFailuresPerAddress = 10;    // failed logins within a minute that refuse the address
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done
 };

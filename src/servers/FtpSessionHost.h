@@ -1,7 +1,7 @@
 #pragma once
 // What an FTP session needs of its server: the accounts, the analog cameras of the
-// camera login, the status line and the client list of the FTP bar, and the log of
-// failed logins. Called on the session's thread.
+// camera login, the status line and the client list of the FTP bar, the failed logins
+// and the log of what a peer can make repeat. Called on the session's thread.
 
 #include "servers/FtpServerOptions.h"
 
@@ -27,7 +27,11 @@ public:
     // The FTP bar's client rows while the server runs.
     virtual void AddClient(const std::string& user, const std::string& address, int port) = 0;
     virtual void RemoveClient(const std::string& user) = 0;
-    // A failed login from address (dotted); its log line is folded with the others.
+    // A failed login from address (dotted): counted for the address, and its log line
+    // folded with the others.
     virtual void LoginFailed(const std::string& text, const std::string& address) = 0;
+    // A log line that a peer can make repeat, folded with the others; overflow stands
+    // for it once too many texts are folded.
+    virtual void PeerLog(const std::string& text, const std::string& overflow) = 0;
     virtual const FtpServerOptions& Options() const = 0;
 };

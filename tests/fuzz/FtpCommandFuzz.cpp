@@ -1,8 +1,8 @@
 // Fuzz target for the FTP control connection's interpreter: arbitrary bytes as the
 // text a client sends, fed in blocks to a control connection without sockets, logged
 // in with rights the input chooses, on a home folder made anew for every input. Every
-// reply must be one line with a three-digit code, and nothing beside the home may
-// change, whatever the paths say.
+// reply must be one line with a three-digit code, nothing beside the home may change,
+// whatever the paths say, and no link's target is ever removed through the link.
 
 #include "cameras/Camera.h"
 #include "platform/TextCodec.h"
@@ -44,6 +44,7 @@ public:
     void AddClient(const std::string&, const std::string&, int) override {}
     void RemoveClient(const std::string&) override {}
     void LoginFailed(const std::string&, const std::string&) override {}
+    void PeerLog(const std::string&, const std::string&) override {}
     const FtpServerOptions& Options() const override { return options; }
 
     CUser account;
@@ -86,6 +87,7 @@ public:
     IPv4Endpoint Peer() const override { return {{127, 0, 0, 1}, 40000}; }
     IPv4Endpoint Local() const override { return {{127, 0, 0, 1}, 21}; }
     void NoteActivity() override {}
+    void LoggedIn() override {}
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket&, std::uint16_t& port) override {
         port = 5000;
         return std::make_unique<Data>(connectAtOnce);
@@ -105,7 +107,9 @@ public:
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// home/ with a subfolder, files and links in and out; outside/ beside it.
+// home/ with a subfolder, files and links in and out; outside/ beside it. The empty
+// folder .keep and the file .note can be reached only through the links kept and
+// noted (a client's path loses a component's leading dot).
 void MakeTree() {
     fs::remove_all(g_root + "/home");
     fs::remove_all(g_root + "/outside");
@@ -117,6 +121,10 @@ void MakeTree() {
     Write(g_root + "/outside/keep.txt", "keep");
     fs::create_directory_symlink(g_root + "/outside", g_root + "/home/out");
     fs::create_directory_symlink(g_root + "/home/Cam1", g_root + "/home/in");
+    fs::create_directories(g_root + "/home/.keep");
+    Write(g_root + "/home/.note", "note");
+    fs::create_directory_symlink(g_root + "/home/.keep", g_root + "/home/kept");
+    fs::create_symlink(g_root + "/home/.note", g_root + "/home/noted");
 }
 
 // What lies beside the home: the names and sizes below outside/.
@@ -171,5 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         control.Tick();
     }
     if (OutsideState() != before) Connection::Fail("a path left the home", "");
+    if (!fs::is_directory(g_root + "/home/.keep") || !fs::exists(g_root + "/home/.note"))
+        Connection::Fail("a link's target was removed", "");
     return 0;
 }

@@ -24,6 +24,35 @@ def free_port():
         return s.getsockname()[1]
 
 
+def prepare_station(display=None, ini=b"", recftp=1):
+    """A station whose FTP server listens on a free loopback port, with the account
+    cam1 (password pw1) recording into rec/ and mirror/ of its root: (station, rec,
+    mirror, port)."""
+    s = Station(display=display)
+    rec = os.path.join(s.root, "rec")
+    mirror = os.path.join(s.root, "mirror")
+    os.makedirs(rec)
+    os.makedirs(mirror)
+    record = {"headerName": b"", "spareText": b"", "name": b"cam1", "password": b"pw1", "loginRefused": 0,
+              "homeDir": rec.encode(), "mirrorDir": mirror.encode(), "downloadRight": 1,
+              "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
+    with open(os.path.join(s.home, "users.dat"), "wb") as f:
+        f.write(datafiles.encode_file("users", [record], "1.00"))
+    with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+        f.write(b"[INIT]\r\nRECFTP=%d\r\nCTLVIEW=1\r\n" % recftp + ini)
+    port = free_port()
+    s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % port
+    return s, rec, mirror, port
+
+
+def ftp_listening(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1) as c:
+            return c.recv(100).startswith(b"220 ")
+    except OSError:
+        return False
+
+
 class FtpStationTest(unittest.TestCase):
     def setUp(self):
         self.x = None
@@ -36,21 +65,8 @@ class FtpStationTest(unittest.TestCase):
             self.x.close()
 
     def prepare(self, display=None, ini=b"", recftp=1):
-        s = Station(display=display)
+        s, self.rec, self.mirror, self.port = prepare_station(display, ini, recftp)
         self.station = s
-        self.rec = os.path.join(s.root, "rec")
-        self.mirror = os.path.join(s.root, "mirror")
-        os.makedirs(self.rec)
-        os.makedirs(self.mirror)
-        record = {"headerName": b"", "spareText": b"", "name": b"cam1", "password": b"pw1", "loginRefused": 0,
-                  "homeDir": self.rec.encode(), "mirrorDir": self.mirror.encode(), "downloadRight": 1,
-                  "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
-        with open(os.path.join(s.home, "users.dat"), "wb") as f:
-            f.write(datafiles.encode_file("users", [record], "1.00"))
-        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
-            f.write(b"[INIT]\r\nRECFTP=%d\r\nCTLVIEW=1\r\n" % recftp + ini)
-        self.port = free_port()
-        s.env["KAVORN_FTP_LISTEN"] = "127.0.0.1:%d" % self.port
         return s
 
     def main_window(self, s):
@@ -91,11 +107,7 @@ class FtpStationTest(unittest.TestCase):
         return sum(x for x, _ in green) // len(green), sum(y for _, y in green) // len(green)
 
     def listening(self):
-        try:
-            with socket.create_connection(("127.0.0.1", self.port), timeout=1) as c:
-                return c.recv(100).startswith(b"220 ")
-        except OSError:
-            return False
+        return ftp_listening(self.port)
 
     def wait_listening(self, s):
         self.assertTrue(s.wait_for(self.listening, 20), "the FTP server did not start")

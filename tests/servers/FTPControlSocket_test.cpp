@@ -10,6 +10,7 @@
 
 #include "servers/FTPDataSocketA.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -68,6 +69,9 @@ TEST(FtpControl, LoginAndTheRefusalsBeforeIt) {
                {"PWD", ""},
            });
     EXPECT_TRUE(s.connection.closed);
+    // The session learns of the first login only; a USER since does not undo it.
+    EXPECT_EQ(s.connection.logins, 1);
+    EXPECT_TRUE(s.control.HasLoggedIn());
     // One row for the one login; USER took it away again.
     EXPECT_EQ(s.host.rows, (std::vector<std::string>{"+Cam1", "-Cam1"}));
     // The password never reaches the status line.
@@ -260,6 +264,48 @@ TEST(FtpControl, RemovingTheHomeItselfIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(home + "/sub"));
 }
 
+// RMD and DELE act on the name given: a link is never followed to remove its target.
+// RMD refuses a link (it is no directory), whatever it points to; DELE removes a link
+// to a file and leaves the file.
+TEST(FtpControl, RmdAndDeleOfALinkNeverRemoveItsTarget) {
+    ftptest::HomeTree t;
+    namespace fs = std::filesystem;
+    fs::create_directory(t.home + "/Empty");
+    fs::create_directory_symlink(t.home + "/Empty", t.home + "/link_empty");
+    fs::create_symlink(t.home + "/file.txt", t.home + "/link_file");
+    fs::create_directory(t.home + "/Cam1/sub");
+    fs::create_directory_symlink(t.home + "/Cam1/sub", t.home + "/Cam1/sub_link");
+    struct Case {
+        const char* line;
+        const char* reply;
+        const char* gone;  // below home, nullptr: nothing
+    } cases[] = {
+        {"RMD link_empty", "550 Directory not found.", nullptr},
+        {"RMD LINK_EMPTY/", "550 Directory not found.", nullptr},
+        {"RMD link_in", "550 Directory not found.", nullptr},
+        {"RMD cam1/sub_link", "550 Directory not found.", nullptr},
+        {"RMD link_file", "550 Directory not found.", nullptr},
+        {"DELE link_empty", "550 File not found.", nullptr},
+        {"DELE link_file", "250 File \"/link_file\" was deleted successfully.", "link_file"},
+        {"RMD link_in/sub", "250 Directory deleted successfully.", "Cam1/sub"},  // a real folder, reached through a link
+        {"RMD empty", "250 Directory deleted successfully.", "Empty"},
+    };
+    const std::vector<std::string> kept = {"Empty", "link_empty", "file.txt", "link_file", "Cam1", "link_in",
+                                           "Cam1/inner.txt", "Cam1/sub", "Cam1/sub_link"};
+    std::vector<std::string> gone;
+    Session s;
+    s.LogIn(t.home, 1, 1, 1, 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.Say(c.line), c.reply) << c.line;
+        if (c.gone) gone.push_back(c.gone);
+        for (const std::string& name : kept) {
+            const bool present = fs::symlink_status(t.home + "/" + name).type() != fs::file_type::not_found;
+            EXPECT_EQ(present, std::find(gone.begin(), gone.end(), name) == gone.end()) << c.line << ": " << name;
+        }
+    }
+    EXPECT_EQ(testenv::ReadFile(t.home + "/file.txt"), "0123456789");
+}
+
 // A FIFO or a socket in the home is no file to send, size or delete: opening a FIFO
 // would wait for a writer. Should one take a file's place after the check, the
 // download opens it without waiting and ends.
@@ -310,6 +356,9 @@ TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {
     Expect(s, {
                {"PORT 127,0,0,2,4,1", "501 Illegal PORT command."},  // another host
                {"PORT 127,0,0,1,0,0", "501 Illegal PORT command."},  // port 0
+               {"PORT 127,0,0,1,0,21", "501 Illegal PORT command."},  // privileged ports
+               {"PORT 127,0,0,1,3,255", "501 Illegal PORT command."},
+               {"PORT 127,0,0,1,4,0", "200 Port command successful."},  // 1024
                {"PORT 127,0,0,1,256,1", "501 Illegal PORT command."},
                {"PORT 127,0,0,1,4", "501 Illegal PORT command."},
                {"PORT 127,0,0,1,4,x", "501 Illegal PORT command."},

@@ -262,17 +262,19 @@ TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
     options.maxUsers = 20;
     CFTPServer& s = Server();
     std::vector<std::unique_ptr<RawFtpClient>> clients;
+    // Five from each of four addresses, none logged in: each address at its own limit.
+    const char* from[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
     for (int i = 0; i < 20; ++i) {
-        clients.push_back(std::make_unique<RawFtpClient>(s.Port()));
+        clients.push_back(std::make_unique<RawFtpClient>(s.Port(), from[i % 4]));
         ASSERT_EQ(clients.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
     }
-    RawFtpClient extra(s.Port());
+    RawFtpClient extra(s.Port(), "127.0.0.5");
     EXPECT_EQ(extra.Reply(), "421 Too many users are connected, please try again later.");
     EXPECT_TRUE(extra.PeerClosed());
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
     clients.front()->Close();
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 19; }));
-    RawFtpClient twentieth(s.Port());
+    RawFtpClient twentieth(s.Port(), from[0]);
     EXPECT_EQ(twentieth.Reply(), "220 Welcome to Sightwarden FTP Server");
 }
 
@@ -281,6 +283,7 @@ TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
     CFTPServer& s = Server();
     RawFtpClient idle(s.Port());
     ASSERT_EQ(idle.Reply(), "220 Welcome to Sightwarden FTP Server");
+    ASSERT_TRUE(idle.LogIn("cam1", "pw"));
     RawFtpClient busy(s.Port());
     ASSERT_EQ(busy.Reply(), "220 Welcome to Sightwarden FTP Server");
     ASSERT_TRUE(busy.LogIn("cam1", "pw"));
@@ -309,6 +312,7 @@ TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
     // Exactly 300 s is not yet too long.
     RawFtpClient edge(s.Port());
     ASSERT_EQ(edge.Reply(), "220 Welcome to Sightwarden FTP Server");
+    ASSERT_TRUE(edge.LogIn("cam1", "pw"));
     clock.Advance(300s);
     EXPECT_EQ(edge.Reply(200ms), "");
     clock.Advance(1s);
@@ -353,6 +357,160 @@ TEST_F(FtpServerTest, FailedLoginsAreSlowedClosedAfterThreeAndLoggedFolded) {
     EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + " (3 more in the last minute)") == counted + 1; }));
 }
 
+// Whatever a client sends, one that has not logged in is closed once the login
+// deadline has passed on the station's clock, with one folded log line for its
+// address; one that logs in before it stays.
+TEST_F(FtpServerTest, ConnectionsThatDoNotLogInAreClosedAtTheLoginDeadline) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    const std::string line = "CFTPConnectThread: no login within 30 s from 127.0.0.1, disconnected";
+    const int logged = LogCount(line);
+    const int counted = LogCount(line + " (3 more in the last minute)");
+    struct Case {
+        const char* what;
+        const char* sent;   // every 10 s
+        const char* reply;  // to each
+        bool logsIn;        // at 20 s
+    } cases[] = {
+        {"silent", "", "", false},
+        {"bytes without a line end", "N", "", false},
+        {"whole lines", "NOOP\r\n", "530 Please login with USER and PASS.", false},
+        {"user names", "USER cam1\r\n", "331 Password required for cam1", false},
+        {"a login", "NOOP\r\n", "530 Please login with USER and PASS.", true},
+    };
+    std::vector<std::unique_ptr<RawFtpClient>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(std::make_unique<RawFtpClient>(s.Port()));
+        ASSERT_EQ(clients.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << c.what;
+    }
+    for (int second = 0; second < 30; second += 10) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            if (c.logsIn && second == 20) {
+                ASSERT_TRUE(clients[i]->LogIn("cam1", "pw"));
+                continue;
+            }
+            clients[i]->SendRaw(c.sent);
+            if (*c.reply) {
+                EXPECT_EQ(clients[i]->Reply(), c.reply) << c.what << " " << second;
+            }
+        }
+        clock.Advance(10s);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(clients[i]->Reply(100ms), "") << cases[i].what;  // 30 s: not yet
+    clock.Advance(1s);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].logsIn) continue;
+        EXPECT_EQ(clients[i]->Reply(), "421 Login timed out, closing control connection.") << cases[i].what;
+        EXPECT_TRUE(clients[i]->PeerClosed()) << cases[i].what;
+    }
+    EXPECT_EQ(clients.back()->Command("NOOP"), "200 OK");
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 1; }));
+    EXPECT_EQ(LogCount(line), logged + 1);  // once for four
+    clock.Advance(60s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + " (3 more in the last minute)") == counted + 1; }));
+}
+
+// Once logged in, only whole command lines (and replies and data) keep a connection:
+// bytes that never end a line do not put off the idle time-out.
+TEST_F(FtpServerTest, BytesWithoutALineEndDoNotPutOffTheIdleTimeOut) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    RawFtpClient drip(s.Port()), lines(s.Port());
+    drip.Reply();
+    lines.Reply();
+    ASSERT_TRUE(drip.LogIn("cam1", "pw"));
+    ASSERT_TRUE(lines.LogIn("cam1", "pw"));
+    for (const char* byte : {"N", "O", "O"}) {
+        drip.SendRaw(byte);
+        EXPECT_EQ(lines.Command("NOOP"), "200 OK");
+        clock.Advance(100s);
+    }
+    EXPECT_EQ(drip.Reply(100ms), "");  // 300 s since its login's reply: not yet
+    clock.Advance(1s);
+    EXPECT_EQ(drip.Reply(), "426 Connection timed out, aborting transfer");
+    EXPECT_TRUE(drip.PeerClosed());
+    EXPECT_EQ(lines.Command("NOOP"), "200 OK");
+}
+
+// One address holds at most five connections that have not logged in: a sixth is
+// refused at once (and logged, folded), while another address is served; a login or
+// an end gives the place back.
+TEST_F(FtpServerTest, AnAddressHoldsAtMostFiveConnectionsWithoutALogin) {
+    CFTPServer& s = Server();
+    const std::string line = "CFTPServer: connection from 127.0.0.2 refused (too many connections without login)";
+    const int logged = LogCount(line);
+    std::vector<std::unique_ptr<RawFtpClient>> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(std::make_unique<RawFtpClient>(s.Port(), "127.0.0.2"));
+        ASSERT_EQ(held.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
+    }
+    RawFtpClient sixth(s.Port(), "127.0.0.2");
+    EXPECT_EQ(sixth.Reply(), CFTPServer::kTooManyFromAddress);
+    EXPECT_TRUE(sixth.PeerClosed());
+    RawFtpClient camera(s.Port(), "127.0.0.1");
+    EXPECT_EQ(camera.Reply(), "220 Welcome to Sightwarden FTP Server");
+    EXPECT_TRUE(camera.LogIn("cam1", "pw"));
+
+    ASSERT_TRUE(held[0]->LogIn("cam1", "pw"));
+    RawFtpClient next(s.Port(), "127.0.0.2");
+    EXPECT_EQ(next.Reply(), "220 Welcome to Sightwarden FTP Server");
+    RawFtpClient over(s.Port(), "127.0.0.2");
+    EXPECT_EQ(over.Reply(), CFTPServer::kTooManyFromAddress);
+    held[1]->Close();
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 6; }));
+    RawFtpClient last(s.Port(), "127.0.0.2");
+    EXPECT_EQ(last.Reply(), "220 Welcome to Sightwarden FTP Server");
+    EXPECT_EQ(s.Connections(), 7);  // the refused ones never counted
+    EXPECT_EQ(LogCount(line), logged + 1);
+}
+
+// Failed logins count for their address across its connections: ten within a minute
+// and its new connections are refused (logged, folded) until a minute passes without a
+// failure from it; other addresses are served all along.
+TEST_F(FtpServerTest, TenFailedLoginsOfAnAddressRefuseItsNewConnectionsForAMinute) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    options.loginFailDelay = 0ms;  // each failure answered at once: its time is the clock's
+    CFTPServer& s = Server();
+    const std::string line = "CFTPServer: connection from 127.0.0.2 refused (too many failed logins)";
+    const int logged = LogCount(line);
+    const auto fail = [&](RawFtpClient& c) {
+        EXPECT_EQ(c.Command("USER cam1"), "331 Password required for cam1");
+        EXPECT_EQ(c.Command("PASS wrong"), "530 Not logged in, user or password incorrect!");
+    };
+    const auto greeting = [&](const char* from) {
+        RawFtpClient c(s.Port(), from);
+        return c.Reply();
+    };
+    // Nine failures on three connections, one a second.
+    for (int i = 0; i < 3; ++i) {
+        RawFtpClient guess(s.Port(), "127.0.0.2");
+        ASSERT_EQ(guess.Reply(), "220 Welcome to Sightwarden FTP Server");
+        for (int k = 0; k < 3; ++k) {
+            fail(guess);
+            clock.Advance(1s);
+        }
+        EXPECT_TRUE(guess.PeerClosed());
+    }
+    RawFtpClient tenth(s.Port(), "127.0.0.2");  // nine: still served
+    ASSERT_EQ(tenth.Reply(), "220 Welcome to Sightwarden FTP Server");
+    fail(tenth);
+    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
+    RawFtpClient camera(s.Port(), "127.0.0.1");
+    EXPECT_EQ(camera.Reply(), "220 Welcome to Sightwarden FTP Server");
+    EXPECT_TRUE(camera.LogIn("cam1", "pw"));
+    clock.Advance(1s);
+    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
+    EXPECT_EQ(LogCount(line), logged + 1);  // the repeat folded
+    // A connection made before goes on failing: the minute starts again.
+    fail(tenth);
+    clock.Advance(59s);
+    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
+    EXPECT_EQ(greeting("127.0.0.3"), "220 Welcome to Sightwarden FTP Server");
+    clock.Advance(1s);
+    EXPECT_EQ(greeting("127.0.0.2"), "220 Welcome to Sightwarden FTP Server");
+}
+
 TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
@@ -379,18 +537,25 @@ TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
 }
 
 TEST_F(FtpServerTest, PassiveDataConnectionTakesOnlyTheClientsAddress) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
     c.Reply();
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
     const std::uint16_t port = c.Pasv();
     ASSERT_NE(port, 0);
-    const int refused = LogCount("CFTPDataSocket: data connection from 127.0.0.2 refused");
-    const int stranger = ftptest::ConnectTo(port, "127.0.0.2");
-    ASSERT_GE(stranger, 0);
-    EXPECT_EQ(ftptest::ReadAll(stranger, 5s), "");  // closed without a byte
-    ::close(stranger);
-    EXPECT_EQ(LogCount("CFTPDataSocket: data connection from 127.0.0.2 refused"), refused + 1);
+    const std::string line = "CFTPDataSocket: data connection from 127.0.0.2 refused";
+    const int refused = LogCount(line);
+    const int counted = LogCount(line + " (2 more in the last minute)");
+    for (int i = 0; i < 3; ++i) {
+        const int stranger = ftptest::ConnectTo(port, "127.0.0.2");
+        ASSERT_GE(stranger, 0);
+        EXPECT_EQ(ftptest::ReadAll(stranger, 5s), "");  // closed without a byte
+        ::close(stranger);
+    }
+    EXPECT_EQ(LogCount(line), refused + 1);  // the repeats folded
+    clock.Advance(60s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return LogCount(line + " (2 more in the last minute)") == counted + 1; }));
     const int data = ftptest::ConnectTo(port);
     EXPECT_EQ(c.Command("LIST"), "150 Opening ASCII mode data connection for directory list.");
     const std::string listing = ftptest::ReadAll(data);

@@ -74,6 +74,7 @@ public:
     void LoginFailed(const std::string& text, const std::string& address) override {
         failedLogins.push_back(text + " " + address);
     }
+    void PeerLog(const std::string& text, const std::string&) override { peerLog.push_back(text); }
     const FtpServerOptions& Options() const override { return options; }
 
     CFTPUserManager users;
@@ -82,6 +83,7 @@ public:
     std::vector<std::string> trace;
     std::vector<std::string> rows;
     std::vector<std::string> failedLogins;
+    std::vector<std::string> peerLog;
     FtpServerOptions options;
 };
 
@@ -121,6 +123,7 @@ public:
     IPv4Endpoint Peer() const override { return peer; }
     IPv4Endpoint Local() const override { return local; }
     void NoteActivity() override { ++activity; }
+    void LoggedIn() override { ++logins; }
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override {
         if (!dataSockets) return nullptr;
         port = 5001;
@@ -149,6 +152,7 @@ public:
     std::vector<std::string> connects;
     bool failSends = false, closed = false, dataSockets = true, connectAtOnce = true;
     int activity = 0;
+    int logins = 0;
     FakeData* lastData = nullptr;
     IPv4Endpoint peer{{127, 0, 0, 1}, 40000};
     IPv4Endpoint local{{127, 0, 0, 1}, 21};
