@@ -206,6 +206,17 @@ std::vector<FileCase> FileCases() {
              return r;
          },
          3},
+        {"bytes after the pictures' FF D9, the last frame's too",
+         [] {
+             Recording r;
+             for (int i = 0; i < 6; ++i) {
+                 Bytes picture = i % 2 ? Large(i) : HoldingBoundary(i);
+                 mjptest::Append(picture, i == 2 ? std::string_view("\0\xFF\xD8\0", 4) : std::string_view("\r\n"));
+                 r.Add(picture, static_cast<std::uint32_t>(i));
+             }
+             return r;
+         },
+         6},
         {"pictures holding the part texts", [] { return HoldingBoundaryRecording(Recording::Style::Recorder); }, 18},
         {"FTP uploads holding the part texts", [] { return HoldingBoundaryRecording(Recording::Style::Ftp); }, 18},
         {"last frame cut off",
@@ -808,7 +819,8 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
     const std::string home = testenv::MakeTempDir("written");
     std::vector<Written> files;
 
-    // Continuous recording: frames as received, large, small and with a thumbnail.
+    // Continuous recording: frames as received, large, small, with a thumbnail, and
+    // holding the part texts.
     {
         Written w{RecordHeader::FilePath(home, "cam1", Clock::Current().LocalNow()), {}, {}, {},
                   RecordHeader::kFileHeaderSize, RecordHeader::kFrameHeaderSize};
@@ -816,7 +828,7 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
             int minute, second, flip;
             const Bytes& jpeg;
         } frames[] = {{0, 5, 0, Large(1)}, {0, 6, 1, Small(2)}, {10, 0, 0, Thumbnailed(3)},
-                      {30, 30, 1, Small(4)}, {59, 59, 0, Large(5)}};
+                      {30, 30, 1, HoldingBoundary(0)}, {59, 59, 0, HoldingBoundary(3)}};
         for (const auto& f : frames) {
             clock.SetLocal(2026, 3, 9, 7, f.minute, f.second);
             ASSERT_EQ(CDiv::SaveJpeg(home, "", "cam1", f.jpeg.data(), f.jpeg.size(), f.flip, slot), 0);
@@ -843,14 +855,15 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
         w.options = {1, 1, 1, 1};
         files.push_back(w);
     }
-    // An FTP upload's file: the same headers without the option block.
+    // An FTP upload's file: the same headers without the option block, pictures holding
+    // the part texts among them.
     {
         clock.SetLocal(2026, 3, 9, 9, 0, 0);
         const LocalTime hour = Clock::Current().LocalNow();
         Written w{RecordHeader::FilePath(home, "ftpuser", hour), {}, {}, {}, RecordHeader::kFileHeaderSizeNoOption,
                   RecordHeader::kFrameHeaderSizeNoOption};
         for (int i = 0; i < 4; ++i) {
-            const Bytes& jpeg = i % 2 ? Small(10 + i) : Large(10 + i);
+            const Bytes& jpeg = i == 1 ? HoldingBoundary(1) : i == 2 ? HoldingBoundary(5) : i % 2 ? Small(10 + i) : Large(10 + i);
             const auto word = static_cast<std::uint32_t>(i * 7);
             ASSERT_EQ(RecordFile::Append(w.path,
                                          [&](bool newFile, std::uint8_t* out) {
