@@ -1,11 +1,13 @@
 // Decoding a 640 x 480 camera frame at full size (motion detection, recording) and for a
 // tile of the 16-screen layout (display), both from one decode (a frame that motion
 // detection and the tile want), the tile's picture reduced from a decoded frame, the
-// whole-frame motion comparison, and encoding a frame at quality 30.
+// whole-frame motion comparison, encoding a frame at quality 30, and the structural
+// check of a frame (an FTP upload's, the recording reader's).
 
 #include "app/Settings.h"
 #include "video/motion/MotionDetect.h"
 #include "video/picture/JpegCodec.h"
+#include "video/picture/JpegStructure.h"
 #include "video/screens/Div.h"
 #include "video/screens/PictureReducer.h"
 
@@ -207,5 +209,14 @@ void BmpToJpegQuality30(benchmark::State& state) {
     state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
 BENCHMARK(BmpToJpegQuality30);
+
+void StructureOfAFrame(benchmark::State& state) {
+    const auto& frame = CameraFrame();
+    for (auto _ : state)
+        if (JpegStructure::PictureLength(frame.data(), frame.size()) != frame.size()) state.SkipWithError("not whole");
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
+}
+BENCHMARK(StructureOfAFrame);
 
 }  // namespace

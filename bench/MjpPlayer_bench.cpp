@@ -1,6 +1,6 @@
 // Playback at "Max fps": reading the frames of an hourly recording one after the other,
 // with and without drawing them into a tile of the 16-screen layout, and one frame
-// back in the middle of the file.
+// back from a frame in the middle of the file.
 
 #include "app/Settings.h"
 #include "video/picture/JpegCodec.h"
@@ -76,7 +76,7 @@ void PlayRecording(benchmark::State& state) {
         for (;;) {
             std::int64_t start = 0;
             std::size_t length = 0;
-            if (CMjpPlayer::ReadFrame(file, path, buffer, start, length, option, seconds) <= 0) break;
+            if (MjpFrameReader::ReadFrame(file, path, buffer, start, length, option, seconds) <= 0) break;
             if (draw) CDiv::DrawJpeg(buffer.data(), length, screen, nullptr, 0, 0, 0, 0, 0, option, 0);
             ++frames;
         }
@@ -90,11 +90,21 @@ void OneFrameBack(benchmark::State& state) {
     const std::string& path = RecordingPath();
     const int file = ::open(path.c_str(), O_RDONLY);
     ScreenState screen(ScreenState::Kind::Playback, 0);
-    const std::int64_t middle = ::lseek(file, 0, SEEK_END) / 2;
-    screen.fileSize = middle * 2;
+    std::vector<std::uint8_t> buffer(640 * 1024);
+    screen.fileSize = ::lseek(file, 0, SEEK_END);
+    // The frame on screen is the first one that ends past the middle of the file.
+    std::int64_t shown = 0;
+    ::lseek(file, 0, SEEK_SET);
+    while (shown < screen.fileSize / 2) {
+        std::int64_t start = 0;
+        std::size_t length = 0;
+        int option = 0;
+        std::uint32_t seconds = CMjpPlayer::kNoSeconds;
+        shown = MjpFrameReader::ReadFrame(file, path, buffer, start, length, option, seconds);
+    }
     for (auto _ : state) {
-        screen.bytePosition = middle;
-        CMjpPlayer::ApplySeek(file, screen, 9);
+        screen.bytePosition = shown;
+        CMjpPlayer::ApplySeek(file, screen, 9, buffer);
         benchmark::DoNotOptimize(screen.bytePosition.load());
     }
     ::close(file);

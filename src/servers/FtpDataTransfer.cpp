@@ -6,6 +6,7 @@
 #include "servers/FTPControlSocket.h"
 #include "servers/FtpConnection.h"
 #include "servers/FtpSessionHost.h"
+#include "servers/FtpUploadPicture.h"
 #include "servers/FtpUploadRecorder.h"
 
 #include <cerrno>
@@ -187,12 +188,8 @@ void FtpDataTransfer::ReceiveStep() {
 
 const char* FtpDataTransfer::CheckUpload(std::size_t& length) const {
     if (m_tooLarge) return kTooLarge;
-    const std::vector<std::uint8_t>& p = m_upload;
-    length = p.size();
-    if (length >= 4 && p[length - 4] == 0xFF && p[length - 3] == 0xD9 && p[length - 2] == 0x0D && p[length - 1] == 0x0A)
-        length -= 2;
-    const bool whole = length >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[length - 2] == 0xFF && p[length - 1] == 0xD9;
-    return whole ? nullptr : kNotPicture;
+    length = FtpUploadPicture::Length(m_upload.data(), m_upload.size());
+    return length > 0 ? nullptr : kNotPicture;
 }
 
 void FtpDataTransfer::FinishUpload() {

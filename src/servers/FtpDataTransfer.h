@@ -1,10 +1,10 @@
 #pragma once
 // The work shared by both kinds of data connection once connected: sending a listing
 // or a file in blocks as the socket takes them, and taking an upload in blocks until the
-// client closes, then recording it as one frame when it is one whole JPEG picture
-// (FF D8 ... FF D9, a trailing CR LF dropped) that stays, with the frame header, below
-// 102400 bytes. An upload cut off midway is no whole picture and is not recorded. The
-// final reply goes out after the data socket is closed.
+// client closes, then recording it as one frame when it is one structurally whole JPEG
+// picture (servers/FtpUploadPicture.h) that stays, with the frame header, below 102400
+// bytes. An upload cut off midway is no whole picture and is not recorded. The final
+// reply goes out after the data socket is closed.
 
 #include "platform/Clock.h"
 #include "platform/Socket.h"

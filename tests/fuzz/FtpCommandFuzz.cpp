@@ -1,8 +1,9 @@
 // Fuzz target for the FTP control connection's interpreter: arbitrary bytes as the
 // text a client sends, fed in blocks to a control connection without sockets, logged
-// in with rights the input chooses, on a home folder made anew for every input. Every
-// reply must be one line with a three-digit code, nothing beside the home may change,
-// whatever the paths say, and no link's target is ever removed through the link.
+// in with rights the input chooses, on a home folder made anew for every input; the
+// uploads may carry bytes of the input, which get the server's verdict on a picture.
+// Every reply must be one line with a three-digit code, nothing beside the home may
+// change, whatever the paths say, and no link's target is ever removed through the link.
 
 #include "cameras/Camera.h"
 #include "platform/TextCodec.h"
@@ -11,6 +12,7 @@
 #include "servers/FtpConnection.h"
 #include "servers/FtpDataConnection.h"
 #include "servers/FtpSessionHost.h"
+#include "servers/FtpUploadPicture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,21 +53,38 @@ public:
     FtpServerOptions options;
 };
 
-// A data connection that is there at once when asked and never finishes by itself.
+// The bytes every upload carries, when the input gives them.
+const std::string_view* g_upload = nullptr;
+
+// A data connection that is there at once when asked and never finishes by itself,
+// but for an upload of given bytes: it ends at once with the reply the server gives
+// for them.
 class Data : public IFtpDataConnection {
 public:
-    explicit Data(bool connected) : m_connected(connected) {}
+    Data(CFTPControlSocket& owner, bool connected) : m_owner(owner), m_connected(connected) {}
     bool Connected() const override { return m_connected; }
     bool ConnectFailed() const override { return false; }
     bool Busy() const override { return m_busy; }
     void SendListing(std::string) override { m_busy = true; }
     void RetrieveFile(const std::string&) override { m_busy = true; }
-    void StoreFile(const std::string&) override { m_busy = true; }
+    void StoreFile(const std::string&) override {
+        if (!g_upload) {
+            m_busy = true;
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(g_upload->data());
+        const std::size_t length = FtpUploadPicture::Length(bytes, g_upload->size());
+        if (length > 0 && (length > g_upload->size() || bytes[0] != 0xFF || bytes[1] != 0xD8 ||
+                           bytes[length - 2] != 0xFF || bytes[length - 1] != 0xD9))
+            std::abort();  // a recorded picture runs from FF D8 to FF D9 within the upload
+        m_owner.FinishTransfer(length > 0 ? "226 Transfer complete" : "550 Not a JPEG picture, nothing recorded.");
+    }
     int PollFd() const override { return -1; }
     short PollEvents() const override { return 0; }
     void OnPollEvents(short) override {}
 
 private:
+    CFTPControlSocket& m_owner;
     bool m_connected;
     bool m_busy = false;
 };
@@ -88,14 +107,14 @@ public:
     IPv4Endpoint Local() const override { return {{127, 0, 0, 1}, 21}; }
     void NoteActivity() override {}
     void LoggedIn() override {}
-    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket&, std::uint16_t& port) override {
+    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override {
         port = 5000;
-        return std::make_unique<Data>(connectAtOnce);
+        return std::make_unique<Data>(owner, connectAtOnce);
     }
-    std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket&, const IPv4Endpoint&,
+    std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint&,
                                                       ConnectStart& result) override {
         result = ConnectStart::Started;
-        return std::make_unique<Data>(connectAtOnce);
+        return std::make_unique<Data>(owner, connectAtOnce);
     }
 
     static void Fail(const char* what, std::string_view bytes) {
@@ -148,7 +167,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Byte 0: bit 0 download, 1 upload, 2 delete, 3 make directory, 4 data connections
-// there at once, 5 log in first; byte 1: the block size; the rest: the client's text.
+// there at once, 5 log in first, 6 the text ends at its first NUL and every upload
+// carries the bytes behind it; byte 1: the block size; the rest: the client's text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || g_root.empty()) return 0;
     MakeTree();
@@ -170,13 +190,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         connection.connectAtOnce = (flags >> 4) & 1;
         CFTPControlSocket control(host, connection);
         if (flags & 32) control.OnReceive("USER fuzz\r\nPASS pw\r\n");
-        const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+        std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+        std::string_view upload;
+        g_upload = nullptr;
+        if ((flags & 64) && text.find('\0') != std::string_view::npos) {
+            upload = text.substr(text.find('\0') + 1);
+            text = text.substr(0, text.find('\0'));
+            g_upload = &upload;
+        }
         for (std::size_t at = 0; at < text.size() && !control.Closed(); at += block) {
             control.OnReceive(text.substr(at, block));
             control.Tick();
         }
         control.FinishTransfer("226 Transfer complete");
         control.Tick();
+        g_upload = nullptr;
     }
     if (OutsideState() != before) Connection::Fail("a path left the home", "");
     if (!fs::is_directory(g_root + "/home/.keep") || !fs::exists(g_root + "/home/.note"))

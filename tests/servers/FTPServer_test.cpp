@@ -12,6 +12,7 @@
 #include "servers/FTPDataSocketA.h"
 #include "servers/FTPServer.h"
 #include "support/MjpReader.h"
+#include "video/MjpFixture.h"
 #include "video/network/CamSlotTable.h"
 #include "video/recording/RecordFile.h"
 #include "video/recording/SaveErrorMarks.h"
@@ -44,8 +45,10 @@ public:
     std::atomic<int> changes{0};
 };
 
+// A picture of exactly size bytes (at least 14) in the marker structure of a JPEG: one
+// scan of made-up data without FF bytes.
 std::string Picture(std::size_t size, int seed = 1) {
-    std::string p = "\xFF\xD8";
+    std::string p("\xFF\xD8\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 12);
     for (std::size_t i = 0; p.size() + 2 < size; ++i) p += static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
     return p + "\xFF\xD9";
 }
@@ -707,6 +710,73 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     s.Users().SetData(kept);
     EXPECT_EQ(PassiveStore(g, Picture(2000)), "450 Can't access file.");
     EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
+}
+
+// Real pictures, whole and cut, through both kinds of data connection: only one whole
+// picture whose FF D9 ends the upload is recorded, in home and mirror alike.
+TEST_F(FtpServerTest, OnlyAStructurallyWholePictureIsRecorded) {
+    UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    using jpegtest::Bytes;
+    const auto text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const auto cut = [](const Bytes& b, std::size_t n) { return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
+    const Bytes base = mjptest::Picture(320, 240, 40, {"-quality", "90"});
+    const Bytes progressive = mjptest::Picture(320, 240, 80, {"-progressive"});
+    const Bytes restarts = mjptest::Picture(320, 240, 120, {"-restart", "1B"});
+    const Bytes thumbnail = mjptest::Picture(80, 60, 220);
+    const Bytes thumbnailed = mjptest::WithThumbnail(base, thumbnail);
+    const std::size_t afterThumbnail = 2 + 4 + 6 + 44 + thumbnail.size();  // SOI, APP1 head, Exif, TIFF, thumbnail
+    std::size_t secondScan = 0;
+    for (int scans = 0; scans < 2; ++secondScan)
+        if (progressive[secondScan] == 0xFF && progressive[secondScan + 1] == 0xDA) ++scans;
+    const char* kDone = "226 Transfer complete";
+    const char* kRefused = "550 Not a JPEG picture, nothing recorded.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reply;
+        std::size_t recorded;  // bytes of the frame written
+    } cases[] = {
+        {"baseline", text(base), kDone, base.size()},
+        {"progressive", text(progressive), kDone, progressive.size()},
+        {"restart markers", text(restarts), kDone, restarts.size()},
+        {"an embedded thumbnail", text(thumbnailed), kDone, thumbnailed.size()},
+        {"a CR LF behind it", text(thumbnailed) + "\r\n", kDone, thumbnailed.size()},
+        {"cut right behind the thumbnail", cut(thumbnailed, afterThumbnail), kRefused, 0},
+        {"cut inside the scan", cut(base, base.size() / 2), kRefused, 0},
+        {"progressive, cut between its scans", cut(progressive, secondScan - 1), kRefused, 0},
+        {"a segment length past the end", text(mjptest::WithFirstSegmentLength(restarts, 0xFFF0)), kRefused, 0},
+        {"bytes behind its FF D9", text(base) + "more", kRefused, 0},
+        {"its FF D9 not at the end: a second picture behind it", text(base) + text(restarts), kRefused, 0},
+        {"FF D8 FF D9", "\xFF\xD8\xFF\xD9", kRefused, 0},
+    };
+    ASSERT_EQ(cases[5].bytes.substr(cases[5].bytes.size() - 2), "\xFF\xD9");
+    CFTPServer& s = Server();
+    RawFtpClient c(s.Port());
+    c.Reply();
+    ASSERT_TRUE(c.LogIn("cam1", "pw"));
+    std::vector<std::string> recorded;
+    std::size_t expected = 0;  // bytes of each file
+    for (bool active : {false, true})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << (active ? "active: " : "passive: ") << k.name);
+            EXPECT_EQ(active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply);
+            if (k.recorded) {
+                expected += (recorded.empty() ? 81 : 101) + k.recorded;
+                recorded.push_back(k.bytes.substr(0, k.recorded));
+            }
+            for (const std::string& dir : {tree.home, mirror})
+                EXPECT_EQ(std::filesystem::exists(HomeFile(dir)) ? testenv::ReadFile(HomeFile(dir)).size() : 0, expected);
+        }
+    for (const std::string& dir : {tree.home, mirror}) {
+        SCOPED_TRACE(dir);
+        const mjp::File file = mjp::Parse(testenv::ReadFile(HomeFile(dir)), false);
+        ASSERT_EQ(file.error, "");
+        ASSERT_EQ(file.frames.size(), recorded.size());
+        for (std::size_t i = 0; i < recorded.size(); ++i) {
+            EXPECT_EQ(file.frames[i].jpeg, recorded[i]);
+            EXPECT_GT(jpegtest::Djpeg(Bytes(file.frames[i].jpeg.begin(), file.frames[i].jpeg.end())).width, 0);
+        }
+    }
 }
 
 // The error is told once while other writers record into their own good folders

@@ -1,7 +1,8 @@
 #pragma once
 // Hand-made recording files (.mjp), built byte by byte from the format: the recorder's
 // headers with the option block, or the FTP upload's without it, in front of real JPEG
-// frames from cjpeg; JPEGs with an embedded thumbnail and JPEGs padded to a length.
+// frames from cjpeg; JPEGs with an embedded thumbnail or a comment and JPEGs padded to a
+// length.
 
 #include "video/JpegFixtures.h"
 
@@ -105,8 +106,9 @@ inline Bytes Picture(int width, int height, int shade, std::initializer_list<std
 }
 
 // The JPEG with an Exif APP1 segment right after its FF D8 that holds thumbnail whole
-// (FF D8 ... FF D9), as cameras write it.
-inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail) {
+// (FF D8 ... FF D9), as cameras write it; lead lies right in front of the thumbnail, as
+// the last value of the Exif data would.
+inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail, std::string_view lead = {}) {
     Bytes tiff;
     Append(tiff, std::string_view("II*\0", 4));
     tiff.insert(tiff.end(), {8, 0, 0, 0});
@@ -116,10 +118,11 @@ inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail) {
     };
     tiff.insert(tiff.end(), {2, 0});
     tiff.insert(tiff.end(), {0x01, 0x02, 4, 0, 1, 0, 0, 0});  // JPEGInterchangeFormat
-    le32(44);
+    le32(static_cast<std::uint32_t>(44 + lead.size()));
     tiff.insert(tiff.end(), {0x02, 0x02, 4, 0, 1, 0, 0, 0});  // JPEGInterchangeFormatLength
     le32(static_cast<std::uint32_t>(thumbnail.size()));
     le32(0);
+    Append(tiff, lead);
     Append(tiff, thumbnail);
 
     Bytes segment{0xFF, 0xE1};
@@ -131,6 +134,16 @@ inline Bytes WithThumbnail(const Bytes& jpeg, const Bytes& thumbnail) {
 
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
     Append(out, segment);
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The JPEG with a comment segment (COM) holding text right after its FF D8.
+inline Bytes WithComment(const Bytes& jpeg, std::string_view text) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const std::size_t length = 2 + text.size();
+    out.insert(out.end(), {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    Append(out, text);
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }

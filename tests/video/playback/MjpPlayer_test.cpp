@@ -53,6 +53,40 @@ const Bytes& Thumbnailed(int shade) {
 }
 const Bytes kEmptyPicture{0xFF, 0xD8, 0xFF, 0xD9};
 
+// Valid pictures whose segments hold the recording's own part texts: a whole frame
+// header in a comment, the boundary text in the Exif data in front of a thumbnail, and
+// the ends of both part headers right in front of FF D8 (a thumbnail's, and one at the
+// very end of a comment, where the picture's own segments go on behind it).
+const std::string kWholeFrameHeader = std::string("\n--myboundary\nContent-type: image/jpeg\n\n--mytimestamp\r") +
+                                      std::string(8, '\0') + "--option\r" + std::string(4, '\0') +
+                                      "--myboundary\rContent-type: image/jpeg\r\r";
+const Bytes& HoldingBoundary(int kind) {
+    static std::map<int, Bytes> made;
+    auto& b = made[kind];
+    if (!b.empty()) return b;
+    const Bytes thumbnail = mjptest::Picture(64, 48, 255 - kind);
+    switch (kind) {
+        case 0: b = mjptest::WithComment(Large(100), "\n--myboundary\n"); break;
+        case 1: b = mjptest::WithComment(Small(101), kWholeFrameHeader); break;
+        case 2: b = mjptest::WithThumbnail(Large(102), thumbnail, "\n--myboundary\n"); break;
+        case 3: b = mjptest::WithThumbnail(Large(103), thumbnail, "--myboundary"); break;
+        case 4: b = mjptest::WithThumbnail(Small(104), thumbnail, "Content-type: image/jpeg\r\r"); break;
+        default: b = mjptest::WithComment(Large(105), "--myboundary\rContent-type: image/jpeg\r\r\xFF\xD8"); break;
+    }
+    return b;
+}
+constexpr int kHoldingBoundaryKinds = 6;
+
+// Pictures holding the part texts between ordinary ones.
+Recording HoldingBoundaryRecording(Recording::Style style) {
+    Recording r(style);
+    for (int i = 0; i < 3 * kHoldingBoundaryKinds; ++i) {
+        const Bytes& picture = i % 3 == 1 ? HoldingBoundary(i / 3) : i % 3 == 0 ? Small(i) : Large(i);
+        r.Add(picture, static_cast<std::uint32_t>(10 * i), static_cast<std::uint32_t>(i % 2));
+    }
+    return r;
+}
+
 struct Fd {
     explicit Fd(const std::string& path) : fd(::open(path.c_str(), O_RDONLY)) {}
     ~Fd() {
@@ -70,7 +104,7 @@ struct Read {
 
 Read ReadOne(int fd, const std::string& path, std::vector<std::uint8_t>& buffer) {
     Read r;
-    r.result = CMjpPlayer::ReadFrame(fd, path, buffer, r.start, r.length, r.option, r.seconds);
+    r.result = MjpFrameReader::ReadFrame(fd, path, buffer, r.start, r.length, r.option, r.seconds);
     return r;
 }
 
@@ -172,6 +206,19 @@ std::vector<FileCase> FileCases() {
              return r;
          },
          3},
+        {"bytes after the pictures' FF D9, the last frame's too",
+         [] {
+             Recording r;
+             for (int i = 0; i < 6; ++i) {
+                 Bytes picture = i % 2 ? Large(i) : HoldingBoundary(i);
+                 mjptest::Append(picture, i == 2 ? std::string_view("\0\xFF\xD8\0", 4) : std::string_view("\r\n"));
+                 r.Add(picture, static_cast<std::uint32_t>(i));
+             }
+             return r;
+         },
+         6},
+        {"pictures holding the part texts", [] { return HoldingBoundaryRecording(Recording::Style::Recorder); }, 18},
+        {"FTP uploads holding the part texts", [] { return HoldingBoundaryRecording(Recording::Style::Ftp); }, 18},
         {"last frame cut off",
          [] {
              Recording r;
@@ -231,11 +278,11 @@ TEST_F(MjpPlayerTest, OneFrameBackAndForwardAtStartMiddleAndEnd) {
                 SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
                 screen.bytePosition = rec.frames[static_cast<std::size_t>(k)].end;
                 ::lseek(f.fd, rec.frames[static_cast<std::size_t>(k)].end, SEEK_SET);
-                CMjpPlayer::ApplySeek(f.fd, screen, request);
+                CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
                 EXPECT_EQ(::lseek(f.fd, 0, SEEK_CUR), screen.bytePosition.load());
                 // Fresh part-line values: they must come from the frame's own header.
                 Read r;
-                r.result = CMjpPlayer::ReadFrame(f.fd, path, buffer, r.start, r.length, r.option, r.seconds);
+                r.result = MjpFrameReader::ReadFrame(f.fd, path, buffer, r.start, r.length, r.option, r.seconds);
                 int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
                 if (request == PlayControl::kStepForward && k == n - 1 && cut) {
                     EXPECT_EQ(r.result, 0) << "forward from the last whole frame reaches the cut-off one";
@@ -264,7 +311,7 @@ TEST_F(MjpPlayerTest, StepsPassPicturesOfEveryShortLength) {
             screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
             const auto step = [&](int request) {
                 ::lseek(f.fd, screen.bytePosition, SEEK_SET);
-                CMjpPlayer::ApplySeek(f.fd, screen, request);
+                CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
                 const Read r = ReadOne(f.fd, path, buffer);
                 screen.bytePosition = r.result;
                 return rec.FrameStartingAt(r.start);
@@ -288,6 +335,86 @@ TEST_F(MjpPlayerTest, StepsPassPicturesOfEveryShortLength) {
     }
 }
 
+// From every frame of recordings whose pictures hold the part texts, one step back and
+// one forward land on its neighbours, and each frame read is the picture written, which
+// djpeg decodes.
+TEST_F(MjpPlayerTest, PicturesHoldingThePartTextsReadWholeAndEveryStepLandsOnANeighbour) {
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    ScreenState screen(ScreenState::Kind::Playback, 0);
+    for (Recording::Style style : {Recording::Style::Recorder, Recording::Style::Ftp}) {
+        SCOPED_TRACE(style == Recording::Style::Ftp ? "upload" : "recorder");
+        const Recording rec = HoldingBoundaryRecording(style);
+        const std::string path = rec.Write(m_dir);
+        Fd f(path);
+        const int n = static_cast<int>(rec.frames.size());
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const auto& want = rec.frames[static_cast<std::size_t>(i)];
+            const Read r = ReadOne(f.fd, path, buffer);
+            ASSERT_EQ(r.start, want.start);
+            ASSERT_EQ(r.result, want.end);
+            const Bytes read(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(r.length));
+            EXPECT_EQ(read, Bytes(rec.bytes.begin() + want.start, rec.bytes.begin() + want.end));
+            if (i % 3 == 1) {
+                const bool small = i / 3 == 1 || i / 3 == 4;  // HoldingBoundary's kinds made from Small()
+                EXPECT_EQ(jpegtest::Djpeg(read).width, small ? 32 : 320);
+            }
+        }
+        screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
+        for (int k = 0; k < n; ++k)
+            for (int request : {PlayControl::kStepBack, PlayControl::kStepForward}) {
+                SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
+                screen.bytePosition = rec.frames[static_cast<std::size_t>(k)].end;
+                CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
+                const Read r = ReadOne(f.fd, path, buffer);
+                const int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
+                EXPECT_EQ(rec.FrameStartingAt(r.start), want);
+                EXPECT_EQ(r.result, rec.frames[static_cast<std::size_t>(want)].end);
+                EXPECT_EQ(r.seconds, rec.frames[static_cast<std::size_t>(want)].seconds);
+            }
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Damaged pictures (segment lengths that lie) that hold the boundary text end where it
+// stands, as before; the whole pictures around them are read whole, and every step lands
+// on the frame next to it as reading finds the frames.
+TEST_F(MjpPlayerTest, DamagedPicturesHoldingTheBoundaryTextEndThereAndStepsFollowTheFramesRead) {
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    Recording rec;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 2 == 0) rec.Add(i % 4 ? Large(i) : Small(i), static_cast<std::uint32_t>(i));
+        else rec.Add(mjptest::WithFirstSegmentLength(HoldingBoundary(i / 2), i % 4 == 1 ? 3 : 0xFFF0), static_cast<std::uint32_t>(i));
+    }
+    const std::string path = rec.Write(m_dir);
+    Fd f(path);
+    std::vector<Read> frames;
+    for (Read r = ReadOne(f.fd, path, buffer); r.result > 0; r = ReadOne(f.fd, path, buffer)) {
+        ASSERT_LT(frames.size(), 100u) << "reading does not end";
+        ASSERT_TRUE(frames.empty() || r.start >= frames.back().result);
+        const int index = rec.FrameStartingAt(r.start);
+        if (index >= 0 && index % 2 == 0) {
+            EXPECT_EQ(r.result, rec.frames[static_cast<std::size_t>(index)].end) << index;
+        }
+        frames.push_back(r);
+    }
+    for (int i = 0; i < 12; i += 2) EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const Read& r) {
+        return r.start == rec.frames[static_cast<std::size_t>(i)].start;
+    })) << i;
+    ScreenState screen(ScreenState::Kind::Playback, 0);
+    screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
+    const int n = static_cast<int>(frames.size());
+    for (int k = 0; k < n; ++k)
+        for (int request : {PlayControl::kStepBack, PlayControl::kStepForward}) {
+            SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
+            screen.bytePosition = frames[static_cast<std::size_t>(k)].result;
+            CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
+            const int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
+            EXPECT_EQ(ReadOne(f.fd, path, buffer).start, frames[static_cast<std::size_t>(want)].start);
+        }
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MjpPlayerTest, SeekFindsTheFirstPictureAtOrAfterThePosition) {
     std::vector<std::uint8_t> buffer(kPictureLimit);
     Recording rec;
@@ -303,13 +430,13 @@ TEST_F(MjpPlayerTest, SeekFindsTheFirstPictureAtOrAfterThePosition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         screen.seekPosition = c.position;
-        CMjpPlayer::ApplySeek(f.fd, screen, PlayControl::kSeek);
+        CMjpPlayer::ApplySeek(f.fd, screen, PlayControl::kSeek, buffer);
         EXPECT_EQ(screen.bytePosition.load(), c.position);
         const Read r = ReadOne(f.fd, path, buffer);
         EXPECT_EQ(rec.FrameStartingAt(r.start), c.frame);
     }
     screen.seekPosition = rec.frames[3].start + 1;
-    CMjpPlayer::ApplySeek(f.fd, screen, PlayControl::kSeek);
+    CMjpPlayer::ApplySeek(f.fd, screen, PlayControl::kSeek, buffer);
     EXPECT_EQ(ReadOne(f.fd, path, buffer).result, 0);
 }
 
@@ -692,7 +819,8 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
     const std::string home = testenv::MakeTempDir("written");
     std::vector<Written> files;
 
-    // Continuous recording: frames as received, large, small and with a thumbnail.
+    // Continuous recording: frames as received, large, small, with a thumbnail, and
+    // holding the part texts.
     {
         Written w{RecordHeader::FilePath(home, "cam1", Clock::Current().LocalNow()), {}, {}, {},
                   RecordHeader::kFileHeaderSize, RecordHeader::kFrameHeaderSize};
@@ -700,7 +828,7 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
             int minute, second, flip;
             const Bytes& jpeg;
         } frames[] = {{0, 5, 0, Large(1)}, {0, 6, 1, Small(2)}, {10, 0, 0, Thumbnailed(3)},
-                      {30, 30, 1, Small(4)}, {59, 59, 0, Large(5)}};
+                      {30, 30, 1, HoldingBoundary(0)}, {59, 59, 0, HoldingBoundary(3)}};
         for (const auto& f : frames) {
             clock.SetLocal(2026, 3, 9, 7, f.minute, f.second);
             ASSERT_EQ(CDiv::SaveJpeg(home, "", "cam1", f.jpeg.data(), f.jpeg.size(), f.flip, slot), 0);
@@ -727,14 +855,15 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
         w.options = {1, 1, 1, 1};
         files.push_back(w);
     }
-    // An FTP upload's file: the same headers without the option block.
+    // An FTP upload's file: the same headers without the option block, pictures holding
+    // the part texts among them.
     {
         clock.SetLocal(2026, 3, 9, 9, 0, 0);
         const LocalTime hour = Clock::Current().LocalNow();
         Written w{RecordHeader::FilePath(home, "ftpuser", hour), {}, {}, {}, RecordHeader::kFileHeaderSizeNoOption,
                   RecordHeader::kFrameHeaderSizeNoOption};
         for (int i = 0; i < 4; ++i) {
-            const Bytes& jpeg = i % 2 ? Small(10 + i) : Large(10 + i);
+            const Bytes& jpeg = i == 1 ? HoldingBoundary(1) : i == 2 ? HoldingBoundary(5) : i % 2 ? Small(10 + i) : Large(10 + i);
             const auto word = static_cast<std::uint32_t>(i * 7);
             ASSERT_EQ(RecordFile::Append(w.path,
                                          [&](bool newFile, std::uint8_t* out) {
@@ -783,7 +912,7 @@ TEST_F(PlayLoopTest, FilesWrittenByTheRecordingWritersReadAndStep) {
                 SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
                 screen.bytePosition = ends[static_cast<std::size_t>(k)];
                 ::lseek(f.fd, ends[static_cast<std::size_t>(k)], SEEK_SET);
-                CMjpPlayer::ApplySeek(f.fd, screen, request);
+                CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
                 const Read r = ReadOne(f.fd, w.path, buffer);
                 const int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
                 EXPECT_EQ(r.result, ends[static_cast<std::size_t>(want)]);
