@@ -1,4 +1,5 @@
-"""Network cameras of the running station: the automatic connection at start-up, mended names, and cameras whose first replies cannot be read."""
+"""Network cameras of the running station: the automatic connection at start-up, mended
+names, and cameras whose first replies cannot be read."""
 
 import os
 import time

@@ -313,8 +313,10 @@ class SlowServers(MailTest):
             # Every reply within its 2 s, but after 0.3 s each: the 1 s of the whole send run out.
             ("slow", {}, self.SMTP_RECEIVE, 2000, 1000),
         ]
+        base = dict(self.settings)
         for behaviour, settings, box, timeout_ms, limit_ms in cases:
             with self.subTest(behaviour=behaviour):
+                self.settings = dict(base)
                 self.write_settings(**settings)
                 logged = self.event_log().count("MailSendMain: " + box)
                 with SlowMailServer(behaviour, interval=0.2, delay=0.3) as server:
@@ -331,7 +333,6 @@ class SlowServers(MailTest):
                     self.assertIn(b".", lines, "the data went out before the late reply")
                 if behaviour == "slow":
                     self.assertNotIn(b"QUIT", lines)
-                self.settings = {k: v for k, v in self.settings.items() if k not in settings}
 
     def test_the_pass_keeps_the_mail_for_the_next_one_and_a_good_server_gets_it(self):
         self.write_settings()
