@@ -43,6 +43,11 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   error         the status line (--status) and an empty line, then closes
 #   oversize      the stream with a part of --part-size bytes (default 102401)
 #   header-flood  a 200 status line, then 1024 header bytes without a boundary
+#   proxy-page    the status line (--status) and a 2 KB HTML page without Content-Length,
+#                 as a proxy or a login page answers, then closes
+#   no-length     the stream with parts that have no Content-Length line
+#   burst         4 KB of random bytes, no status line, then the connection held open
+#   flap          the stream's header, one whole part and half of the next, then closes
 #   huge-length   one part announced with a 20-digit Content-Length
 #   garbage       the stream with broken parts between the pictures: random bytes inside
 #                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
@@ -50,7 +55,8 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #                 has closed, "END read-all" when it had read all of it, "END unread"
 #                 when it closed with bytes of it unread (its side resets the connection)
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
-              "oversize", "header-flood", "huge-length", "garbage", "long-reply")
+              "oversize", "header-flood", "proxy-page", "no-length", "burst", "flap", "huge-length", "garbage",
+              "long-reply")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -362,6 +368,31 @@ class FakeCamera:
         line = b"X-Filler: " + b"a" * 52 + b"\r\n"   # 64 bytes, 63 of them counted
         self._send(conn, b"HTTP/1.0 200 OK\r\n" + line * 17)
         self._hold(conn)
+
+    def _reply_proxy_page(self, conn):
+        page = b"<html><head><title>502 Bad Gateway</title></head><body>\r\n"
+        page += b"<p>The camera could not be reached.</p>\r\n" * 48 + b"</body></html>\r\n"
+        self._send(conn, self.status + b"\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + page)
+
+    def _reply_no_length(self, conn):
+        self._send(conn, self._stream_header())
+        sent = 0
+        while not self._stopping.is_set():
+            frame = self.frames[sent % len(self.frames)]
+            self._send(conn, BOUNDARY + b"\r\nContent-Type: image/jpeg\r\n\r\n" + frame + b"\r\n")
+            sent += 1
+            if self.fps > 0:
+                time.sleep(1.0 / self.fps)
+
+    def _reply_burst(self, conn):
+        import random
+        rng = random.Random(11)
+        self._send(conn, bytes(rng.getrandbits(8) for _ in range(4096)))
+        self._hold(conn)
+
+    def _reply_flap(self, conn):
+        frame = self.frames[0]
+        self._send(conn, self._stream_header() + stream_part(frame) + stream_part(frame)[:len(frame) // 2])
 
     def _reply_garbage(self, conn):
         import random

@@ -31,8 +31,14 @@ NTP_1970 = 2208988800
 #   zero-transmit    no transmit stamp
 #   zero-receive     no receive stamp
 #   other-port       a valid reply, sent from another port
+#   receive-one-bit  a receive stamp of seconds 0 and fraction 1 (00000000 00000001)
+#   version0         a valid reply of version 0
+#   receive-after-transmit  a receive stamp a second after the transmit stamp
+#   flood            FLOOD_COUNT datagrams from another port, then, a moment later, a valid reply
 BEHAVIOURS = ("good", "silent", "short", "mode3", "wrong-originate", "stratum0", "stratum16", "leap3",
-              "zero-transmit", "zero-receive", "other-port")
+              "zero-transmit", "zero-receive", "other-port", "receive-one-bit", "version0", "receive-after-transmit",
+              "flood")
+FLOOD_COUNT = 5000
 
 
 def stamp(t):
@@ -47,7 +53,7 @@ def reply_for(request, behaviour, receive_seconds):
     stratum = 2
     reference_id = b"\x7f\x00\x00\x01"
     originate = request[40:48]
-    transmit = stamp(now)
+    transmit = stamp(now) if receive_seconds is None else receive  # a server whose clock is at that time
     if behaviour == "mode3":
         li_vn_mode = 0x23
     elif behaviour == "wrong-originate":
@@ -62,6 +68,12 @@ def reply_for(request, behaviour, receive_seconds):
         transmit = b"\0" * 8
     elif behaviour == "zero-receive":
         receive = b"\0" * 8
+    elif behaviour == "receive-one-bit":
+        receive = struct.pack("!II", 0, 1)
+    elif behaviour == "version0":
+        li_vn_mode = 0x04
+    elif behaviour == "receive-after-transmit":
+        receive = stamp(now + 1)
     packet = struct.pack("!BBbb", li_vn_mode, stratum, 6, -20) + b"\0" * 8 + reference_id
     packet += stamp(now - 10) + originate + receive + transmit
     return packet[:40] if behaviour == "short" else packet
@@ -70,7 +82,8 @@ def reply_for(request, behaviour, receive_seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--behaviour", choices=BEHAVIOURS, default="good")
-    parser.add_argument("--receive-seconds", type=int, default=None, help="receive stamp seconds of the replies")
+    parser.add_argument("--receive-seconds", type=int, default=None,
+                        help="receive and transmit stamp seconds of the replies")
     args = parser.parse_args()
 
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -89,6 +102,14 @@ def main():
         print("REQUEST %s" % request.hex(), flush=True)
         if args.behaviour == "silent":
             continue
+        if args.behaviour == "flood":
+            stray = reply_for(request, "good", args.receive_seconds)
+            for _ in range(FLOOD_COUNT):
+                try:
+                    other.sendto(stray, peer)
+                except OSError:  # the client's socket may be gone, or its buffer full
+                    pass
+            time.sleep(0.3)
         sender = other if args.behaviour == "other-port" else server
         sender.sendto(reply_for(request, args.behaviour, args.receive_seconds), peer)
 

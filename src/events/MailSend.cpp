@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -29,13 +30,14 @@ void EventLog(const std::string& text) { theEventLog->Write(text); }
 
 void Box(const std::string& text) { UserNotices().PostMessageBox(Mb(text), NoticeIcon::Error); }
 
-// Reads CR LF (or LF) terminated lines from a socket, bounded in length and count.
+// Reads CR LF (or LF) terminated lines from a socket, bounded in length and count, each
+// receive within the time that limit gives.
 class ReplyReader {
 public:
-    explicit ReplyReader(Socket& socket) : m_socket(socket) {}
+    ReplyReader(Socket& socket, std::function<bool()> limit) : m_socket(socket), m_limit(std::move(limit)) {}
 
-    // One line without its line end; nullopt on a receive error, time-out, close or
-    // an over-long line.
+    // One line without its line end; nullopt on a receive error, time-out, close, an
+    // over-long line or when the limit says no time is left.
     std::optional<std::string> Line() {
         for (;;) {
             const std::size_t eol = m_buffer.find('\n');
@@ -45,7 +47,7 @@ public:
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 return line;
             }
-            if (m_buffer.size() > kMaxLine) return std::nullopt;
+            if (m_buffer.size() > kMaxLine || !m_limit()) return std::nullopt;
             char chunk[1024];
             const ssize_t n = m_socket.Recv(chunk, sizeof chunk);
             if (n <= 0) return std::nullopt;
@@ -69,6 +71,7 @@ public:
 
 private:
     Socket& m_socket;
+    std::function<bool()> m_limit;
     std::string m_buffer;
 };
 
@@ -219,6 +222,7 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
     m_body = body;
     m_picturePath = picturePath;
     m_pictureName = pictureName;
+    m_sessionEnd = std::chrono::steady_clock::now() + m_options.sessionLimit;
     const std::shared_ptr<const SettingsBlock> settings = SettingsSnapshot();
     if (settings->MAILFROM.empty() ||
         (settings->MAILTO1.empty() && settings->MAILTO2.empty() && settings->MAILTO3.empty()))
@@ -252,8 +256,15 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
     return state == kSent ? 0 : 1;
 }
 
+bool CMailSend::LimitWaits(TimePoint end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(end, m_sessionEnd) -
+                                                                     std::chrono::steady_clock::now());
+    // Socket time-outs of 0 would wait for ever.
+    return left.count() > 0 && m_socket.SetTimeouts(left, left);
+}
+
 int CMailSend::RunSession(Server server, int showMessages) {
-    ReplyReader reader(m_socket);
+    ReplyReader reader(m_socket, [this] { return LimitWaits(m_replyEnd); });
     while (m_state != kSent && m_state != kFailed) {
         std::optional<std::string> reply;
         if (server == Server::Smtp) {
@@ -303,7 +314,8 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
         m_socket.Close();
         return 1;
     }
-    if (!m_socket.Connect(address, port)) {
+    // The connect waits as long as a send may, within the whole send's limit.
+    if (!LimitWaits(std::chrono::steady_clock::now() + m_options.timeout) || !m_socket.Connect(address, port)) {
         if (showMessages) {
             Box(smtp ? "SMTPサーバーに接続できませんでした。\nSMTPサーバーアドレス、または、DNSサーバーの設定を確認してください"
                      : "POPサーバーに接続できませんでした。\nPOPサーバーアドレス、または、DNSサーバーの設定を確認してください");
@@ -313,6 +325,7 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
         m_socket.Close();
         return 1;
     }
+    m_replyEnd = std::chrono::steady_clock::now() + m_options.timeout;  // for the greeting
     return 0;
 }
 
@@ -322,7 +335,9 @@ int CMailSend::SendAll(Server server, std::string_view data, int showMessages) {
             EventLog(server == Server::Smtp ? "MailData_Send: send retryup" : "cmp_popdata: send retryup");
             return -1;
         }
-        const ssize_t n = m_socket.Send(data.data(), data.size());
+        const ssize_t n = LimitWaits(std::chrono::steady_clock::now() + m_options.timeout)
+                              ? m_socket.Send(data.data(), data.size())
+                              : -1;
         if (n < 0) {
             if (showMessages) {
                 if (server == Server::Smtp) {
@@ -337,6 +352,8 @@ int CMailSend::SendAll(Server server, std::string_view data, int showMessages) {
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
+    // The answer to what was sent is due within the time-out from now.
+    m_replyEnd = std::chrono::steady_clock::now() + m_options.timeout;
     return 0;
 }
 

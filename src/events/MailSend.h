@@ -18,8 +18,12 @@ class SocketWaker;
 struct MailClientOptions {
     std::uint16_t smtpPort = 25;
     std::uint16_t popPort = 110;
-    std::chrono::milliseconds timeout{10000};  // each receive, send and connect
-    SocketWaker* waker = nullptr;              // wakes a blocked session from another thread
+    // Each connect and send call; each whole reply, counted from the command it answers
+    // (the greeting from the connect), however slowly its bytes come.
+    std::chrono::milliseconds timeout{10000};
+    // The whole send, the POP3 login and the SMTP dialogue with the data.
+    std::chrono::milliseconds sessionLimit{120000};
+    SocketWaker* waker = nullptr;  // wakes a blocked session from another thread
 };
 
 class CMailSend {
@@ -54,6 +58,11 @@ public:
     int State() const { return m_state; }
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // Sets the socket's time-outs to what is left until end, within the whole send's
+    // limit; false when nothing is left.
+    bool LimitWaits(TimePoint end);
     int SendCommand(Server server, const std::string& command, int showMessages);
     int SendAll(Server server, std::string_view data, int showMessages);
     int RunSession(Server server, int showMessages);
@@ -68,6 +77,8 @@ private:
     int m_recipient = 0;
     Socket m_socket;
     bool m_atLineStart = true;  // of the data, for dot-stuffing
+    TimePoint m_sessionEnd{};   // the whole send's limit
+    TimePoint m_replyEnd{};     // the deadline of the reply awaited
 };
 
 // The message box (test mail only) and the event-log line of a reply that does not

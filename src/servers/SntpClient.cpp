@@ -71,7 +71,7 @@ SntpClientOptions SntpClientOptions::Defaults() {
     return options;
 }
 
-CSntpClient::CSntpClient(int test, SntpClientOptions options) : m_test(test), m_options(options) {}
+CSntpClient::CSntpClient(int test, SntpClientOptions options) : m_test(test), m_options(options), m_dropped(Log) {}
 
 CSntpClient::~CSntpClient() { Stop(); }
 
@@ -113,6 +113,10 @@ void CSntpClient::Stop() {
 
 std::string CSntpClient::Prefix() const { return Testing() ? "CSntpClient(test): " : "CSntpClient: "; }
 
+void CSntpClient::LogDropped(const std::string& why) {
+    m_dropped.Write(Prefix() + "reply dropped (" + why + ")", Clock::Current().SteadyNow());
+}
+
 void CSntpClient::Fail(const std::string& text) {
     Log(Prefix() + text);
     if (Testing()) UserNotices().PostMessageBox(text, NoticeIcon::Error);
@@ -138,6 +142,7 @@ int CSntpClient::RunWith(const std::string& serverName) {
     SntpPacket::Bytes reply{};
     const Outcome outcome = Ask(socket, server, reply);
     socket.Close();
+    m_dropped.FlushAll();
     if (outcome == Outcome::Stopped) return 1;
     if (outcome != Outcome::Reply) {
         if (Testing()) Fail(Mb("SNTPサーバーからの応答がありません"));
@@ -201,7 +206,7 @@ CSntpClient::Outcome CSntpClient::AwaitReply(UdpSocket& socket, const IPv4Addres
             return Outcome::NoReply;
         }
         if (from != server || fromPort != m_options.port) {
-            Log(Prefix() + "reply dropped (from another address)");
+            LogDropped("from another address");
             continue;
         }
         const SntpPacket::ReplyCheck check = SntpPacket::CheckReply(buffer, static_cast<std::size_t>(n), sent);
@@ -209,7 +214,7 @@ CSntpClient::Outcome CSntpClient::AwaitReply(UdpSocket& socket, const IPv4Addres
             std::memcpy(reply.data(), buffer, reply.size());
             return Outcome::Reply;
         }
-        Log(Prefix() + StrFormat("reply dropped (%s)", SntpPacket::ReplyCheckText(check)));
+        LogDropped(SntpPacket::ReplyCheckText(check));
         // A kiss-of-death asks the client to stop asking.
         if (check == SntpPacket::ReplyCheck::KissOfDeath) return Outcome::Refused;
     }

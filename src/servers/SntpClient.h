@@ -4,6 +4,7 @@
 // the dialog's test (flag 1) also shows message boxes, posted to the window, with the
 // texts of the log lines after their "CSntpClient(test): ".
 
+#include "app/FoldedLog.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
 #include "servers/SntpPacket.h"
@@ -64,6 +65,8 @@ private:
     std::string Prefix() const;
     // A failure: logged with the prefix; in the test also shown, without it.
     void Fail(const std::string& text);
+    // A datagram that was not taken: folded, since a peer can send any number of them.
+    void LogDropped(const std::string& why);
     Lookup Resolve(const std::string& name, IPv4Address& address);
     Outcome Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply);
     Outcome AwaitReply(UdpSocket& socket, const IPv4Address& server, SntpPacket::Stamp sent, SntpPacket::Bytes& reply);
@@ -75,4 +78,5 @@ private:
     SocketWaker m_waker;
     std::thread m_thread;
     std::atomic<bool> m_inProgress{false};
+    FoldedLog m_dropped;  // the run's thread; its counts are written when a run ends
 };

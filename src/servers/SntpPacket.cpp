@@ -43,6 +43,11 @@ std::int64_t ToUnixSeconds(std::uint32_t seconds) {
     return std::int64_t{seconds} + era - kSeconds1900To1970;
 }
 
+bool IsLater(Stamp a, Stamp b) {
+    const std::int64_t as = ToUnixSeconds(a.seconds), bs = ToUnixSeconds(b.seconds);
+    return as != bs ? as > bs : a.fraction > b.fraction;
+}
+
 int FractionToMillis(std::uint32_t fraction) {
     const auto nearest = static_cast<int>((std::uint64_t{fraction} * 1000 + (std::uint64_t{1} << 31)) >> 32);
     return std::min(nearest, 999);
@@ -88,13 +93,17 @@ Bytes BuildRequest(Stamp transmit) {
 
 ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentTransmit) {
     if (length < kSize) return ReplyCheck::Short;
+    const int version = (reply[0] >> kVersionShift) & 0x07;
+    if (version < 1 || version > 4) return ReplyCheck::BadVersion;
     if ((reply[0] & kModeMask) != kModeServer) return ReplyCheck::NotServer;
     if ((reply[0] >> 6) == 3) return ReplyCheck::Unsynchronised;
     if (reply[kStratum] == 0) return ReplyCheck::KissOfDeath;
     if (reply[kStratum] > 15) return ReplyCheck::BadStratum;
     if (!(ReadStamp(reply + kOriginateStamp) == sentTransmit)) return ReplyCheck::WrongOriginate;
-    if (ReadStamp(reply + kTransmitStamp).IsZero()) return ReplyCheck::ZeroTransmit;
-    if (ReadStamp(reply + kReceiveStamp).IsZero()) return ReplyCheck::ZeroReceive;
+    const Stamp transmit = ReadStamp(reply + kTransmitStamp), receive = ReadStamp(reply + kReceiveStamp);
+    if (transmit.IsZero()) return ReplyCheck::ZeroTransmit;
+    if (receive.IsZero()) return ReplyCheck::ZeroReceive;
+    if (IsLater(receive, transmit)) return ReplyCheck::ReceiveAfterTransmit;
     return ReplyCheck::Ok;
 }
 
@@ -102,6 +111,7 @@ const char* ReplyCheckText(ReplyCheck check) {
     switch (check) {
         case ReplyCheck::Ok: return "ok";
         case ReplyCheck::Short: return "too short";
+        case ReplyCheck::BadVersion: return "version not 1 to 4";
         case ReplyCheck::NotServer: return "not a server reply";
         case ReplyCheck::Unsynchronised: return "server clock not synchronised";
         case ReplyCheck::KissOfDeath: return "stratum 0, kiss-of-death";
@@ -109,6 +119,7 @@ const char* ReplyCheckText(ReplyCheck check) {
         case ReplyCheck::WrongOriginate: return "originate does not match the request";
         case ReplyCheck::ZeroTransmit: return "no transmit time";
         case ReplyCheck::ZeroReceive: return "no receive time";
+        case ReplyCheck::ReceiveAfterTransmit: return "receive time after transmit time";
     }
     return "?";
 }

@@ -23,7 +23,8 @@ struct Stamp {
     std::uint32_t seconds = 0;
     std::uint32_t fraction = 0;
     bool operator==(const Stamp&) const = default;
-    bool IsZero() const { return seconds == 0 && fraction == 0; }
+    // No time: seconds 0, whatever the fraction (a fraction alone is no time of day).
+    bool IsZero() const { return seconds == 0; }
 };
 
 // A wall time as a stamp: seconds since 1900, modulo 2^32 (so in 2036 they start
@@ -32,6 +33,8 @@ Stamp FromWall(std::chrono::system_clock::time_point when);
 // Seconds since 1970 of a stamp's seconds, by the era rule: with the high bit set they
 // count from 1900 (1968 to 2036), with it clear from 2036-02-07 06:28:16 (up to 2104).
 std::int64_t ToUnixSeconds(std::uint32_t seconds);
+// Whether a is later than b, both read by the era rule.
+bool IsLater(Stamp a, Stamp b);
 // The milliseconds nearest to a fraction, at most 999.
 int FractionToMillis(std::uint32_t fraction);
 
@@ -66,6 +69,7 @@ Bytes BuildRequest(Stamp transmit);
 enum class ReplyCheck {
     Ok,
     Short,            // fewer than 48 bytes
+    BadVersion,       // version is not 1 to 4
     NotServer,        // mode is not 4
     Unsynchronised,   // leap indicator 3: the server's clock is not set
     KissOfDeath,      // stratum 0: the server refuses to serve
@@ -73,6 +77,7 @@ enum class ReplyCheck {
     WrongOriginate,   // not the reply to the request sent
     ZeroTransmit,     // no transmit time
     ZeroReceive,      // no receive time, the one the clock is set from
+    ReceiveAfterTransmit,  // the request received after the reply was sent: stamps that contradict
 };
 ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentTransmit);
 // Short English text of a check's result, for the log.

@@ -1,7 +1,8 @@
 // Fuzz target for the SNTP packets: arbitrary datagrams as requests to the server's
 // check and reply, and as replies to the client's check. The server answers only
 // whole client requests, whatever it answers must pass the client's check with the
-// stamp of the request, and the client takes no reply without its stamps.
+// stamp of the request, and the client takes no reply without its stamps (seconds 0
+// is no time), with a receive time after its transmit time or of a version outside 1 to 4.
 
 #include "servers/SntpPacket.h"
 
@@ -42,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReplyCheck replyCheck = CheckReply(data, size, sent);
     (void)ReplyCheckText(replyCheck);
     if (replyCheck == ReplyCheck::Ok) {
-        const Stamp received = ReadStamp(data + kReceiveStamp);
-        if (received.IsZero() || ReadStamp(data + kTransmitStamp).IsZero()) Fail("accepted a zero stamp");
+        const Stamp received = ReadStamp(data + kReceiveStamp), transmitted = ReadStamp(data + kTransmitStamp);
+        if (received.seconds == 0 || transmitted.seconds == 0) Fail("accepted a stamp without seconds");
+        if (IsLater(received, transmitted)) Fail("accepted a receive time after the transmit time");
+        const int version = (data[0] >> 3) & 0x07;
+        if (version < 1 || version > 4) Fail("accepted a version outside 1 to 4");
         const std::int64_t seconds = ToUnixSeconds(received.seconds);
         if (!(FromWall(std::chrono::system_clock::time_point(std::chrono::seconds(seconds))).seconds == received.seconds))
             Fail("era rule does not turn back");

@@ -1,4 +1,5 @@
-"""Network cameras of the running station: the automatic connection at start-up."""
+"""Network cameras of the running station: the automatic connection at start-up, mended
+names, and cameras whose first replies cannot be read."""
 
 import os
 import time
@@ -84,6 +85,40 @@ class NetworkCameraTest(unittest.TestCase):
         self.assertEqual(os.listdir(rec), recorded(), "nothing else, no sub-folder")
         self.assertIn("CNetworkCamera: camera name [47 61 74 65 83 2F 32] is no CP932 text", s.log_text())
         self.assertLess(s.terminate(), 5.0)
+
+    def recorded_after_unreadable_replies(self, poling):
+        """A camera that first answers with replies the station cannot read (endless header
+        lines, parts without a length, a proxy's page, a burst of garbage), then streams:
+        it is asked again after each and recorded once its stream comes, whether the
+        status poll runs or not."""
+        s = self.station
+        rec = os.path.join(s.home, "rec")
+        os.makedirs(rec)
+        bad = ["header-flood", "no-length", "proxy-page", "burst"] * 2
+        self.cameras = [FakeCamera(script=bad).start()]
+        record = camera_record(1, "Gate", self.cameras[0].port, 0)
+        record.update(homeDir=rec.encode(), recordMode=1, recordRate=5)
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", [record], "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\nPOLING=%d\r\nPOLINGTIME=20\r\n" % poling)
+        s.env["KAVORN_TEST_POLING_TICK_MS"] = "50"  # with the poll on, a pass every second
+        s.start()
+        recorded = lambda: [n for n in os.listdir(rec) if n.startswith("Gate_") and
+                            os.path.getsize(os.path.join(rec, n)) > 0]
+        self.assertTrue(s.wait_for(recorded, 60), s.log_text())
+        self.assertGreater(self.cameras[0].connections, len(bad))
+        line = "CHttp: Header size error HTTP Headerサイズが不正です。"
+        log = s.log_text()
+        self.assertEqual(log.count(line) - log.count(line + " ("), 1, "the line is folded")
+        self.assertLess(s.terminate(), 5.0)
+        self.assertEqual(s.process.returncode, 0)
+
+    def test_a_camera_whose_replies_cannot_be_read_is_recorded_once_it_streams_with_the_poll_off(self):
+        self.recorded_after_unreadable_replies(0)
+
+    def test_a_camera_whose_replies_cannot_be_read_is_recorded_once_it_streams_with_the_poll_on(self):
+        self.recorded_after_unreadable_replies(1)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """The running station's polling service, its tick shortened for the tests: the status
 poll of a camera that stops and starts answering, the mail pass (every 61 ticks), which
-sends a mail that a motion event queued to a real SMTP server, and the reset of the
-event-mail count after 24 hour changes."""
+sends a mail that a motion event queued to a real SMTP server and keeps a mail whose
+server answers too slowly for the next pass, and the reset of the event-mail count after
+24 hour changes."""
 
 import datetime
 import email
@@ -14,6 +15,7 @@ import unittest
 from fake_camera import FakeCamera, make_jpeg_frames
 from fixtures import datafiles
 from mail_peers import SmtpServer
+from slow_mail_server import SlowMailServer
 from station import Station, XServer
 from test_network_cameras import camera_record
 
@@ -117,6 +119,27 @@ class PolingTest(unittest.TestCase):
             self.assertIn("Gate で動体を検知しました。", text.decode("iso-2022-jp"))
             self.assertTrue(s.wait_for(lambda: not queued(), 10), "the sent mail stays queued")
             self.assertLess(s.terminate(), 5.0)
+            self.assertEqual(s.process.returncode, 0)
+
+    def test_a_server_that_greets_one_byte_a_second_fails_the_pass_and_the_next_pass_tries_again(self):
+        s = self.station
+        queue = os.path.join(s.home, "maildata.dat")
+        mail = {"body": b"queued before", "picturePath": b"", "pictureName": b"", "cameraType": 0, "cameraName": b"Gate"}
+        with open(queue, "wb") as f:
+            f.write(datafiles.encode_file("maildata", [mail], "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\n[MAIL]\r\nSMTPSVR=127.0.0.1\r\nMAILFROM=station@peer.test\r\n"
+                    b"MAILTO1=guard@peer.test\r\nSUBJECT=Kavorn\r\n")
+        with SlowMailServer("greeting", interval=1.0) as slow:
+            s.env.update({"KAVORN_TEST_SMTP_PORT": str(slow.port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS)})
+            s.start()
+            failed = "EventActionMailSend: Mail Send Err [1]"
+            # The greeting is due 10 s after the connect, however its bytes come.
+            self.assertTrue(s.wait_for(lambda: failed in self.event_log(), 60), self.event_log())
+            self.assertTrue(s.wait_for(lambda: slow.connections >= 2, 30), "no later pass")
+            with open(queue, "rb") as f:
+                self.assertEqual(datafiles.decode_file("maildata", f.read())[1], [mail], "the mail stays queued")
+            self.assertLess(s.terminate(), 5.0)  # a pass waiting on the server is woken
             self.assertEqual(s.process.returncode, 0)
 
 

@@ -9,7 +9,7 @@
 //                                [--camera HEX] [--picture FILE]
 //                                     one event through the executor, until it has run
 //   mail_probe [options] pass         one mail-sending pass
-// options: --smtp-port N, --pop-port N, --timeout-ms N
+// options: --smtp-port N, --pop-port N, --timeout-ms N, --limit-ms N (the whole send)
 
 #include "app/Config.h"
 #include "app/LogFile.h"
@@ -83,7 +83,8 @@ std::string MessagesJson(QueuedUserNotices& notices) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: mail_probe [--smtp-port N] [--pop-port N] [--timeout-ms N] send|event|pass ...\n");
+    std::fprintf(stderr, "usage: mail_probe [--smtp-port N] [--pop-port N] [--timeout-ms N] [--limit-ms N] "
+                         "send|event|pass ...\n");
     return 2;
 }
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
         if (args[at] == "--smtp-port") options.smtpPort = static_cast<std::uint16_t>(value);
         else if (args[at] == "--pop-port") options.popPort = static_cast<std::uint16_t>(value);
         else if (args[at] == "--timeout-ms") options.timeout = std::chrono::milliseconds(value);
+        else if (args[at] == "--limit-ms") options.sessionLimit = std::chrono::milliseconds(value);
         else return Usage();
     }
     if (at >= args.size()) return Usage();

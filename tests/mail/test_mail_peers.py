@@ -20,6 +20,7 @@ import unittest
 import datafiles
 import fake_camera
 from mail_peers import Dovecot, SmtpServer, free_port
+from slow_mail_server import SlowMailServer
 
 PROBE = os.environ.get("MAIL_PROBE", "")
 
@@ -83,7 +84,7 @@ class MailTest(unittest.TestCase):
                     text += f.read().decode("cp932")
         return text
 
-    def probe(self, *args, port=None, pop_port=None, timeout_ms=None, env=None):
+    def probe(self, *args, port=None, pop_port=None, timeout_ms=None, limit_ms=None, env=None):
         options = []
         if port is not None:
             options += ["--smtp-port", str(port)]
@@ -91,6 +92,8 @@ class MailTest(unittest.TestCase):
             options += ["--pop-port", str(pop_port)]
         if timeout_ms is not None:
             options += ["--timeout-ms", str(timeout_ms)]
+        if limit_ms is not None:
+            options += ["--limit-ms", str(limit_ms)]
         done = subprocess.run([PROBE] + options + list(args), env=env or self.env, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         result = json.loads(done.stdout)
@@ -291,6 +294,62 @@ class SmtpMail(MailTest):
                 connection.close()
         self.assertEqual(result["rc"], 1)
         self.assertEqual(result["messages"], ["SMTPサーバー通信中に受信エラーが発生しました。"])
+
+
+class SlowServers(MailTest):
+    """Servers that answer too slowly: each reply is due within the client's time-out from
+    the command it answers, however its bytes come, and the whole send has its limit."""
+
+    SMTP_RECEIVE = "SMTPサーバー通信中に受信エラーが発生しました。"
+    POP_RECEIVE = "POPサーバー通信中に受信エラーが発生しました。"
+
+    def test_the_test_mail_fails_with_its_message_when_a_reply_is_late(self):
+        cases = [
+            # behaviour, settings, the box, per-reply time-out, the whole send's limit
+            ("greeting", {}, self.SMTP_RECEIVE, 1000, None),
+            ("pop-greeting", {"POPEBL": "1", "POPSVR": "127.0.0.1", "USERID": "u", "PSW": "p"}, self.POP_RECEIVE,
+             1000, None),
+            ("after-data", {}, self.SMTP_RECEIVE, 1000, None),
+            # Every reply within its 2 s, but after 0.3 s each: the 1 s of the whole send run out.
+            ("slow", {}, self.SMTP_RECEIVE, 2000, 1000),
+        ]
+        base = dict(self.settings)
+        for behaviour, settings, box, timeout_ms, limit_ms in cases:
+            with self.subTest(behaviour=behaviour):
+                self.settings = dict(base)
+                self.write_settings(**settings)
+                logged = self.event_log().count("MailSendMain: " + box)
+                with SlowMailServer(behaviour, interval=0.2, delay=0.3) as server:
+                    port = {"port": server.port} if behaviour != "pop-greeting" else {"pop_port": server.port}
+                    begin = time.monotonic()
+                    result = self.probe("send", "--test", timeout_ms=timeout_ms, limit_ms=limit_ms, **port)
+                    took = time.monotonic() - begin
+                    lines = list(server.lines)
+                self.assertEqual(result["rc"], 1)
+                self.assertEqual(result["messages"], [box])
+                self.assertEqual(self.event_log().count("MailSendMain: " + box), logged + 1)
+                self.assertLess(took, 60, "the reply's deadline did not end it")
+                if behaviour == "after-data":
+                    self.assertIn(b".", lines, "the data went out before the late reply")
+                if behaviour == "slow":
+                    self.assertNotIn(b"QUIT", lines)
+
+    def test_the_pass_keeps_the_mail_for_the_next_one_and_a_good_server_gets_it(self):
+        self.write_settings()
+        self.write_motion_event(text="late %CAM", attach=0)
+        self.motion()
+        with SlowMailServer("greeting", interval=0.2) as server:
+            result = self.probe("pass", port=server.port, timeout_ms=1000)
+            self.assertEqual(server.connections, 1)
+        self.assertEqual(result["rc"], 0)
+        self.assertEqual([m["body"] for m in result["queue"]], ["late 型式A"])
+        self.assertIn("EventActionMailSend: Mail Send Err [1]", self.event_log())
+        self.assertIn("メール送信: メールに失敗しました", [r["text"] for r in result["rows"]])
+
+        with SmtpServer() as smtp:
+            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+            [message] = smtp.wait_messages(1)
+        self.assertEqual(self.parse(message).get_content(), "late 型式A\n")
 
 
 def cp932_pairs():

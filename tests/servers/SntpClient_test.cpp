@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/UserNotices.h"
+#include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "support/FakeCamera.h"
 #include "support/SntpPeers.h"
@@ -76,21 +77,48 @@ TEST_F(SntpClientTest, RepliesThatFailTheChecksNeverReachTheClock) {
         {"zero-transmit", 3, "reply dropped (no transmit time)"},
         {"zero-receive", 3, "reply dropped (no receive time)"},
         {"other-port", 3, "reply dropped (from another address)"},
+        {"receive-one-bit", 3, "reply dropped (no receive time)"},
+        {"version0", 3, "reply dropped (version not 1 to 4)"},
+        {"receive-after-transmit", 3, "reply dropped (receive time after transmit time)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         sntppeers::FakeSntpServer fake(c.behaviour);
         ASSERT_NE(fake.Port(), 0);
-        const int dropped = CountLogLines(std::string("CSntpClient(test): ") + c.logged);
+        const std::string line = std::string("CSntpClient(test): ") + c.logged;
+        const std::string count = line + StrFormat(" (%d more in the last minute)", c.requests - 1);
+        const int lines = CountLogLines(line), counts = CountLogLines(count);
+        const int setLocalTime = CountLogLines("SetLocalTime");
         CSntpClient client(1, sntppeers::QuickClient(fake.Port()));
         EXPECT_EQ(client.Run(), 1);
         EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
+        EXPECT_EQ(CountLogLines("SetLocalTime"), setLocalTime);
         // The fake server's report of the last request may still be on its way to us.
         testenv::WaitFor([&] { return fake.Requests() >= c.requests; }, std::chrono::seconds(5));
         EXPECT_EQ(fake.Requests(), c.requests);
-        EXPECT_EQ(CountLogLines(std::string("CSntpClient(test): ") + c.logged), dropped + c.requests);
+        // One line for the first, the others folded into one count at the end of the run.
+        EXPECT_EQ(CountLogLines(line), lines + (c.requests > 1 ? 2 : 1));
+        EXPECT_EQ(CountLogLines(count), counts + (c.requests > 1 ? 1 : 0));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")}));
     }
+}
+
+// Datagrams from another port while the client waits are folded into one line and a
+// count, and the server's answer after them still sets the clock.
+TEST_F(SntpClientTest, AFloodOfStrayDatagramsIsFoldedAndTheAnswerStillComesThrough) {
+    sntppeers::FakeSntpServer fake("flood");
+    ASSERT_NE(fake.Port(), 0);
+    const std::string line = "CSntpClient: reply dropped (from another address)";
+    const int lines = CountLogLines(line), folded = CountLogLines(line + " (");
+    SntpClientOptions options = sntppeers::QuickClient(fake.Port());
+    options.receiveTimeout = 5000ms;  // the flood and the pause behind it fit into one wait
+    m_clock.FailSetWallTime(EPERM);  // the log stays in this month's file
+    CSntpClient client(0, options);
+    EXPECT_EQ(client.Run(), 0);
+    EXPECT_EQ(m_clock.SetWallTimeCalls(), 1) << "the answer was taken";
+    // However many of the datagrams the socket kept: the first line, and one count when the run ends.
+    EXPECT_EQ(CountLogLines(line), lines + 2);
+    EXPECT_EQ(CountLogLines(line + " ("), folded + 1);
 }
 
 TEST_F(SntpClientTest, ASilentServerGetsThreeTriesAndTheTestSaysNoAnswer) {

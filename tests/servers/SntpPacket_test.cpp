@@ -146,6 +146,34 @@ TEST(SntpPacketTest, RepliesThatMustNotSetTheClockAreRefused) {
         {"wrong originate", [](Bytes& r) { r[kOriginateStamp + 7] ^= 1; }, 48, ReplyCheck::WrongOriginate},
         {"zero transmit", [](Bytes& r) { WriteStamp(r.data() + kTransmitStamp, {}); }, 48, ReplyCheck::ZeroTransmit},
         {"zero receive", [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {}); }, 48, ReplyCheck::ZeroReceive},
+        // Seconds 0 is no time, whatever the fraction: read as 2036-02-07 06:28:16 it would set the clock ahead.
+        {"receive one bit from zero", [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0, 1}); }, 48,
+         ReplyCheck::ZeroReceive},
+        {"transmit one bit from zero", [](Bytes& r) { WriteStamp(r.data() + kTransmitStamp, {0, 1}); }, 48,
+         ReplyCheck::ZeroTransmit},
+        {"receive seconds 1 is a time", [](Bytes& r) {
+             WriteStamp(r.data() + kReceiveStamp, {1, 0});
+             WriteStamp(r.data() + kTransmitStamp, {2, 0});
+         }, 48, ReplyCheck::Ok},
+        {"version 0", [](Bytes& r) { r[0] = 0x04; }, 48, ReplyCheck::BadVersion},
+        {"version 5", [](Bytes& r) { r[0] = 0x2C; }, 48, ReplyCheck::BadVersion},
+        {"version 1 is fine", [](Bytes& r) { r[0] = 0x0C; }, 48, ReplyCheck::Ok},
+        {"version 3 is fine", [](Bytes& r) { r[0] = 0x1C; }, 48, ReplyCheck::Ok},
+        {"receive a fraction after transmit",
+         [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0xE0000000, 2}); }, 48, ReplyCheck::ReceiveAfterTransmit},
+        {"receive a second after transmit",
+         [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0xE0000001, 0}); }, 48, ReplyCheck::ReceiveAfterTransmit},
+        {"receive equal to transmit is fine",
+         [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0xE0000000, 1}); }, 48, ReplyCheck::Ok},
+        // By the era rule seconds 0x80000000 are 1968 and seconds 0x7FFFFFFF are 2104.
+        {"receive in 2036, transmit just after the era turns", [](Bytes& r) {
+             WriteStamp(r.data() + kReceiveStamp, {0xFFFFFFFF, 0});
+             WriteStamp(r.data() + kTransmitStamp, {1, 0});
+         }, 48, ReplyCheck::Ok},
+        {"receive just after the era turns, transmit in 2036", [](Bytes& r) {
+             WriteStamp(r.data() + kReceiveStamp, {1, 0});
+             WriteStamp(r.data() + kTransmitStamp, {0xFFFFFFFF, 0});
+         }, 48, ReplyCheck::ReceiveAfterTransmit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -198,13 +198,23 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
     const auto stopRequested = [&slot] { return slot.State() == kSlotStopRequested; };
     sink.OnStart(slot);
 
-    // A camera that stays down, or keeps failing the same way, logs once a minute.
+    // A camera that stays down, keeps failing the same way or drops after every frame
+    // logs its first line, then a count once a minute, across its reconnections.
     FoldedLog failures(Log);
     m_connectErrors = &failures;
     const auto logFailure = [&](const std::string& text) { failures.Write(text, Clock::Current().SteadyNow()); };
+    // A connection that gave no usable reply: closed, its line folded, and after the
+    // pause the tile shows why nothing comes. The loop then connects again.
+    const auto failConnection = [&](Socket& s, const std::string& text) {
+        CloseSocket(s);
+        if (stopRequested()) return;
+        logFailure(text);
+        Pause();
+        slot.connectError.store(1, std::memory_order_relaxed);
+        sink.OnReceiveFailed(slot);
+    };
 
-    bool ended = false;  // the reply's headers ran over: the thread ends
-    while (!ended && !stopRequested()) {
+    while (!stopRequested()) {
         Socket s = OpenRequest(cfg.address, cfg.port, slot.User(), cfg.password, cfg.streamPath);
         if (!s.Valid()) {
             if (stopRequested()) break;
@@ -217,35 +227,20 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         sink.OnConnected(slot);
 
         bool statusPassed = false;  // the connect error clears once the reply's status passed
-        bool framesCame = false;
         while (!stopRequested()) {
             const ssize_t n = s.Recv(block.data(), block.size());
             if (n <= 0) {
-                const int error = s.LastError();
-                CloseSocket(s);
-                if (stopRequested()) break;
-                logFailure(StrFormat("CHttp: HttpRecv error = %d ", error) + Node(cfg.address, cfg.port));
-                Pause();
-                slot.connectError.store(1, std::memory_order_relaxed);
-                sink.OnReceiveFailed(slot);
+                failConnection(s, StrFormat("CHttp: HttpRecv error = %d ", s.LastError()) + Node(cfg.address, cfg.port));
                 break;
             }
             const CMultipartParser::Result r =
                 parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
-                    if (!framesCame) {
-                        framesCame = true;
-                        failures.FlushAll();  // the camera works again: the folded lines are told
-                    }
                     sink.OnFrame(slot, frame, length);
                     return true;
                 });
             if (r == CMultipartParser::Result::StatusRefused) {
-                CloseSocket(s);
-                logFailure("CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
-                           Node(cfg.address, cfg.port));
-                Pause();
-                slot.connectError.store(1, std::memory_order_relaxed);  // the tile shows why nothing comes
-                sink.OnReceiveFailed(slot);
+                failConnection(s, "CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
+                                      Node(cfg.address, cfg.port));
                 break;
             }
             if (!statusPassed) {
@@ -261,10 +256,13 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 break;
             }
             if (r == CMultipartParser::Result::HeaderError) {
-                Log(Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
-                ended = true;
+                // Endless header lines, a page that is no stream, parts without a length:
+                // one bad reply, and the camera is asked again like after any other.
+                failConnection(s, Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
                 break;
             }
+            // The counts of a camera that works again are told once their minute is over.
+            failures.Flush(Clock::Current().SteadyNow());
             sink.OnBlock(slot);
         }
     }

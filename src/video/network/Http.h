@@ -76,8 +76,9 @@ public:
     void SetConnectErrorLog(FoldedLog* log) { m_connectErrors = log; }
 
     // The receive loop of a connected network camera: runs on the slot until a stop is
-    // requested or the reply's headers run over, handing frames to the sink. Returns
-    // with the socket closed; the caller frees the slot.
+    // requested, handing frames to the sink; after a failed connection or a reply it
+    // cannot read it pauses and connects again. Returns with the socket closed; the
+    // caller frees the slot.
     void ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink);
 
 private:

@@ -133,24 +133,63 @@ TEST(CameraStreamThread, ACameraWhosePicturesAreAlwaysTooLargeIsRetriedAfterTheP
     EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error ("), 1);
 }
 
-TEST(CameraStreamThread, EndsByItselfOnAnOversizeHeaderAndLeavesItsName) {
+// A reply the parser cannot read (1024 header bytes without a boundary or a part) is one
+// bad reply like any other: the camera is asked again after the pause, its line is
+// folded, and once it sends a stream again its frames come.
+TEST(CameraStreamThread, AnUnreadableReplyIsRetriedAfterThePauseAndTheFramesComeOnceTheCameraRecovers) {
+    const std::string line = Mb("CHttp: Header size error HTTP Headerサイズが不正です。");
+    const char* behaviours[] = {
+        "header-flood",  // endless header lines
+        "proxy-page",    // an HTML page that is no stream
+        "no-length",     // parts without Content-Length
+        "burst",         // a burst of garbage, no status line
+    };
+    for (const char* bad : behaviours) {
+        SCOPED_TRACE(bad);
+        const int lines = CountLogLines(line), counts = CountLogLines(line + " (2 more in the last minute)");
+        FakeCamera camera({"--script", std::string(bad) + "," + bad + "," + bad});
+        StreamRun run;
+        run.Start(CameraFill("flood", camera.Port(), 0));
+        ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
+        EXPECT_EQ(camera.Connections(), 4);
+        EXPECT_EQ(run.counts->receiveFailed, 3);
+        EXPECT_EQ(CountLogLines(line), lines + 1) << "the repeats are folded";
+        EXPECT_EQ(run.table[0].State(), kSlotConnected);
+        EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands
+        EXPECT_EQ(run.table.FindSlot("flood"), 0);
+        EXPECT_TRUE(run.table.Disconnect(0, 5s));
+        EXPECT_EQ(CountLogLines(line + " (2 more in the last minute)"), counts + 1);
+    }
+}
+
+TEST(CameraStreamThread, ACameraThatOnlySendsUnreadableRepliesKeepsItsSlotAndADisconnectEndsItsPause) {
+    const std::string line = Mb("CHttp: Header size error HTTP Headerサイズが不正です。");
+    const int lines = CountLogLines(line);
     FakeCamera camera({"--behaviour", "header-flood"});
-    FakeCamera good;
+    {
+        StreamRun run;
+        run.Start(CameraFill("flood", camera.Port(), 0), HttpTimeouts{10s, 50ms});
+        ASSERT_TRUE(camera.WaitConnections(4));
+        EXPECT_TRUE(testenv::WaitFor([&] { return run.table[0].connectError == 1; })) << "the tile shows why nothing comes";
+        EXPECT_GE(run.counts->receiveFailed, 2);
+        EXPECT_EQ(run.counts->frames, 0);
+        EXPECT_EQ(run.table[0].State(), kSlotConnected);
+        EXPECT_EQ(run.screens.screens[0].free, 0);
+        EXPECT_EQ(CountLogLines(line), lines + 1);
+        EXPECT_TRUE(run.table.Disconnect(0, 5s));
+        EXPECT_EQ(run.screens.screens[0].free, 255);
+    }
+    // With the program's one-second pause made long: a disconnect during it ends the thread at once.
+    const int connections = camera.Connections();
     StreamRun run;
-    run.Start(CameraFill("flood", camera.Port(), 0));
-    ASSERT_TRUE(testenv::WaitFor([&] { return run.table.IsFree(0); }));
-    EXPECT_EQ(CountLogLines(Mb("CHttp: Header size error HTTP Headerサイズが不正です。")), 1);
+    run.Start(CameraFill("flood", camera.Port(), 0), HttpTimeouts{10s, 20s});
+    ASSERT_TRUE(camera.WaitConnections(connections + 1));
+    ASSERT_TRUE(testenv::WaitFor([&] { return CountLogLines(line) == lines + 3; }));  // the first of this run, folded anew
+    bool freed = false;
+    const auto took = Elapsed([&] { freed = run.table.Disconnect(0, 20s); });
+    EXPECT_TRUE(freed);
+    EXPECT_LT(took, 2s);
     EXPECT_EQ(run.counts->ended, 1);
-    EXPECT_EQ(run.screens.screens[0].free, 255);
-    EXPECT_EQ(run.table[0].Name(), "flood");       // the status poll still finds it
-    EXPECT_EQ(run.table.FindSlot("flood"), -1);    // the bar treats it as not connected
-    EXPECT_EQ(camera.Connections(), 1);            // no reconnection
-    // The next connect takes the freed slot although it still holds the old name.
-    auto counts = std::make_shared<StreamCounts>();
-    ASSERT_EQ(run.table.StartNetwork(CameraFill("next", good.Port()), std::make_unique<CountingSink>(counts), kQuick), 0);
-    EXPECT_EQ(run.table[0].Name(), "next");
-    ASSERT_TRUE(testenv::WaitFor([&] { return counts->frames >= 1; }));
-    EXPECT_TRUE(run.table.Disconnect(0, 5s));
 }
 
 TEST(CameraStreamThread, RetriesAnHttp10ErrorStatusWithTheConnectError) {
@@ -201,16 +240,21 @@ TEST(CameraStreamThread, MarksTheConnectErrorWhileTheCameraCannotBeReachedAndLog
     EXPECT_EQ(CountLogLines(line + " ("), 1);
 }
 
-// Once the camera sends pictures again, the folded line is told with its count.
+// Once the camera sends pictures again, the folded line is told with its count when
+// its minute is over, while the stream goes on.
 TEST(CameraStreamThread, ACameraThatComesBackTellsItsFoldedErrors) {
+    FakeClock clock;
     FakeCamera camera({"--script", "hang-up,hang-up,hang-up"});
     StreamRun run;
     run.Start(CameraFill("back", camera.Port()));
     ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
     const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 1);
+    clock.Advance(61s);
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(line + " (2 more in the last minute)") == 1; }));
     EXPECT_EQ(CountLogLines(line), 2);  // the first, then its count
-    EXPECT_EQ(CountLogLines(line + " (2 more in the last minute)"), 1);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    EXPECT_EQ(CountLogLines(line), 2);
 }
 
 TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
@@ -218,10 +262,34 @@ TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
     StreamRun run;
     run.Start(CameraFill("flaky", camera.Port()));
     ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
-    EXPECT_EQ(CountLogLines("CHttp: HttpRecv error = 0 " + Node(camera.Port())), 2);
+    const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 1);
     EXPECT_EQ(run.counts->receiveFailed, 2);
     EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    EXPECT_EQ(CountLogLines(line + " (1 more in the last minute)"), 1);  // the stop tells the count
+}
+
+// A camera that sends one whole part and half of the next, then closes, on every
+// connection: its frames come each time, and its receive error is one line and then a
+// count a minute however often it reconnects.
+TEST(CameraStreamThread, ACameraThatDropsAfterEveryFrameLogsItsFirstLineThenACountAMinute) {
+    FakeClock clock;
+    FakeCamera camera({"--behaviour", "flap"});
+    StreamRun run;
+    run.Start(CameraFill("flap", camera.Port()));
+    ASSERT_TRUE(camera.WaitConnections(6));
+    ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 5; }));
+    const std::string line = "CHttp: HttpRecv error = 0 " + Node(camera.Port());
+    EXPECT_EQ(CountLogLines(line), 1);
+    clock.Advance(61s);
+    const int connections = camera.Connections();
+    ASSERT_TRUE(camera.WaitConnections(connections + 2));
+    EXPECT_TRUE(testenv::WaitFor([&] { return CountLogLines(line + " (") == 1; })) << "the minute's count";
+    EXPECT_EQ(CountLogLines(line), 2);
+    EXPECT_EQ(run.counts->undecodable, 0);
+    EXPECT_TRUE(run.table.Disconnect(0, 5s));
+    EXPECT_LE(CountLogLines(line), 3);  // at most the count since the last one
 }
 
 TEST(CameraStreamThread, HonoursAStopRequestedBeforeItRuns) {
