@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 #include "ui/BarWidgets.h"
 #include "ui/CameraDlg.h"
+#include "ui/common/DialogControls.h"
 #include "ui/common/FrameTargets.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/QtText.h"
@@ -15,6 +16,7 @@
 #include "video/screens/widgets/PicStatic.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -34,6 +36,7 @@ CCameraCtlBar::CCameraCtlBar(QWidget* parent, MainWindowLinks links) : QWidget(p
     SetBarColours(this);
     m_frame = new QGroupBox(this);
     m_list = MakeBarList(this, QStringLiteral("list1005"), kColumns, 9);
+    WidenColumnToText(m_list, m_list->header(), 2, QStringLiteral("255.255.255.255"));  // a whole address
     connect(m_list, &QTreeWidget::itemClicked, this, [] { theCameraCtlBarCore->OnClickList(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [] { theCameraCtlBarCore->OnDblclkList(); });
 

@@ -195,6 +195,26 @@ class FtpStationTest(unittest.TestCase):
                        for y in range(page_top, page_top + 100))
 
         self.assertTrue(self.station.wait_for(count_field_shown, 10), "the FTP page did not show")
+        return page_top
+
+    def started_on_the_ftp_page(self):
+        """The station on a display of its own, listening, its left bar on the FTP page;
+        the station, its main window and the page's top row."""
+        self.x = XServer()
+        s = self.prepare(self.x.display)
+        s.start()
+        self.wait_listening(s)
+        main = self.main_window(s)
+        return s, main, self.show_ftp_page(main)
+
+    def send_user(self, connection, name):
+        """USER name on a new connection: no login is needed for the line and the 331
+        that echoes it to reach the page's status line."""
+        reader = connection.makefile("rb")
+        self.assertTrue(reader.readline().startswith(b"220 "))
+        connection.sendall(b"USER " + name + b"\r\n")
+        self.assertEqual(reader.readline(), b"331 Password required for " + name + b"\r\n")
+        time.sleep(0.5)  # the page has taken the line
 
     def menu_windows(self, but):
         """The station's visible windows other than those in but (a menu that opened)."""
@@ -202,29 +222,40 @@ class FtpStationTest(unittest.TestCase):
 
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
     def test_a_user_name_of_nested_tables_leaves_the_window_answering(self):
-        self.x = XServer()
-        s = self.prepare(self.x.display)
-        s.start()
-        self.wait_listening(s)
-        main = self.main_window(s)
-        self.show_ftp_page(main)
+        s, main, _ = self.started_on_the_ftp_page()
         shown = self.x.xdotool("search", "--onlyvisible", "--classname", "Kavorn")
 
-        # No login needed: the line and the 331 that echoes it go to the page's status line.
-        name = b"<table><tr><td>" * 40 + b"X"
         with socket.create_connection(("127.0.0.1", self.port), timeout=10) as c:
-            reader = c.makefile("rb")
-            self.assertTrue(reader.readline().startswith(b"220 "))
-            c.sendall(b"USER " + name + b"\r\n")
-            self.assertEqual(reader.readline(), b"331 Password required for " + name + b"\r\n")
-            time.sleep(0.5)  # the page has taken the line
-
+            self.send_user(c, b"<table><tr><td>" * 40 + b"X")
             self.x.xdotool("windowfocus", "--sync", main)
             begin = time.monotonic()
             self.x.xdotool("key", "--clearmodifiers", "alt+f")  # ファイル(&F)
             self.assertTrue(s.wait_for(lambda: self.menu_windows(shown), 5), "the menu did not open")
             self.assertLess(time.monotonic() - begin, 1.0)
             self.x.xdotool("key", "--clearmodifiers", "Escape")
+        self.assertLess(s.terminate(), 5.0)
+
+    @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+    def test_a_long_status_line_is_shown_whole_as_plain_text_in_its_tooltip(self):
+        s, main, page_top = self.started_on_the_ftp_page()
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as c:
+            self.send_user(c, b"<font color=red>" + b"R" * 12 + b"</font>" + b"x" * 60)
+            self.x.xdotool("windowfocus", "--sync", main)  # tooltips show in the active window
+            shown = self.menu_windows([])
+            # The status line lies 62 to 80 rows below the page's top.
+            self.x.xdotool("mousemove", "--window", main, "80", str(page_top + 71))
+            tips = []
+            self.assertTrue(s.wait_for(lambda: tips.extend(self.menu_windows(shown)) or tips, 10), "no tooltip")
+            time.sleep(0.5)
+            self.assertIn("_NET_WM_WINDOW_TYPE_TOOLTIP", self.x.xprop("-id", tips[0], "_NET_WM_WINDOW_TYPE"))
+            x, y = self.x.position(tips[0])
+            w, h = self.x.geometry(tips[0])
+            shot = self.screenshot(y + h)
+            inside = [shot.pixel(i, j) for j in range(y + 2, y + h - 2) for i in range(x + 2, min(x + w, 1084) - 2)]
+            self.assertTrue(any(sum(p) < 3 * 100 for p in inside), "the tooltip shows no text")
+            red = [p for p in inside if p[0] > 150 and p[1] < 90 and p[2] < 90]
+            self.assertEqual(red, [], "the tooltip took the client's markup")
+            self.assertGreater(w, 244, "the tooltip holds more than the bar shows")
         self.assertLess(s.terminate(), 5.0)
 
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")

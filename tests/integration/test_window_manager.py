@@ -1,14 +1,17 @@
 """The station's windows under a real window manager (openbox) on a virtual display:
-popups, message boxes and dialogs stay where the operator sees them and can use them."""
+popups, message boxes and dialogs stay where the operator sees them and can use them;
+popups open stepped, beside an open dialog, with their whole caption."""
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
 from station import Station, XServer
+from test_maps import Picture
 from test_network_cameras import camera_record
 
 TITLE = "Vesk Kavorn v2.08"
@@ -17,22 +20,64 @@ ABOVE = "_NET_WM_STATE_ABOVE"
 EVENT_WINDOW = "イベントリスト"  # also the caption of the event settings list
 
 
+STEP = 30  # between popups opened one after the other
+
+
 def tools_available():
-    return XServer.available() and all(shutil.which(tool) for tool in ("openbox", "xprop"))
+    return XServer.available() and all(shutil.which(tool) for tool in ("openbox", "xprop", "ffmpeg"))
 
 
-@unittest.skipUnless(tools_available(), "needs Xvfb, xdotool, openbox and xprop (scripts/install-deps.sh)")
+def differing_share(a, b, rect, tolerance=40):
+    """The share of pixels inside rect (x, y, width, height) that two screenshots show
+    differently."""
+    x0, y0, w, h = rect
+    differ = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
+                 if max(abs(p - q) for p, q in zip(a.pixel(x, y), b.pixel(x, y))) > tolerance)
+    return differ / float(w * h)
+
+
+def intersects(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def caption_width(shot, frame, top):
+    """The width of the caption drawn in a window's title bar: the widest run of columns
+    with ink (pixels far from their row's background), runs closer than 8 columns joined;
+    the icon and the buttons at the ends are runs of their own."""
+    x0, y0, w, _ = frame
+    rows = range(y0 + 2, y0 + top - 2)
+    inked = []
+    for x in range(x0 + 2, x0 + w - 2):
+        inked.append(any(abs(sum(shot.pixel(x, y)) - background) > 3 * 60
+                         for y, background in ((y, sorted(sum(shot.pixel(i, y)) for i in range(x0, x0 + w))[w // 2])
+                                               for y in rows)))
+    runs, start, gap = [], None, 0
+    for i, ink in enumerate(inked + [False] * 8):
+        if ink:
+            if start is None:
+                start = i
+            end, gap = i, 0
+        elif start is not None:
+            gap += 1
+            if gap >= 8:
+                runs.append(end - start + 1)
+                start = None
+    return max(runs, default=0)
+
+
+@unittest.skipUnless(tools_available(), "needs Xvfb, xdotool, openbox, xprop and ffmpeg (scripts/install-deps.sh)")
 class WindowManagerTest(unittest.TestCase):
     def setUp(self):
         self.x = XServer()
         self.assertTrue(self.x.start_window_manager())
         self.camera = None
+        self.cameras = []
         self.station = Station(display=self.x.display)
 
     def tearDown(self):
         self.station.close()
-        if self.camera:
-            self.camera.stop()
+        for camera in self.cameras or ([self.camera] if self.camera else []):  # self.camera is one of cameras
+            camera.stop()
         self.x.close()
 
     def main_window(self):
@@ -74,32 +119,59 @@ class WindowManagerTest(unittest.TestCase):
             self.x.xdotool("key", "--clearmodifiers", key)
             time.sleep(0.2)
 
-    def camera_polled_down_later(self):
-        """A camera that answers the status poll until camera_goes_down(); the poll that
-        then finds it down raises event 1, whose popup says POPUP."""
-        self.camera = FakeCamera().start()
+    def camera_polled_down_later(self, count=1, ini=b""):
+        """Cameras that answer the status poll until camera_goes_down(); the poll that
+        then finds one down raises event 1, whose popup says POPUP."""
+        self.cameras = [FakeCamera().start() for _ in range(count)]
+        self.camera = self.cameras[0]
         home = self.station.home
         with open(os.path.join(home, "ncamera.dat"), "wb") as f:
-            f.write(datafiles.encode_file("ncamera", [camera_record(1, "Gate", self.camera.port, 0)], "1.02"))
+            f.write(datafiles.encode_file(
+                "ncamera", [camera_record(i + 1, "Gate%d" % i, c.port, 0) for i, c in enumerate(self.cameras)], "1.02"))
         events = datafiles.builtin_events()
         events[1]["popupText"] = datafiles.cp932(POPUP)
         with open(os.path.join(home, "evdata.dat"), "wb") as f:
             f.write(datafiles.encode_file("evdata", events, "1.00"))
         with open(os.path.join(home, "Kavorn.ini"), "wb") as f:
-            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nPOLING=1\r\nPOLINGTIME=20\r\nRETRY=0\r\n")
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nPOLING=1\r\nPOLINGTIME=20\r\nRETRY=0\r\n" + ini)
         self.station.env["KAVORN_TEST_POLING_TICK_MS"] = "50"  # a pass every second
 
     def camera_goes_down(self):
-        port = self.camera.port
-        self.camera.stop()
-        self.camera = FakeCamera(behaviour="refuse").start(port)  # the port is held, nothing answers
+        """Every camera of camera_polled_down_later() goes down."""
+        for i, camera in enumerate(self.cameras):
+            port = camera.port
+            camera.stop()
+            self.cameras[i] = FakeCamera(behaviour="refuse").start(port)  # the port is held, nothing answers
+        self.camera = self.cameras[0]
 
-    def wait_popup(self, but):
+    def screenshot(self):
+        """The whole display."""
+        return Picture(subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080",
+             "-i", self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+
+    def client_rect(self, window):
+        return self.x.position(window) + self.x.geometry(window)
+
+    def frame_rect(self, window):
+        """The window with the window manager's frame, and the frame's height above it."""
+        values = self.x.xprop("-id", window, "_NET_FRAME_EXTENTS").partition("=")[2].split(",")
+        left, right, top, bottom = (int(v) for v in values) if len(values) == 4 else (0, 0, 0, 0)
+        x, y, w, h = self.client_rect(window)
+        return (x - left, y - top, w + left + right, h + top + bottom), top
+
+    def wait_popups(self, count, but):
+        """Once count popups are shown (windows of the station's title but those given):
+        them, in the order they were made."""
         popups = []
-        self.assertTrue(self.station.wait_for(lambda: popups.extend(self.other_windows(TITLE, but)) or popups, 20),
-                        "no popup")
-        time.sleep(0.3)
-        return popups[0]
+
+        def all_shown():
+            popups[:] = self.other_windows(TITLE, but)
+            return len(popups) >= count
+        self.assertTrue(self.station.wait_for(all_shown, 30), "%d popups of %d" % (len(popups), count))
+        time.sleep(0.5)
+        return sorted(popups, key=int)  # window ids in the order they were made
 
     def open_event_settings(self, main):
         """設定(&S) -> イベント設定(&E); the modal event settings list."""
@@ -117,15 +189,20 @@ class WindowManagerTest(unittest.TestCase):
         events = []
         self.assertTrue(self.station.wait_for(lambda: events.extend(self.x.visible_windows(EVENT_WINDOW)) or events, 10),
                         "the event window did not open")
-        width, height = self.x.geometry(events[0])
-        self.x.click(events[0], 40, height - 17)  # 常に前面表示
+        return self.switch_top_most(events[0], True)
 
-        def top_most():
-            # Shown again with the new flag, maybe as another X window.
-            events[:] = [w for w in self.x.visible_windows(EVENT_WINDOW) if ABOVE in self.x.net_wm_state(w)]
-            return events
-        self.assertTrue(self.station.wait_for(top_most, 5), "the event window did not go to the top")
-        return events[0]
+    def switch_top_most(self, event_window, on):
+        """Clicks the event window's 常に前面表示; the window as it is shown again with the
+        new flag, maybe as another X window."""
+        _, height = self.x.geometry(event_window)
+        self.x.click(event_window, 40, height - 17)
+        found = []
+
+        def switched():
+            found[:] = [w for w in self.x.visible_windows(EVENT_WINDOW) if (ABOVE in self.x.net_wm_state(w)) == on]
+            return found
+        self.assertTrue(self.station.wait_for(switched, 5), "the event window did not switch its top-most flag")
+        return found[0]
 
     def test_a_popup_stays_above_the_main_window_after_a_click_on_it(self):
         # A folder below a plain file cannot be made, not even by root.
@@ -147,21 +224,94 @@ class WindowManagerTest(unittest.TestCase):
         self.assertTrue(self.above(popup, main), "the popup went behind the main window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)
 
-    def test_a_message_box_is_not_hidden_behind_a_top_most_event_window(self):
-        self.station.start()
-        main = self.main_window()
-        event_window = self.top_most_event_window(main)
-
-        # Ctrl+S in the main window answers with a box of the main window.
+    def save_settings_box(self, main):
+        """Ctrl+S in the main window; its box "設定を保存しました。"."""
         self.x.click(main, 700, 400)
         self.x.xdotool("windowfocus", "--sync", main)
         self.x.xdotool("key", "--clearmodifiers", "ctrl+s")
         boxes = []
         self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.other_windows(TITLE, [main])) or boxes, 10),
                         "no message box")
-        time.sleep(0.3)
-        self.assertTrue(self.above(boxes[0], event_window),
+        time.sleep(0.5)
+        return boxes[0]
+
+    def test_a_message_box_stays_above_a_top_most_event_window_and_takes_its_keys(self):
+        self.station.start()
+        main = self.main_window()
+        event_window = self.top_most_event_window(main)
+        box = self.save_settings_box(main)
+        self.assertTrue(self.above(box, event_window),
                         "the box is behind the top-most event window: %r" % self.x.stacking())
+        x, y, w, h = self.client_rect(box)
+        face = (x, y, w, h * 3 // 5)  # its icon and text, above its button
+        seen = self.screenshot()
+
+        # The event window moved over the box's place and clicked into, and its
+        # 常に前面表示 switched off and on, which shows it anew.
+        self.x.xdotool("windowmove", event_window, str(max(x - 300, 0)), str(max(y - 40, 0)))
+        time.sleep(0.5)
+        self.x.click(event_window, 100, 120)  # its list, beside the box
+        time.sleep(0.8)
+        self.assertTrue(self.above(box, event_window),
+                        "the box went behind the clicked event window: %r" % self.x.stacking())
+        self.assertLess(differing_share(seen, self.screenshot(), face), 0.02, "the box is hidden")
+        event_window = self.switch_top_most(self.switch_top_most(event_window, False), True)
+        time.sleep(0.8)
+        self.assertTrue(self.above(box, event_window),
+                        "the box went behind the event window shown anew: %r" % self.x.stacking())
+        self.assertLess(differing_share(seen, self.screenshot(), face), 0.02, "the box is hidden")
+
+        # Its OK by key, once the operator is back in it; the next box has the keys at once.
+        self.x.click(box, w // 2, h // 4)
+        self.x.xdotool("key", "--clearmodifiers", "Return")
+        self.assertTrue(self.station.wait_for(lambda: box not in self.x.visible_windows(TITLE), 5),
+                        "the box does not take its Return")
+        second = self.save_settings_box(main)
+        self.x.xdotool("key", "--clearmodifiers", "Return")
+        self.assertTrue(self.station.wait_for(lambda: second not in self.x.visible_windows(TITLE), 5),
+                        "the next box does not take its Return")
+        self.assertLess(self.station.terminate(), 5.0)
+
+    def test_popups_open_a_step_apart_and_beside_an_open_dialog(self):
+        self.camera_polled_down_later(count=4)
+        self.station.start()
+        main = self.main_window()
+        dialog = self.open_event_settings(main)
+        # Over the middle of the screen, where a popup would open.
+        _, _, dw, dh = self.client_rect(dialog)
+        self.x.xdotool("windowmove", dialog, str(960 - dw // 2), str(540 - dh // 2))
+        time.sleep(0.8)
+        dialog_frame, _ = self.frame_rect(dialog)
+        dx, dy, dw, dh = self.client_rect(dialog)
+        buttons = (dx, dy + dh - 45, dw, 45)  # its button row along the bottom
+        seen = self.screenshot()
+
+        self.camera_goes_down()
+        popups = self.wait_popups(4, [main, dialog])
+        places = [self.x.position(p) for p in popups]
+        for before, after in zip(places, places[1:]):
+            self.assertEqual((after[0] - before[0], after[1] - before[1]), (STEP, STEP),
+                             "popups at %r" % places)
+        for popup in popups:
+            frame, _ = self.frame_rect(popup)
+            self.assertFalse(intersects(frame, dialog_frame), "a popup %r over the dialog %r" % (frame, dialog_frame))
+        self.assertLess(differing_share(seen, self.screenshot(), buttons), 0.05, "the dialog's buttons are covered")
+        self.assertLess(self.station.terminate(), 5.0)
+
+    def test_a_popup_is_as_wide_as_its_whole_caption(self):
+        # The main window's caption without the CPU and disk figures is the popups' own.
+        self.camera_polled_down_later(ini=b"DCPURATE=0\r\nDHDDRATE=0\r\n")
+        self.station.start()
+        main = self.main_window()
+        self.camera_goes_down()
+        popup = self.wait_popups(1, [main])[0]
+        shot = self.screenshot()
+        main_frame, main_top = self.frame_rect(main)
+        popup_frame, popup_top = self.frame_rect(popup)
+        whole = caption_width(shot, main_frame, main_top)
+        self.assertGreater(whole, 60, "no caption found on the main window")
+        self.assertGreaterEqual(caption_width(shot, popup_frame, popup_top), whole - 2,
+                                "the popup's caption is cut")
         self.assertLess(self.station.terminate(), 5.0)
 
     def test_a_popup_closes_while_a_dialog_is_open(self):
@@ -170,7 +320,7 @@ class WindowManagerTest(unittest.TestCase):
         main = self.main_window()
         dialog = self.open_event_settings(main)
         self.camera_goes_down()
-        popup = self.wait_popup([main, dialog])
+        popup = self.wait_popups(1, [main, dialog])[0]
         self.keys(popup, "Return")  # its OK
         self.assertTrue(self.station.wait_for(lambda: popup not in self.x.visible_windows(TITLE), 5),
                         "the popup does not take its OK while the dialog is open")
@@ -191,7 +341,7 @@ class WindowManagerTest(unittest.TestCase):
                         "the dialog is behind the top-most event window: %r" % self.x.stacking())
 
         self.camera_goes_down()
-        popup = self.wait_popup([main, event_window, dialogs[0]])
+        popup = self.wait_popups(1, [main, event_window, dialogs[0]])[0]
         self.assertTrue(self.above(popup, event_window),
                         "the popup is behind the top-most event window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)

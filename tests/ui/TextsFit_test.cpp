@@ -8,6 +8,7 @@
 #include "cameras/NetworkCamera.h"
 #include "platform/TextCodec.h"
 #include "support/widgets/ModalCatcher.h"
+#include "ui/CameraCtlBar.h"
 #include "ui/CameraSetListDlg.h"
 #include "ui/common/FrameTargets.h"
 #include "ui/CtlBar.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +61,20 @@ std::string CutTexts(QWidget* root) {
         }
     }
     return cut.join(QStringLiteral(", ")).toStdString();
+}
+
+// What a column of a list like the one given needs for a cell holding text, measured on
+// a list of its own.
+int CellWidth(const QTreeWidget& like, const QString& text) {
+    QTreeWidget probe;
+    probe.setFont(like.font());
+    probe.setRootIsDecorated(false);
+    probe.setColumnCount(2);
+    (new QTreeWidgetItem(&probe))->setText(1, text);
+    probe.resize(400, 200);
+    probe.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    return static_cast<const QAbstractItemView&>(probe).sizeHintForColumn(1);
 }
 
 CNCamera NetworkCamera() {
@@ -125,6 +141,22 @@ TEST_F(TextsFitTest, TheLeftBarShowsEveryTabAndItsPagesWholeTexts) {
     EXPECT_TRUE(theCtlBar->Page(3)->isVisible());
     EXPECT_GT(tabs->RowRect(3).top(), 0);
     EXPECT_EQ(tabs->RowRect(0).top(), 0);
+}
+
+TEST_F(TextsFitTest, TheNetworkBarsAddressColumnHoldsAWholeDottedAddress) {
+    CNCamera camera = NetworkCamera();
+    camera.address = "127.0.0.1";  // short: it widens nothing
+    theNetworkCamera->SetData({camera});
+    ModalCatcher answers;
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_NE(theCameraCtlBar, nullptr);
+    const QTreeWidget* list = theCameraCtlBar->List();
+    ASSERT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("127.0.0.1"));
+    EXPECT_GE(list->columnWidth(2), CellWidth(*list, QStringLiteral("255.255.255.255")));
+    EXPECT_EQ(list->columnWidth(1), 100);  // the other columns as they were
+    EXPECT_EQ(list->columnWidth(3), 40);
 }
 
 TEST_F(TextsFitTest, TheCameraSettingsListShowsWholeTexts) {

@@ -4,20 +4,6 @@
 
 #include <QMetaObject>
 
-namespace {
-
-QMessageBox::Icon BoxIcon(NoticeIcon icon) {
-    switch (icon) {
-        case NoticeIcon::Information: return QMessageBox::Information;
-        case NoticeIcon::Warning: return QMessageBox::Warning;
-        case NoticeIcon::Error: return QMessageBox::Critical;
-        case NoticeIcon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-}  // namespace
-
 CQtUserNotices::CQtUserNotices() = default;
 
 void CQtUserNotices::PostMessageBox(std::string text, NoticeIcon icon) {
@@ -37,7 +23,7 @@ void CQtUserNotices::ShowPending() {
         MessageNotice notice = std::move(m_pending.front());
         m_pending.pop_front();
         // No owner window, as a box shown from a worker.
-        MessageBox::Show(nullptr, notice.text, BoxIcon(notice.icon));
+        MessageBox::Show(nullptr, notice.text, MessageBox::IconOf(notice.icon));
     }
     m_showing = false;
 }

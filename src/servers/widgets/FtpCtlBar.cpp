@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <QTreeWidget>
 
@@ -95,7 +96,8 @@ void CFtpCtlBar::ServerChanged() {
 
 void CFtpCtlBar::ShowServer() {
     m_showPending.store(false);
-    m_status->setText(QStr(theFtpServer->StatusText()));
+    m_statusText = QStr(theFtpServer->StatusText());
+    ShowStatusLine();
     const std::vector<FtpClientRow> rows = theFtpServer->Clients();
     m_list->clear();
     for (const FtpClientRow& row : rows) {
@@ -106,6 +108,15 @@ void CFtpCtlBar::ShowServer() {
     OnTimer();
 }
 
+void CFtpCtlBar::ShowStatusLine() {
+    const int width = m_status->contentsRect().width();
+    m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, width));
+    // Tooltips take markup, and the line holds what clients sent: the tooltip is the line
+    // made into rich text that shows it as it is.
+    m_status->setToolTip(m_statusText.isEmpty() ? QString()
+                                                : Qt::convertFromPlainText(m_statusText, Qt::WhiteSpaceNormal));
+}
+
 void CFtpCtlBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width(), h = height();
@@ -114,5 +125,6 @@ void CFtpCtlBar::resizeEvent(QResizeEvent* event) {
     m_countLabel->setGeometry(18, 40, 50, 18);
     m_count->setGeometry(70, 40, std::max(w - 90, 40), 18);
     m_status->setGeometry(18, 62, std::max(w - 36, 40), 18);
+    ShowStatusLine();
     m_list->setGeometry(14, 90, w - 28, h - 120);
 }

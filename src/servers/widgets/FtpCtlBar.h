@@ -1,6 +1,7 @@
 #pragma once
 // The FTP page ("FTP") of the left control bar: the number of FTP clients connected,
-// the server's latest status line and one row per user whose clients are connected.
+// the server's latest status line (elided at its end, whole as its tooltip) and one row
+// per user whose clients are connected.
 // As it is made it loads the FTP accounts, keeps the copy of them that the account
 // dialogs edit and starts the server when RECFTP is 1; it offers the FTP switch and the
 // account list to the main window's commands, and stops the server when it goes.
@@ -49,6 +50,8 @@ protected:
 
 private:
     void ShowServer();
+    // The status line cut at its end to the label's width; the whole line is its tooltip.
+    void ShowStatusLine();
 
     std::vector<CUser> m_accounts;
     QGroupBox* m_frame = nullptr;
@@ -56,6 +59,7 @@ private:
     QLabel* m_countLabel = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_status = nullptr;
+    QString m_statusText;  // the whole status line
     QTreeWidget* m_list = nullptr;
     QBasicTimer m_timer;
     std::atomic<bool> m_showPending{false};

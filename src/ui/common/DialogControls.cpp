@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -22,4 +23,11 @@ void WidenColumnsToTexts(QAbstractItemView* view, QHeaderView* header) {
         const int need = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
         if (header->sectionSize(c) < need) header->resizeSection(c, need);
     }
+}
+
+void WidenColumnToText(QAbstractItemView* view, QHeaderView* header, int column, const QString& text) {
+    // An item's text keeps the style's focus margin and one pixel on either side.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int need = view->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    if (header->sectionSize(column) < need) header->resizeSection(column, need);
 }

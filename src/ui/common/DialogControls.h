@@ -21,3 +21,7 @@ void FocusRefused(QWidget* control);
 // Widens each column of a list that is narrower than its heading or one of its cells
 // needs at the present font; columns are never made narrower.
 void WidenColumnsToTexts(QAbstractItemView* view, QHeaderView* header);
+
+// Widens a column that is narrower than a cell holding text would need at the present
+// font (the widest text it will show, such as a whole dotted address).
+void WidenColumnToText(QAbstractItemView* view, QHeaderView* header, int column, const QString& text);

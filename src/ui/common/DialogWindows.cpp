@@ -1,5 +1,7 @@
 #include "ui/common/DialogWindows.h"
 
+#include "ui/common/MessageBox.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -12,6 +14,8 @@ namespace {
 
 CDialogWindows* s_filter = nullptr;
 QPointer<QWidget> s_mainWindow;
+// The boxes and modal dialogs open now.
+QList<QPointer<QDialog>> s_open;
 
 // Modal dialogs and every message box, a popup included.
 bool IsManaged(const QDialog& dialog) {
@@ -33,6 +37,46 @@ void RestoreWithOwners(QWidget* dialog) {
     QWidget* window = dialog;
     for (; window; window = window->parentWidget() ? window->parentWidget()->window() : nullptr) Unminimise(window);
     Unminimise(s_mainWindow);
+}
+
+void Forget(QDialog* dialog) {
+    s_open.removeAll(dialog);
+    s_open.removeAll(nullptr);
+}
+
+void Remember(QDialog* dialog) {
+    Forget(dialog);
+    s_open.append(dialog);
+}
+
+// A window that the window manager stacks: not a menu, tooltip or splash.
+bool IsStackedWindow(const QWidget& widget) {
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+bool IsOpen(const QWidget* window) {
+    for (const QPointer<QDialog>& dialog : s_open)
+        if (dialog == window) return true;
+    return false;
+}
+
+// Puts the station's other top-most windows (the event window with 常に前面表示) below the
+// open boxes and modal dialogs, so that none that waits for the operator lies under one.
+// Lowered, not the boxes raised: window managers raise a modal box by raising the window
+// it belongs to, which a top-most window stays above.
+void LowerTopMostWindows() {
+    s_open.removeAll(nullptr);
+    if (s_open.isEmpty()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && IsStackedWindow(*window) && !IsOpen(window) &&
+            window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            window->lower();
+}
+
+void LowerTopMostWindowsSoon() {
+    // Once the window just shown is mapped, so that the window manager has stacked it.
+    if (!s_open.isEmpty()) QTimer::singleShot(0, s_filter, [] { LowerTopMostWindows(); });
 }
 
 }  // namespace
@@ -75,20 +119,39 @@ void CDialogWindows::Prepare(QDialog& dialog) {
         if (QWindow* handle = dialog.windowHandle()) handle->setFlags(flags);
     }
     // A window that cannot be resized is one that no window manager maximises. A message
-    // box sizes itself as it is shown.
-    if (!resizable && !qobject_cast<QMessageBox*>(&dialog)) dialog.setFixedSize(dialog.size());
+    // box sizes itself as it is shown, wide enough for its caption.
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) MessageBox::FitToTitle(*box);
+    else if (!resizable) dialog.setFixedSize(dialog.size());
 }
 
 bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::WindowStateChange) return false;
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (!dialog || !dialog->isWindow()) return false;
-    if (type == QEvent::Show) {
-        if (!event->spontaneous()) Prepare(*dialog);
-    } else if (dialog->isMinimized() && IsManaged(*dialog)) {
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard] { RestoreWithOwners(guard); });
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange &&
+        type != QEvent::WindowActivate)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !IsStackedWindow(*widget)) return false;
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && type == QEvent::Show && !event->spontaneous()) Prepare(*dialog);
+    const bool managed = dialog && IsManaged(*dialog);
+    switch (type) {
+        case QEvent::Show:
+            if (event->spontaneous()) break;
+            if (managed) Remember(dialog);
+            LowerTopMostWindowsSoon();
+            break;
+        case QEvent::Hide:
+            if (managed && !event->spontaneous()) Forget(dialog);
+            break;
+        case QEvent::WindowActivate:
+            if (!managed) LowerTopMostWindows();  // clicked into, or activated by its command
+            break;
+        default:
+            if (managed && dialog->isMinimized()) {
+                QPointer<QDialog> guard(dialog);
+                QTimer::singleShot(0, dialog, [guard] { RestoreWithOwners(guard); });
+            }
+            break;
     }
     return false;
 }

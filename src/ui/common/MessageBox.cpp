@@ -4,6 +4,14 @@
 #include "ui/common/PlainText.h"
 #include "ui/common/QtText.h"
 
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace MessageBox {
 
 QMessageBox::StandardButton Run(QMessageBox& box) {
@@ -18,6 +26,20 @@ QMessageBox::StandardButton Show(QWidget* parent, const std::string& cp932Text, 
                                  QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, QString::fromUtf8(kAppTitle), QStr(cp932Text), buttons, parent);
     return Run(box);
+}
+
+void FitToTitle(QMessageBox& box) {
+    // The button row spans the box, so its least width is the box's.
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons || !box.layout()) return;
+    // Title bars draw their caption in a bold font, beside an icon and three buttons.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(std::max(0, width - margins.left() - margins.right()));
 }
 
 QMessageBox::Icon IconOf(NoticeIcon icon) {

@@ -19,6 +19,10 @@ QMessageBox::StandardButton Run(QMessageBox& box);
 
 inline void Error(QWidget* parent, const std::string& cp932Text) { Show(parent, cp932Text, QMessageBox::Critical); }
 
+// Makes the box at least as wide as a window manager's title bar needs to show its whole
+// caption (within the screen); the dialog filter does it for every box as it is shown.
+void FitToTitle(QMessageBox& box);
+
 // The box icon of a notice's icon.
 QMessageBox::Icon IconOf(NoticeIcon icon);
 

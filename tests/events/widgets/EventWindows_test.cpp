@@ -7,7 +7,9 @@
 #include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -69,6 +71,52 @@ TEST(PopupBoxesTest, FiveBoxesAtATimeAndTheNextAfterOneIsClosed) {
     for (QMessageBox* box : popups.Boxes()) box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     InstallPopupService(nullptr);
+}
+
+TEST(PopupBoxesTest, EachOpensAStepFromTheNewestOpenOneAndBesideTheActiveDialog) {
+    auto popups = std::make_shared<CPopupBoxes>();
+    auto open = [&](int n) {
+        const qsizetype before = popups->Boxes().size();
+        popups->ShowPopupMessage(Mb("動体検知 ") + std::to_string(n));
+        EXPECT_TRUE(WaitFor([&] { return popups->Boxes().size() == before + 1; }));
+        return popups->Boxes().last();
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QMessageBox* first = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    EXPECT_LE((first->geometry().center() - area.center()).manhattanLength(), 2) << "the first in the middle";
+    QMessageBox* second = open(1);
+    QMessageBox* third = open(2);
+    EXPECT_EQ(second->pos() - first->pos(), QPoint(30, 30));
+    EXPECT_EQ(third->pos() - second->pos(), QPoint(30, 30));
+    // Closing the newest: the next steps from the newest still open.
+    third->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitFor([&] { return popups->Boxes().size() == 2; }));
+    EXPECT_EQ(open(3)->pos() - second->pos(), QPoint(30, 30));
+    for (QMessageBox* box : popups->Boxes()) box->close();
+    ASSERT_TRUE(WaitFor([&] { return popups->Boxes().isEmpty(); }));
+
+    // A modal dialog over the middle of the screen: the popups go beside it, clear of it
+    // and of its buttons.
+    QDialog dialog;
+    auto* close = new QPushButton(QU8("閉じる"), &dialog);
+    dialog.setFixedSize(600, 400);
+    close->setGeometry(500, 360, 90, 30);
+    dialog.move(area.center() - QPoint(300, 200));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QList<QRect> placed;
+    for (int n = 0; n < 3; ++n) {
+        const QRect at = open(n)->frameGeometry();
+        EXPECT_FALSE(at.intersects(dialog.frameGeometry())) << n;
+        EXPECT_TRUE(area.contains(at)) << n;
+        for (const QRect& before : placed) EXPECT_NE(at.topLeft(), before.topLeft()) << n;
+        placed << at;
+    }
+    for (QMessageBox* box : popups->Boxes()) box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(EventDispDlgTest, RowsArriveFromAnyThreadAlsoWhileHidden) {

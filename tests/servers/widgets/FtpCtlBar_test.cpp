@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,15 @@ CUser Account(const std::string& name, const std::string& password, const std::s
 bool WaitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
     return done();
+}
+
+// A tooltip's text as Qt shows it: rich text when it looks like rich text, else as it is.
+QString ToolTipAsShown(const QWidget* widget) {
+    const QString tip = widget->toolTip();
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
 }
 
 QStringList Rows(const QTreeWidget* list) {
@@ -109,8 +119,12 @@ TEST_F(FtpCtlBarTest, RowsFollowTheLoggedInUsersAndClearOnStop) {
     CFtpCtlBar& bar = Bar();
     ASSERT_EQ(theFtpServer->IsActive(), 1);
     const std::uint16_t port = theFtpServer->Port();
-    ASSERT_TRUE(WaitUntil([&] { return bar.StatusLine()->text().startsWith(QU8("FTP Server started on port")); }));
-    EXPECT_EQ(bar.StatusLine()->text(), QStringLiteral("FTP Server started on port %1").arg(port));
+    const QString started = QStringLiteral("FTP Server started on port %1").arg(port);
+    ASSERT_TRUE(WaitUntil([&] { return ToolTipAsShown(bar.StatusLine()) == started; }));
+    bar.resize(400, 400);  // wide enough for the line
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_EQ(bar.StatusLine()->text(), started);
 
     RawFtpClient a(port), b(port), wrong(port);
     a.Reply();
@@ -145,7 +159,7 @@ TEST_F(FtpCtlBarTest, RowsFollowTheLoggedInUsersAndClearOnStop) {
     EXPECT_EQ(bar.CountLabel()->text(), QStringLiteral("0"));
 }
 
-TEST_F(FtpCtlBarTest, AClientsMarkupIsShownAsItCameAndTheBarStaysResponsive) {
+TEST_F(FtpCtlBarTest, ALongLineIsElidedWithTheWholeLineAsItCameInItsToolTip) {
     g_Settings.RECFTP = 1;
     CFtpCtlBar& bar = Bar();
     bar.resize(250, 400);
@@ -163,13 +177,27 @@ TEST_F(FtpCtlBarTest, AClientsMarkupIsShownAsItCameAndTheBarStaysResponsive) {
     c.SendRaw("USER " + name + "\r\n");  // no login needed
     const std::string reply = "331 Password required for " + name;
     ASSERT_EQ(c.Reply(), reply);
-    ASSERT_TRUE(WaitUntil([&] { return status->text().endsWith(QStr(reply)); }));
-    EXPECT_EQ(status->text(), QStr(theFtpServer->StatusText()));
+    ASSERT_TRUE(WaitUntil([&] { return QStr(theFtpServer->StatusText()).endsWith(QStr(reply)); }));
+    const QString whole = QStr(theFtpServer->StatusText());
+    // The tooltip shows the whole line, markup as text; the label its start, cut at its
+    // end with an ellipsis, within the bar.
+    ASSERT_TRUE(WaitUntil([&] { return ToolTipAsShown(status) == whole; }));
+    const QString shown = status->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->width());
+    EXPECT_LE(status->geometry().right(), bar.width());
     // Laid out as one line of text, and painted.
     EXPECT_LT(status->sizeHint().height(), 2 * status->fontMetrics().height());
     EXPECT_FALSE(bar.grab().isNull());
-    QTest::qWait(50);
-    EXPECT_EQ(status->text(), QStr(theFtpServer->StatusText()));
+
+    // Wider, the label shows more of the line; a short line is shown whole.
+    bar.resize(600, 400);
+    EXPECT_GT(status->text().size(), shown.size());
+    c.SendRaw("USER <b>cam1</b>\r\n");
+    ASSERT_EQ(c.Reply(), "331 Password required for <b>cam1</b>");
+    ASSERT_TRUE(WaitUntil([&] { return status->text().endsWith(QStringLiteral("<b>cam1</b>")); }));
+    EXPECT_EQ(ToolTipAsShown(status), status->text());
 }
 
 TEST_F(FtpCtlBarTest, ServerThatCannotListenAtStartLeavesTheSwitchOff) {
