@@ -6,6 +6,7 @@
 #include "ui/AnaCamCtlBar.h"
 
 #include "app/Settings.h"
+#include "app/widgets/QtUserNotices.h"
 #include "cameras/AnalogCamera.h"
 #include "events/EventActData.h"
 #include "events/EventAction.h"
@@ -55,9 +56,13 @@ protected:
             TestPatternCapture::Device("/dev/video0", "USB Camera", "ball"),
             TestPatternCapture::MetadataNode("/dev/video1", "USB Camera")});
         CaptureDevices::Install(m_backend);
+        // The end of a start comes back as a posted call, as in the program.
+        CQtUserNotices::Install();
     }
     void TearDown() override {
         CameraWindowTest::TearDown();
+        CCaptureVideo::EndStarts();
+        CQtUserNotices::Uninstall();
         CaptureDevices::Install(nullptr);
         if (theEventAction.Exists()) {
             theEventAction->Stop();
@@ -93,6 +98,7 @@ protected:
         ASSERT_EQ(Bar().SelectedRow(), 0);
         Bar().PressButton(CAnaCamCtlBar::kConnect);
         ASSERT_EQ(CAnaCamCtlBarCore::FindSlot(camera.name), 0);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !theAnaCamCtlBarCore->Reader(0)->Starting(); }, 10000)) << "still opening";
     }
     void DisconnectFromTheBar() {
         Bar().PressButton(CAnaCamCtlBar::kDisconnect);
