@@ -4,6 +4,7 @@
 #include "cameras/CgiList.h"
 #include "cameras/NetworkCamera.h"
 #include "support/FakeCamera.h"
+#include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
 #include "ui/CameraCtlBar.h"
 #include "ui/CgiDlg.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -160,6 +163,8 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
     for (const Case& c : cases) {
         bool refused = false;
         OnModalDialog<CCgiDlg>([this, &c, &refused](CCgiDlg& m) {
+            m.Fields()->Edit(CgiDlgData::kName)->setText(QStringLiteral("X"));
+            m.Fields()->Edit(CgiDlgData::kStream)->setText(QStringLiteral("video.mjpg"));
             m.Fields()->Edit(c.field)->setText(c.text);
             m.SaveButton()->click();
             refused = m.isVisible() && m_modals.Texts() == QStringList{QU8(c.message)} &&
@@ -171,6 +176,35 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
         EXPECT_TRUE(refused) << c.message << " / " << m_modals.Texts().join(QLatin1Char(';')).toStdString();
         m_modals.Clear();
     }
+}
+
+// 追加 -> 保存 with every field empty stores nothing: the name, then the stream path is
+// asked for, each with the focus in its field, and キャンセル leaves the list as it was.
+TEST_F(CgilistDlgTest, AModelWithoutANameOrAStreamPathIsNotAdded) {
+    WithListDialog([this](CCgilistDlg& d) {
+        QStringList said;
+        OnModalDialog<CCgiDlg>([this, &said](CCgiDlg& m) {
+            m.SaveButton()->click();
+            said << m_modals.Texts();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(m.focusWidget(), m.Fields()->Edit(CgiDlgData::kName));
+            m_modals.Clear();
+            m.Fields()->Edit(CgiDlgData::kName)->setText(QStringLiteral("X"));
+            m.Fields()->Edit(CgiDlgData::kUp)->setText(QStringLiteral("up.cgi"));
+            m.SaveButton()->click();
+            said << m_modals.Texts();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(m.focusWidget(), m.Fields()->Edit(CgiDlgData::kStream));
+            m_modals.Clear();
+            m.reject();
+        });
+        d.Button(CCgilistDlg::kAdd)->click();
+        EXPECT_EQ(said, QStringList({QU8("カメラ名称を入力してください。"), QU8("Get Stream Dataを入力してください。")}));
+        EXPECT_EQ(d.List()->topLevelItemCount(), 25);
+    });
+    EXPECT_EQ(theCameraCtlBarCore->Models().size(), 25u);
+    EXPECT_FALSE(std::filesystem::exists(testenv::Home() + "/cgi.dat"));
+    EXPECT_TRUE(m_modals.Boxes().empty());
 }
 
 // Deleting the first model asks first; the cameras on later models follow them (their
