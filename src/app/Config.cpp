@@ -324,6 +324,11 @@ void CConfig::Load() {
             g_Settings.*textField = ini.Exists() ? ReadText(ini, def) : TextDefaultValue(def.noFileTextKind, def.noFileText);
         }
     }
+    // A file without a playback folder (that of an older installation) starts in the
+    // recording home, or the program folder when it names none, as a fresh start does;
+    // the first save keeps it there.
+    if (ini.Exists() && g_Settings.NOWDIR.empty())
+        g_Settings.NOWDIR = !g_Settings.HOMED.empty() ? g_Settings.HOMED : GetAppDir();
     g_Settings.g_nScrollPage = 0;
     g_Settings.g_bPresetDlgOpen = 0;
     g_Settings.g_nSelectedCamera = 1;

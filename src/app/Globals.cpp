@@ -16,6 +16,7 @@
 #include "video/bars/AnaCamCtlBarCore.h"
 #include "video/bars/CameraCtlBarCore.h"
 #include "video/capture/AnalogFrameWriter.h"
+#include "video/capture/CaptureVideo.h"
 #include "video/monitor/MyInfo.h"
 #include "video/motion/Action.h"
 #include "video/network/CamSlotTable.h"
@@ -55,6 +56,8 @@ void CreateGlobalObjects() {
 void DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
+    // A device still opening is waited for; its start thread closes it.
+    CCaptureVideo::EndStarts();
     // The analog cameras' writers write what waits, for 2 s at most.
     CAnalogFrameWriter::EndRetired(std::chrono::seconds(2));
     theFtpServer->Stop();

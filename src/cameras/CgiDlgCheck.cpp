@@ -46,6 +46,12 @@ CgiDlgCheckResult CheckCgiDlg(const std::array<std::optional<std::string>, CgiDl
             result.message = Mb(CgiDlgData::Label(i)) + Mb("に使用できない文字が含まれています。");
             return result;
         }
+        // A model is chosen by its name and connects by its stream path.
+        if (text->empty() && (i == CgiDlgData::kName || i == CgiDlgData::kStream)) {
+            result.field = i;
+            result.message = Mb(CgiDlgData::Label(i)) + Mb("を入力してください。");
+            return result;
+        }
         result.data.fields[static_cast<std::size_t>(i)] = *text;
     }
     result.ok = true;

@@ -1,7 +1,8 @@
 #pragma once
 // The nine fields that the camera-model dialogs show and edit, and the check of the
-// edit dialog's OK: every field must be text the code page can hold, and a path must
-// hold no control byte, since paths go into request lines.
+// edit dialog's OK: every field must be text the code page can hold, a path must hold
+// no control byte, since paths go into request lines, and the name and the stream path
+// must be given.
 
 #include <array>
 #include <optional>

@@ -16,9 +16,10 @@ QPointer<CAnaCamCtlBar> theAnaCamCtlBar;
 
 namespace {
 
+// A name longer than its column is elided there.
 const BarColumn kColumns[CAnaCamCtlBarCore::kColumns] = {
-    {"ステータス", 80}, {"名称", 100},        {"デバイス", 100}, {"Input", 30},  {"表示画面", 40}, {"動体検知", 30},
-    {"フレームレート", 30}, {"前保存", 30}, {"後保存", 30},   {"感度", 30}, {"ST", 20}};
+    {"ステータス", 80}, {"名称", 100, true}, {"デバイス", 100}, {"Input", 30}, {"表示画面", 40}, {"動体検知", 30},
+    {"フレームレート", 30}, {"前保存", 30},  {"後保存", 30},   {"感度", 30}, {"ST", 20}};
 
 }  // namespace
 

@@ -7,10 +7,29 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <QVariant>
+
+#include <utility>
 
 namespace {
+
 const QColor kBackground(17, 17, 17);
+const char* const kElidedColumns = "elidedColumns";  // the list's columns that never widen to a cell
+
+// A list of whole rows: going to a row (a click, a key, a selection) scrolls it into
+// sight up or down, never sideways, so the columns in sight stay there.
+class CBarList final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        const int across = horizontalScrollBar()->value();
+        QTreeWidget::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(across);
+    }
+};
+
 }  // namespace
 
 void SetBarColours(QWidget* bar) {
@@ -22,7 +41,7 @@ void SetBarColours(QWidget* bar) {
 }
 
 QTreeWidget* MakeBarList(QWidget* bar, const QString& objectName, const BarColumn* columns, int count) {
-    auto* list = new QTreeWidget(bar);
+    auto* list = new CBarList(bar);
     list->setObjectName(objectName);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -32,7 +51,12 @@ QTreeWidget* MakeBarList(QWidget* bar, const QString& objectName, const BarColum
     QStringList titles;
     for (int i = 0; i < count; ++i) titles << QU8(columns[i].title);
     list->setHeaderLabels(titles);
-    for (int i = 0; i < count; ++i) list->setColumnWidth(i, columns[i].width);
+    QList<int> elided;
+    for (int i = 0; i < count; ++i) {
+        list->setColumnWidth(i, columns[i].width);
+        if (columns[i].elided) elided << i;
+    }
+    list->setProperty(kElidedColumns, QVariant::fromValue(elided));
     WidenColumnsToTexts(list, list->header());
     list->setMouseTracking(true);  // hot-track
     QPalette colours = list->palette();
@@ -76,7 +100,11 @@ void FillBarRow(QTreeWidget* list, int row, int columns, int image, bool marked,
     item->setIcon(0, BarStatusIcon(image));
     const QBrush colour(marked ? QColor(255, 0, 0) : QColor(Qt::white));
     for (int c = 0; c < columns; ++c) item->setForeground(c, colour);
-    WidenColumnsToTexts(list, list->header());
+    QHeaderView* header = list->header();
+    QList<std::pair<int, int>> kept;  // elided columns and their widths
+    for (int c : list->property(kElidedColumns).value<QList<int>>()) kept.append({c, header->sectionSize(c)});
+    WidenColumnsToTexts(list, header);
+    for (const auto& [c, width] : kept) header->resizeSection(c, width);
 }
 
 int SelectedBarRow(const QTreeWidget* list) {

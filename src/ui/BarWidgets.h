@@ -20,17 +20,22 @@ class QWidget;
 struct BarColumn {
     const char* title;  // UTF-8
     int width;
+    // A longer cell text is elided: the column widens to its heading only, so that a long
+    // name never pushes the columns after it out of sight.
+    bool elided = false;
 };
 
 // White text on RGB(17, 17, 17).
 void SetBarColours(QWidget* bar);
-// The camera list: full-row single selection, hot-track, the bar's colours.
+// The camera list: full-row single selection, hot-track, the bar's colours; going to a
+// row never scrolls it sideways.
 QTreeWidget* MakeBarList(QWidget* bar, const QString& objectName, const BarColumn* columns, int count);
 // A button named "button<id>" that takes no focus.
 QPushButton* MakeBarButton(QWidget* bar, int id, const char* textUtf8);
 // The row images: 0 not connected, 1 connected, 2 recording.
 QIcon BarStatusIcon(int status);
-// Rewrites a row: the texts (CP932) of its columns, the status image, red text when marked.
+// Rewrites a row: the texts (CP932) of its columns, the status image, red text when
+// marked; a column widens to a longer text unless it is elided.
 void FillBarRow(QTreeWidget* list, int row, int columns, int image, bool marked,
                 const std::function<std::string(int column)>& text);
 int SelectedBarRow(const QTreeWidget* list);

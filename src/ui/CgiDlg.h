@@ -1,7 +1,8 @@
 #pragma once
 // The camera-model dialog ("CGI"): the name and the stream and command paths of one
-// model. OK ("保存") refuses text the code page cannot hold and control bytes in a
-// path, and otherwise takes every field, empty ones included.
+// model. OK ("保存") refuses text the code page cannot hold, control bytes in a path and
+// an empty name or stream path, and otherwise takes every field, empty command paths
+// included.
 
 #include "cameras/CgiDlgCheck.h"
 

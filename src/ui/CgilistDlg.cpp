@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const int kButtonIds[4] = {CCgilistDlg::kAdd, CCgilistDlg::kEdit, CCgilistDlg::kDelete, CCgilistDlg::kClose};
@@ -70,6 +72,7 @@ CCgilistDlg::CCgilistDlg(std::vector<CCgi>& models, std::function<void()> save, 
     connect(m_buttons[3], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (int row = SelectedRow(); row >= 0) ShowModel(row);
+        else m_fields->Clear();
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CCgilistDlg::OnDblclkList);
 
@@ -86,7 +89,19 @@ void CCgilistDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("Camera CGI List"));
     m_list->clear();
     for (const CCgi& model : m_models) m_list->addTopLevelItem(new QTreeWidgetItem({QStr(model.name)}));
-    if (!m_models.empty()) ShowModel(0);
+    // The first model is shown, and its row is the one the buttons act on.
+    SelectRow(0);
+}
+
+void CCgilistDlg::SelectRow(int row) {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (!item) {
+        m_fields->Clear();
+        return;
+    }
+    m_list->setCurrentItem(item);  // selects it, and shows its model
+    m_list->scrollToItem(item);
+    ShowModel(row);
 }
 
 int CCgilistDlg::SelectedRow() const {
@@ -107,7 +122,7 @@ void CCgilistDlg::OnAdd() {
     m_list->addTopLevelItem(new QTreeWidgetItem({QStr(model.name)}));
     m_models.push_back(model);
     m_save();
-    ShowModel(static_cast<int>(m_models.size()) - 1);
+    SelectRow(static_cast<int>(m_models.size()) - 1);
 }
 
 void CCgilistDlg::OnEdit() {
@@ -136,12 +151,12 @@ void CCgilistDlg::OnDelete() {
                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     {
-        // No row is selected afterwards, so that a second press deletes nothing unseen.
         const QSignalBlocker quiet(m_list);
         delete m_list->takeTopLevelItem(row);
-        m_list->clearSelection();
     }
     m_remove(row);
+    // The row that took its place (or the new last one) is selected and shown.
+    SelectRow(std::min(row, m_list->topLevelItemCount() - 1));
 }
 
 void CCgilistDlg::OnDblclkList() {

@@ -3,6 +3,10 @@
 // working model list, the paths of the one shown, and adding, editing and deleting
 // models. Every change is made in the working list at once and saved.
 //
+// The first model's row is selected when the dialog opens, and after a delete the row
+// that took the deleted one's place: the model shown is always that of the selected row,
+// which 更新 and 削除 act on.
+//
 // Deleting a model (after the question) moves every later model one index down; the
 // cameras follow their models, and those of the deleted one name none
 // (CCameraCtlBarCore::DeleteModel).
@@ -42,6 +46,8 @@ public:
 
     // The row that is selected, -1 for none (Qt's current item alone does not count).
     int SelectedRow() const;
+    // Selects row and shows its model; without such a row the fields are emptied.
+    void SelectRow(int row);
     QTreeWidget* List() const { return m_list; }
     CCgiFieldsPanel* Fields() const { return m_fields; }
     QPushButton* Button(int id) const;

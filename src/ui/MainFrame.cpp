@@ -19,6 +19,7 @@
 #include "ui/CtlBar.h"
 #include "ui/DravelinView.h"
 #include "video/screens/Div.h"
+#include "video/screens/GridLayout.h"
 #include "video/screens/ScreenSelection.h"
 #include "video/screens/ScreenState.h"
 #include "video/screens/widgets/CameraView.h"
@@ -316,8 +317,11 @@ void CMainFrame::RefreshStatus() { UpdateStatusBar(); }
 
 void CMainFrame::UpdateStatusBar() {
     if (!m_statusParts[0]) return;
+    // The picture area of the first screen shown: screen 1 is out of the layout when the
+    // one-screen layout shows another camera, or a later page is shown.
     QSize area;
-    if (CPicStatic* picture = m_view->CameraView()->Picture(0)) area = picture->contentsRect().size().expandedTo({0, 0});
+    if (CPicStatic* picture = m_view->CameraView()->Picture(FirstPlacedScreen(g_Settings.g_PaneRect)))
+        area = picture->contentsRect().size().expandedTo({0, 0});
     QString part0 = QU8(" ビューサイズ %1 * %2").arg(area.width()).arg(area.height());
     const int fps = m_nFrameRate;
     if (fps >= 0) part0 += QU8(" : フレームレート %1 / sec").arg(fps);

@@ -230,6 +230,30 @@ TEST_F(ConfigTest, TheFirstSaveKeepsThePlaybackFolderShownAndLaterSavesLeaveIt) 
     EXPECT_EQ(g_Settings.NOWDIR, CConfig::GetAppDir());
 }
 
+// A file without a playback folder (an older installation's) starts in its recording
+// home, or in the program folder when it names none, and the first save keeps that; a
+// stored folder stays.
+TEST_F(ConfigTest, AFileWithoutAPlaybackFolderStartsInTheHome) {
+    struct Case {
+        const char* ini;
+        std::string shown;
+    } cases[] = {
+        {"[INIT]\r\nHOMED=/data/rec\r\n", "/data/rec"},
+        {"[INIT]\r\nHOMED=/data/rec\r\nNOWDIR=\r\n", "/data/rec"},
+        {"[INIT]\r\nBCODE=1\r\n", CConfig::GetAppDir()},
+        {"[INIT]\r\nHOMED=/data/rec\r\nNOWDIR=/data/rec/cam1\r\n", "/data/rec/cam1"},
+    };
+    for (const Case& c : cases) {
+        WriteIni(c.ini);
+        Load();
+        EXPECT_EQ(g_Settings.NOWDIR, c.shown) << c.ini;
+    }
+    WriteIni("[INIT]\r\nHOMED=/data/rec\r\n");
+    Load();
+    ASSERT_TRUE(CConfig().Save());
+    EXPECT_NE(Ini().find("NOWDIR=/data/rec\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigTest, MailPasswordIsNeverSavedInTheClear) {
     WriteIni("[MAIL]\r\nPSW=oldclear\r\n");
     Load();
@@ -282,7 +306,6 @@ TEST_F(ConfigTest, CameraPasswordSettingIsReadInBothFormsAndNeverWritten) {
     EXPECT_EQ(text.find("MP="), std::string::npos);
     EXPECT_EQ(text.find("MU="), std::string::npos);
     EXPECT_EQ(text.find("RECLOG="), std::string::npos);
-    EXPECT_EQ(text.find("NOWDIR="), std::string::npos);
 }
 
 TEST_F(ConfigTest, FtpCameraLoginUserDefaultsToTheBuiltInNameCanBeEmptiedAndIsNeverWritten) {

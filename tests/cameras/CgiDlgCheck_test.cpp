@@ -15,6 +15,14 @@ Typed AllEmpty() {
     return t;
 }
 
+// A name and a stream path, every command path empty.
+Typed NameAndStream() {
+    Typed t = AllEmpty();
+    t[CgiDlgData::kName] = std::string("X");
+    t[CgiDlgData::kStream] = std::string("video.mjpg");
+    return t;
+}
+
 }  // namespace
 
 TEST(CgiDlgData, TheNineFieldsMapToTheModelAndLeaveTheSmallStepsAlone) {
@@ -43,7 +51,7 @@ TEST(CgiDlgData, TheNineFieldsMapToTheModelAndLeaveTheSmallStepsAlone) {
     EXPECT_EQ(model.rightSmallPath, "axis-cgi/com/ptz.cgi?rpan=5");
 }
 
-TEST(CheckCgiDlg, EmptyFieldsAndOrdinaryTextPass) {
+TEST(CheckCgiDlg, EmptyCommandPathsAndOrdinaryTextPass) {
     Typed typed = AllEmpty();
     typed[CgiDlgData::kName] = Mb("玄関カメラ");
     typed[CgiDlgData::kStream] = "nphMotionJpeg?Resolution=320x240&amp;Quality=Motion";
@@ -71,7 +79,7 @@ TEST(CheckCgiDlg, TheFirstFieldWithControlBytesOrTextTheCodePageCannotHoldIsRefu
         {CgiDlgData::kRight, std::nullopt, "RIGHT"},
     };
     for (const Case& c : cases) {
-        Typed typed = AllEmpty();
+        Typed typed = NameAndStream();
         typed[static_cast<std::size_t>(c.field)] = c.text;
         if (c.field < CgiDlgData::kZoomOut) typed[CgiDlgData::kZoomOut] = std::string("later\r");  // comes after
         const CgiDlgCheckResult r = CheckCgiDlg(typed);
@@ -80,7 +88,31 @@ TEST(CheckCgiDlg, TheFirstFieldWithControlBytesOrTextTheCodePageCannotHoldIsRefu
         EXPECT_EQ(r.message, Mb(c.label) + Mb("に使用できない文字が含まれています。")) << c.label;
     }
     // A double-byte character whose trail byte is 0x5C or 0x7C is no control byte.
-    Typed typed = AllEmpty();
+    Typed typed = NameAndStream();
     typed[CgiDlgData::kUp] = Mb("ソ表/api");
     EXPECT_TRUE(CheckCgiDlg(typed).ok);
+}
+
+// A model needs its name and its stream path; the first of them missing is named.
+TEST(CheckCgiDlg, AModelWithoutANameOrAStreamPathIsRefused) {
+    struct Case {
+        const char* name;
+        const char* stream;
+        int field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "", CgiDlgData::kName, "カメラ名称を入力してください。"},
+        {"", "video.mjpg", CgiDlgData::kName, "カメラ名称を入力してください。"},
+        {"X", "", CgiDlgData::kStream, "Get Stream Dataを入力してください。"},
+    };
+    for (const Case& c : cases) {
+        Typed typed = AllEmpty();
+        typed[CgiDlgData::kName] = std::string(c.name);
+        typed[CgiDlgData::kStream] = std::string(c.stream);
+        const CgiDlgCheckResult r = CheckCgiDlg(typed);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.field, c.field) << c.message;
+        EXPECT_EQ(r.message, Mb(c.message));
+    }
 }

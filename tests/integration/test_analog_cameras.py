@@ -1,7 +1,8 @@
 """Analog and USB cameras of the running station, with GStreamer test patterns in place of
 capture devices (KAVORN_TEST_CAPTURE): the automatic connection at start-up, continuous
 recording that djpeg decodes with the date and time strip, the recording error events,
-and the end of the program with cameras connected."""
+the end of the program with cameras connected, and a device that is slow to open while
+the window goes on."""
 
 import os
 import subprocess
@@ -10,7 +11,7 @@ import time
 import unittest
 
 from fixtures import datafiles
-from station import Station
+from station import Station, XServer
 
 FILE_HEADER = 94
 FRAME_HEADER = 114
@@ -25,6 +26,29 @@ def analog_record(number, name, device, home, record_mode=1, record_rate=5):
         "recordMode": record_mode, "displayRate": 10, "recordRate": record_rate, "sensitivity": 15,
         "reserved1": 1, "reserved2": 0x10, "homeDir": home.encode(), "mirrorDir": b"", "schedule": schedule})
     return record
+
+
+def frame_seconds(data):
+    """The time word (seconds within the hour) of every frame of a recording file."""
+    words = []
+    at = data.find(b"--mytimestamp\r")
+    while at >= 0:
+        words.append(int.from_bytes(data[at + 14:at + 18], "big"))
+        at = data.find(b"--mytimestamp\r", at + 1)
+    return words
+
+
+def recorded_seconds(folder):
+    """The time words of the frames of a folder's recordings, in order, counted on across
+    the hours."""
+    seconds = []
+    for name in sorted(n for n in os.listdir(folder) if n.endswith(".mjp")):
+        with open(os.path.join(folder, name), "rb") as f:
+            for word in frame_seconds(f.read()):
+                while seconds and word < seconds[-1] - 1800:
+                    word += 3600
+                seconds.append(word)
+    return seconds
 
 
 def recorded_frames(folder):
@@ -139,6 +163,77 @@ class AnalogCameraTest(unittest.TestCase):
         self.assertEqual(s.log_text().count(line), 1)
         self.assertLess(s.terminate(), 5.0)
         self.assertTrue(recorded_frames(blocked))
+
+
+    def test_the_end_while_a_device_opens_is_clean_and_in_time(self):
+        self.station.env["KAVORN_TEST_CAPTURE"] = "USB Camera,ball;Slow Camera,ball,0,3000"
+        fast, slow = os.path.join(self.folders, "fast"), os.path.join(self.folders, "slow")
+        os.makedirs(fast)
+        os.makedirs(slow)
+        self.start([analog_record(1, "Cam", "USB Camera", fast), analog_record(2, "Slow", "Slow Camera", slow)])
+        s = self.station
+        self.assertTrue(s.wait_for(lambda: recorded_frames(fast), 30), "no recording: %s" % s.log_text())
+        time.sleep(1.5)  # the slow camera is connected a second after the first: its device opens
+        self.assertLess(s.terminate(), 5.0)
+        self.assertNotIn("CCaptureVideo:", s.log_text())
+
+
+@unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
+class SlowDeviceTest(unittest.TestCase):
+    """Two cameras connected at start-up, the second one's device taking 10 s to open."""
+
+    OPEN_SECONDS = 10
+
+    def setUp(self):
+        self.x = XServer()
+        self.station = Station(display=self.x.display)
+        self.station.env["KAVORN_TEST_CAPTURE"] = "USB Camera,ball;Slow Camera,ball,0,%d" % (self.OPEN_SECONDS * 1000)
+        self.folders = tempfile.mkdtemp(prefix="kavorn-analog-")
+
+    def tearDown(self):
+        self.station.close()
+        self.x.close()
+
+    def visible(self):
+        return set(self.x.xdotool("search", "--onlyvisible", "--name", ".*"))
+
+    def test_the_window_answers_and_the_first_camera_records_on_while_the_second_device_opens(self):
+        s = self.station
+        fast, slow = os.path.join(self.folders, "fast"), os.path.join(self.folders, "slow")
+        os.makedirs(fast)
+        os.makedirs(slow)
+        with open(os.path.join(s.home, "acamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("acamera", [analog_record(1, "Cam", "USB Camera", fast),
+                                                      analog_record(2, "Slow", "Slow Camera", slow)], "1.01"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\nHOMED=" + self.folders.encode() + b"\r\n")
+        s.start()
+        main = self.x.wait_main_window(s, 30)
+        self.assertIsNotNone(main, "the main window did not appear")
+        self.assertTrue(s.wait_for(lambda: recorded_frames(fast), 30), "the first camera records nothing")
+        # The automatic connection's wait dialog goes once the second camera's connect
+        # has been made; the device goes on opening.
+        self.assertTrue(s.wait_for(lambda: not self.x.visible_windows("^Message$"), 30), "the wait dialog stayed")
+
+        # 表示(&V): its menu opens at once, while the slow camera records nothing yet.
+        before = self.visible()
+        self.x.xdotool("windowfocus", "--sync", main)
+        self.x.xdotool("key", "--clearmodifiers", "alt+v")
+        opened = s.wait_for(lambda: self.visible() - before, 5)
+        slow_frames = len(recorded_frames(slow))
+        self.x.xdotool("key", "Escape")
+        self.assertTrue(opened, "the menu did not open")
+        self.assertEqual(slow_frames, 0, "the menu opened only after the slow device had opened")
+
+        self.assertTrue(s.wait_for(lambda: recorded_frames(slow), 30), "the slow camera records nothing")
+        self.assertLess(s.terminate(), 5.0)
+        # The first camera's recording went on while the device opened (its frames are
+        # taken on the window's thread, five a second).
+        seconds = recorded_seconds(fast)
+        gaps = [b - a for a, b in zip(seconds, seconds[1:])]
+        self.assertLess(max(gaps), 4, "the first camera stood still while the second device opened: %s" % seconds)
+        self.assertGreater(len(seconds), 5 * self.OPEN_SECONDS // 2)
+        self.assertNotIn("CCaptureVideo:", s.log_text())
 
 
 if __name__ == "__main__":

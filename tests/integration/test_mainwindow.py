@@ -186,6 +186,54 @@ class MainWindowTest(unittest.TestCase):
                         "recording" % rows)
         self.assertLess(s.terminate(), 5.0)
 
+    @unittest.skipUnless(all(shutil.which(t) for t in ("openbox", "ffmpeg", "xwininfo")),
+                         "needs openbox, ffmpeg and xwininfo (scripts/install-deps.sh)")
+    def test_a_settings_file_without_the_playback_folder_starts_it_in_the_recording_home(self):
+        self.assertTrue(self.x.start_window_manager())
+        # The settings file of an existing installation: a recording home, no NOWDIR.
+        recorded = tempfile.mkdtemp(prefix="kavorn-it-recorded-")
+        self.addCleanup(shutil.rmtree, recorded, True)
+        picture = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=0x%02X%02X%02X:s=320x240"
+                                  % RECORDED, "-frames:v", "1", "-f", "mjpeg", "-"], capture_output=True, timeout=30,
+                                 check=True).stdout
+        hour = datetime.datetime.now()
+        with open(os.path.join(recorded, recordings.file_name("cam1", hour)), "wb") as f:
+            f.write(recordings.recording("cam1", hour, [picture] * 30))
+        s = Station(display=self.x.display)
+        self.home = s.home
+        self.stations.append(s)
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nHOMED=" + recorded.encode() + b"\r\n")
+        s.start()
+        window = self.main_window(s, 30)
+        origin = self.x.position(window)
+        # "録画ディレクトリ:" alone is about 110 pixels wide; the folder follows it.
+        shown = []
+        self.assertTrue(s.wait_for(lambda: shown.append(self.status_folder_part(self.screenshot(origin))) or
+                                   shown[-1][1] > 200, 15), "the status bar shows no playback folder")
+
+        # 録画再生 lists the home's recording: a double click on its row plays it.
+        self.show_playback_page(origin)
+        rows = []
+        self.assertTrue(s.wait_for(lambda: rows.extend(self.playback_rows(self.screenshot(origin))) or rows, 10),
+                        "the playback list (録画再生) shows no rows")
+
+        def played():
+            shot = self.screenshot(origin)
+            return sum(near(shot.pixel(x, y), RECORDED, 40) for y in range(0, MAIN_WINDOW_SIZE[1], 4)
+                       for x in range(0, MAIN_WINDOW_SIZE[0], 4)) > 2000
+
+        self.x.xdotool("mousemove", str(origin[0] + 60), str(origin[1] + rows[0]), "click", "--repeat", "2", "1")
+        self.assertTrue(s.wait_for(played, 15), "the first row of the playback list did not play the home's recording")
+
+        # The first save keeps the folder shown.
+        self.keys(window, "ctrl+s")
+        self.assertTrue(s.wait_for(lambda: "NOWDIR=" in self.ini(), 10), "Ctrl+S did not save the playback folder")
+        self.assertIn("NOWDIR=%s\r\n" % recorded, self.ini())
+        self.assertTrue(s.wait_for(lambda: len(self.x.visible_windows(TITLE)) >= 2, 10), "no message box")
+        self.keys(window, "Return")
+        self.assertLess(s.terminate(), 5.0)
+
     def test_help_opens_the_help_file_beside_the_program_when_the_program_folder_lacks_it(self):
         # A stand-in for the desktop's opener, which Qt starts for a local file.
         root = tempfile.mkdtemp(prefix="kavorn-it-tools-")

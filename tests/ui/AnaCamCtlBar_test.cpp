@@ -6,6 +6,7 @@
 #include "ui/AnaCamCtlBar.h"
 
 #include "app/Settings.h"
+#include "app/widgets/QtUserNotices.h"
 #include "cameras/AnalogCamera.h"
 #include "events/EventActData.h"
 #include "events/EventAction.h"
@@ -31,8 +32,11 @@
 #include "video/screens/widgets/CameraView.h"
 #include "video/screens/widgets/PicStatic.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -55,9 +59,13 @@ protected:
             TestPatternCapture::Device("/dev/video0", "USB Camera", "ball"),
             TestPatternCapture::MetadataNode("/dev/video1", "USB Camera")});
         CaptureDevices::Install(m_backend);
+        // The end of a start comes back as a posted call, as in the program.
+        CQtUserNotices::Install();
     }
     void TearDown() override {
         CameraWindowTest::TearDown();
+        CCaptureVideo::EndStarts();
+        CQtUserNotices::Uninstall();
         CaptureDevices::Install(nullptr);
         if (theEventAction.Exists()) {
             theEventAction->Stop();
@@ -93,6 +101,7 @@ protected:
         ASSERT_EQ(Bar().SelectedRow(), 0);
         Bar().PressButton(CAnaCamCtlBar::kConnect);
         ASSERT_EQ(CAnaCamCtlBarCore::FindSlot(camera.name), 0);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !theAnaCamCtlBarCore->Reader(0)->Starting(); }, 10000)) << "still opening";
     }
     void DisconnectFromTheBar() {
         Bar().PressButton(CAnaCamCtlBar::kDisconnect);
@@ -352,4 +361,43 @@ TEST_F(AnaCamCtlBarTest, EditThroughTheDialogRenamesTheConnectedCamera) {
     EXPECT_TRUE(QTest::qWaitFor([] { return GetMainFrame()->View()->CameraView()->NameLabel(0)->text() == QU8("玄関"); }, 2000));
     EXPECT_EQ(theAnaCamCtlBarCore->Cameras()[0].resolution, 2);
     DisconnectFromTheBar();
+}
+
+// A name longer than its column is elided there, and a click on the row of a connected
+// camera (on its name, on its device) leaves the list where it was: the status column
+// stays in sight.
+TEST_F(AnaCamCtlBarTest, AClickOnARowWithALongNameKeepsTheStatusColumnInSight) {
+    CCamera first = Camera(0);
+    CCamera second = Camera(0);
+    second.name = "Entrance camera at the north gate 12";  // 36 bytes, as long as a slot holds
+    second.number = 2;
+    theAnalogCamera->SetData({first, second});
+    theAnalogCamera.Create();
+    Frame();
+    GetMainFrame()->View()->CtlBar()->SelectTab(1);
+    QTreeWidget* list = Bar().List();
+    QHeaderView* header = list->header();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Entrance camera at the north gate 12"));
+    const QFontMetrics metrics(list->font());
+    EXPECT_LT(header->sectionSize(1), metrics.horizontalAdvance(list->topLevelItem(1)->text(1)));
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+    Bar().SelectRow(1);
+    Bar().PressButton(CAnaCamCtlBar::kConnect);
+    ASSERT_EQ(CAnaCamCtlBarCore::FindSlot(second.name), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !theAnaCamCtlBarCore->Reader(0)->Starting(); }, 10000));
+    Bar().SelectRow(0);
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+
+    // Each click on the part of a cell in sight; the list would scroll to the whole cell
+    // once the time of a double click has passed.
+    for (int column : {1, 2}) {
+        const QRect cell = list->visualRect(list->model()->index(1, column));
+        ASSERT_LT(cell.left() + 5, list->viewport()->width()) << column;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 5, cell.center().y()));
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        EXPECT_EQ(Bar().SelectedRow(), 1) << column;
+        EXPECT_EQ(list->horizontalScrollBar()->value(), 0) << column;
+        EXPECT_EQ(header->sectionViewportPosition(0), 0) << column;
+    }
 }

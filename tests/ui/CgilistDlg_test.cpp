@@ -4,6 +4,7 @@
 #include "cameras/CgiList.h"
 #include "cameras/NetworkCamera.h"
 #include "support/FakeCamera.h"
+#include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
 #include "ui/CameraCtlBar.h"
 #include "ui/CgiDlg.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -56,6 +59,7 @@ protected:
 
     static void Select(CCgilistDlg& d, int row) {
         QTreeWidgetItem* item = d.List()->topLevelItem(row);
+        d.List()->scrollToItem(item);
         const QRect box = d.List()->visualItemRect(item);
         QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
     }
@@ -70,8 +74,8 @@ TEST_F(CgilistDlgTest, TheListShowsTheModelsAndAddingOneWithOnlyAStreamPathSaves
         EXPECT_EQ(d.List()->headerItem()->text(0), QU8("カメラ名称"));
         ASSERT_EQ(d.List()->topLevelItemCount(), 25);
         EXPECT_EQ(d.List()->topLevelItem(24)->text(0), QStringLiteral("I-O DATA Qwatch (TS-PTCAM)"));
-        // The first model is shown, and no row is selected.
-        EXPECT_EQ(d.SelectedRow(), -1);
+        // The first model is shown, and its row is selected.
+        EXPECT_EQ(d.SelectedRow(), 0);
         EXPECT_EQ(Shown(d, CgiDlgData::kName), QStringLiteral("Panasonic BB-HCM 381 [320*240]"));
         EXPECT_EQ(Shown(d, CgiDlgData::kZoomIn), QStringLiteral("nphControlCamera?Direction=ZoomTele"));
         EXPECT_TRUE(d.Fields()->Edit(CgiDlgData::kUp)->isReadOnly());
@@ -86,6 +90,7 @@ TEST_F(CgilistDlgTest, TheListShowsTheModelsAndAddingOneWithOnlyAStreamPathSaves
         d.Button(CCgilistDlg::kAdd)->click();
         ASSERT_EQ(d.List()->topLevelItemCount(), 26);
         EXPECT_EQ(d.List()->topLevelItem(25)->text(0), QStringLiteral("X"));
+        EXPECT_EQ(d.SelectedRow(), 25);
         EXPECT_EQ(Shown(d, CgiDlgData::kName), QStringLiteral("X"));
         EXPECT_EQ(Shown(d, CgiDlgData::kUp), QString());
     });
@@ -103,8 +108,10 @@ TEST_F(CgilistDlgTest, TheListShowsTheModelsAndAddingOneWithOnlyAStreamPathSaves
 
 TEST_F(CgilistDlgTest, EditAndDeleteNeedASelectedRowAndEditingRenamesTheRowAtOnce) {
     WithListDialog([this](CCgilistDlg& d) {
-        // Qt's current item alone is no selection.
+        // Qt's current item alone is no selection; with none the fields are empty.
+        d.List()->clearSelection();
         d.List()->setCurrentItem(d.List()->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(Shown(d, CgiDlgData::kName), QString());
         d.Button(CCgilistDlg::kEdit)->click();
         d.Button(CCgilistDlg::kDelete)->click();
         ASSERT_EQ(m_modals.Texts(), QStringList({QU8("編集するカメラを選択してください。"), QU8("削除するカメラを選択してください。")}));
@@ -160,6 +167,8 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
     for (const Case& c : cases) {
         bool refused = false;
         OnModalDialog<CCgiDlg>([this, &c, &refused](CCgiDlg& m) {
+            m.Fields()->Edit(CgiDlgData::kName)->setText(QStringLiteral("X"));
+            m.Fields()->Edit(CgiDlgData::kStream)->setText(QStringLiteral("video.mjpg"));
             m.Fields()->Edit(c.field)->setText(c.text);
             m.SaveButton()->click();
             refused = m.isVisible() && m_modals.Texts() == QStringList{QU8(c.message)} &&
@@ -171,6 +180,76 @@ TEST_F(CgilistDlgTest, AFieldWithAControlByteOrACharacterTheCodePageLacksKeepsTh
         EXPECT_TRUE(refused) << c.message << " / " << m_modals.Texts().join(QLatin1Char(';')).toStdString();
         m_modals.Clear();
     }
+}
+
+// The row that looks selected is the one the buttons act on: the first one when the
+// dialog opens, after a delete the one that took its place (the last one at the end),
+// and the fields show its model; with no model left they are empty.
+TEST_F(CgilistDlgTest, TheSelectedRowIsTheOneShownAndDeleted) {
+    const std::vector<CCgi> builtin = CCgi::BuiltinModels();
+    WithListDialog([this, &builtin](CCgilistDlg& d) {
+        EXPECT_EQ(d.SelectedRow(), 0);
+        EXPECT_TRUE(d.List()->topLevelItem(0)->isSelected());
+        m_modals.Answer(QMessageBox::Ok);
+        d.Button(CCgilistDlg::kDelete)->click();
+        EXPECT_EQ(m_modals.Texts(), QStringList{QU8("選択されているカメラを削除します。よろしいですか？")});
+        m_modals.Clear();
+        ASSERT_EQ(d.List()->topLevelItemCount(), 24);
+        EXPECT_EQ(d.SelectedRow(), 0);
+        EXPECT_EQ(Shown(d, CgiDlgData::kName), QStr(builtin[1].name));
+        EXPECT_EQ(Shown(d, CgiDlgData::kStream), QStr(builtin[1].streamPath));
+
+        Select(d, 23);
+        d.Button(CCgilistDlg::kDelete)->click();
+        ASSERT_EQ(d.List()->topLevelItemCount(), 23);
+        EXPECT_EQ(d.SelectedRow(), 22);
+        EXPECT_EQ(Shown(d, CgiDlgData::kName), QStr(builtin[23].name));
+        m_modals.Clear();
+    });
+    ASSERT_EQ(theCameraCtlBarCore->Models().size(), 23u);
+    EXPECT_EQ(theCameraCtlBarCore->Models()[22], builtin[23]);
+
+    std::vector<CCgi> one = {builtin[5]};
+    int removed = -1;
+    CCgilistDlg d(one, [] {}, [&one, &removed](int row) {
+        removed = row;
+        one.erase(one.begin() + row);
+    });
+    EXPECT_EQ(Shown(d, CgiDlgData::kName), QStr(builtin[5].name));
+    m_modals.Answer(QMessageBox::Ok);
+    d.Button(CCgilistDlg::kDelete)->click();
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(d.SelectedRow(), -1);
+    for (int i = 0; i < CgiDlgData::kFieldCount; ++i) EXPECT_EQ(Shown(d, i), QString()) << i;
+}
+
+// 追加 -> 保存 with every field empty stores nothing: the name, then the stream path is
+// asked for, each with the focus in its field, and キャンセル leaves the list as it was.
+TEST_F(CgilistDlgTest, AModelWithoutANameOrAStreamPathIsNotAdded) {
+    WithListDialog([this](CCgilistDlg& d) {
+        QStringList said;
+        OnModalDialog<CCgiDlg>([this, &said](CCgiDlg& m) {
+            m.SaveButton()->click();
+            said << m_modals.Texts();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(m.focusWidget(), m.Fields()->Edit(CgiDlgData::kName));
+            m_modals.Clear();
+            m.Fields()->Edit(CgiDlgData::kName)->setText(QStringLiteral("X"));
+            m.Fields()->Edit(CgiDlgData::kUp)->setText(QStringLiteral("up.cgi"));
+            m.SaveButton()->click();
+            said << m_modals.Texts();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(m.focusWidget(), m.Fields()->Edit(CgiDlgData::kStream));
+            m_modals.Clear();
+            m.reject();
+        });
+        d.Button(CCgilistDlg::kAdd)->click();
+        EXPECT_EQ(said, QStringList({QU8("カメラ名称を入力してください。"), QU8("Get Stream Dataを入力してください。")}));
+        EXPECT_EQ(d.List()->topLevelItemCount(), 25);
+    });
+    EXPECT_EQ(theCameraCtlBarCore->Models().size(), 25u);
+    EXPECT_FALSE(std::filesystem::exists(testenv::Home() + "/cgi.dat"));
+    EXPECT_TRUE(m_modals.Boxes().empty());
 }
 
 // Deleting the first model asks first; the cameras on later models follow them (their
@@ -189,7 +268,7 @@ TEST_F(CgilistDlgTest, DeletingAModelAsksAndTheCamerasFollowTheirModels) {
         d.Button(CCgilistDlg::kDelete)->click();
         ASSERT_EQ(d.List()->topLevelItemCount(), 24);
         EXPECT_EQ(d.List()->topLevelItem(0)->text(0), QStringLiteral("Panasonic BB-HCM 381 [640*480]"));
-        EXPECT_EQ(d.SelectedRow(), -1);
+        EXPECT_EQ(d.SelectedRow(), 0);
     });
     ASSERT_EQ(m_modals.Texts(), QStringList(2, QU8("選択されているカメラを削除します。よろしいですか？")));
     for (const ModalCatcher::Box& box : m_modals.Boxes()) EXPECT_EQ(box.icon, QMessageBox::Information);

@@ -413,6 +413,35 @@ TEST_F(MainFrameTest, StatusBarParts) {
     EXPECT_TRUE(f.StatusPart(0)->text().startsWith(QU8(" ビューサイズ %1 * %2 ").arg(one.width()).arg(one.height())));
 }
 
+// The view size is that of the first screen shown: the selected camera's alone (camera
+// button 3, as F3), and the first screen of the page that paging shows.
+TEST_F(MainFrameTest, TheViewSizeIsThatOfTheScreenShown) {
+    CMainFrame& f = Shown();
+    const auto sizeText = [](QSize s) { return QU8(" ビューサイズ %1 * %2").arg(s.width()).arg(s.height()); };
+    f.ButtonAction(Cmd::kCameraSelect[2])->trigger();
+    ASSERT_EQ(g_Settings.VIEW, 1);
+    const QSize alone = Grid().Picture(2)->contentsRect().size();
+    EXPECT_GT(alone.width(), 300);
+    EXPECT_GT(alone.height(), 200);
+    EXPECT_TRUE(f.StatusPart(0)->text().startsWith(sizeText(alone))) << f.StatusPart(0)->text().toStdString();
+
+    f.OnCommand(Cmd::ID_VIEW_4);
+    const QSize quarter = Grid().Picture(0)->contentsRect().size();
+    EXPECT_LT(quarter.width(), alone.width());
+    EXPECT_TRUE(f.StatusPart(0)->text().startsWith(sizeText(quarter)));
+
+    // Paging on, the second page (screens 5 to 8) shown.
+    g_Settings.SCROLLVIEW = 1;
+    g_Settings.g_nScrollPage = 1;
+    Grid().ApplyLayout(0);
+    FrameReports::RefreshStatus();
+    EXPECT_EQ(Grid().Picture(0)->size(), QSize(0, 0));
+    EXPECT_EQ(Grid().Picture(4)->contentsRect().size(), quarter);
+    EXPECT_TRUE(f.StatusPart(0)->text().startsWith(sizeText(quarter)));
+    g_Settings.SCROLLVIEW = 0;
+    g_Settings.g_nScrollPage = 0;
+}
+
 TEST_F(MainFrameTest, TitleShowsCpuAndDiskFromTheMonitor) {
     double cpu = 0;
     int starts = 0, stops = 0;

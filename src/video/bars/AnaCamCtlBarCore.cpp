@@ -378,15 +378,20 @@ void CAnaCamCtlBarCore::Connect() {
     rec.homeDir = s.config.homeDir;
     rec.mirrorDir = s.config.mirrorDir;
     rec.recordCounter = cfg.recordCounter;
-    if (reader->Start(CCaptureVideo::GraphSet::Card, args) != 0) {
-        if (g_Settings.g_nCurrentView.load() != 0 && m_view) m_view->ShowCameraView();
-        if (reader->Start(CCaptureVideo::GraphSet::ByName, args) != 0) {
-            s.connectError.store(1);
-            state.RequestRepaint();  // "接続エラー..."
-        }
-    }
+    // The device opens on a start thread: the window goes on meanwhile, the tile shows
+    // "接続中..." until the first picture.
+    reader->StartInBackground(args, [this, slot](const CCaptureVideo::StartOutcome& outcome) { OnReaderStarted(slot, outcome); });
     m_readers[static_cast<std::size_t>(slot)] = std::move(reader);
     g_CamSlot->MarkConnected(slot);
+}
+
+void CAnaCamCtlBarCore::OnReaderStarted(int slot, const CCaptureVideo::StartOutcome& outcome) {
+    if (outcome.cardFailed && g_Settings.g_nCurrentView.load() != 0 && m_view) m_view->ShowCameraView();
+    if (outcome.running) return;
+    CAMSLOT& s = (*g_CamSlot)[slot];
+    s.connectError.store(1);
+    const int screen = s.screen.load();
+    if (screen >= 0 && screen < kLiveScreenCount) g_ViewSlot[static_cast<std::size_t>(screen)].RequestRepaint();  // "接続エラー..."
 }
 
 void CAnaCamCtlBarCore::OnDisconnect() {

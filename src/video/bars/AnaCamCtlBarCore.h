@@ -94,6 +94,8 @@ private:
     void Save();
     void Connect();
     void Disconnect(int row, int slot);
+    // The end of a reader's start (not called when the reader was stopped first).
+    void OnReaderStarted(int slot, const CCaptureVideo::StartOutcome& outcome);
     void StartAutoConnect();
     void StepAutoConnect();
     void EndAutoConnect();

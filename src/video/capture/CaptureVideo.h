@@ -11,25 +11,28 @@
 // selects that input; set B (ByName) takes the input-th device of that name. The bar
 // tries A, then B. Starting one closes the other.
 //
-// Threads: Init, Start, Stop and OnTimer run on the user-interface thread; GStreamer's
-// streaming thread hands frames over and draws into the screen. Stop ends the pipeline
-// (and with it that thread) and retires the writer, which writes the frames still
-// waiting on its own threads (CAnalogFrameWriter::EndRetired joins it at exit).
+// Threads: Init, Start, StartInBackground, Stop and OnTimer run on the user-interface
+// thread; GStreamer's streaming thread hands frames over and draws into the screen.
+// StartInBackground opens the device (set A, else set B) on a thread of its own, since
+// a device can take seconds to open, and hands the running pipeline to the reader on the
+// user-interface thread. Stop ends the pipeline (and with it that thread) and retires the
+// writer, which writes the frames still waiting on its own threads
+// (CAnalogFrameWriter::EndRetired joins it at exit); a start still running is left to
+// end by itself, its pipeline closed there and nothing drawn (EndStarts joins it at exit).
 
 #include "video/capture/AnalogFrameWriter.h"
 #include "video/capture/AnalogRecorder.h"
 #include "video/capture/CaptureDevices.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 typedef struct _GstElement GstElement;
-typedef struct _GstSample GstSample;
+
+struct CaptureFeed;
 
 class CCaptureVideo {
 public:
@@ -45,6 +48,14 @@ public:
         // is the reader's.
         CAnalogRecorder::Setup recording;
     };
+
+    // How a start in the background ended.
+    struct StartOutcome {
+        bool running = false;
+        GraphSet set = GraphSet::Card;  // the set that runs
+        bool cardFailed = false;        // set A was tried and failed
+    };
+    using StartDone = std::function<void(const StartOutcome&)>;
 
     // Starts the frame timer with a period in ms, or stops it with 0.
     using TimerControl = std::function<void(int periodMs)>;
@@ -63,11 +74,17 @@ public:
 
     // screen: the live screen that shows the camera (kNoScreen for none). Returns 0.
     int Init(int screen, TimerControl timer);
-    // 0 running, 1 failed (the reason is in the application log).
+    // Opens the set on this thread: 0 running, 1 failed (the reason is in the
+    // application log).
     int Start(GraphSet set, const StartArgs& args);
+    // Opens set A, else set B, on a start thread and returns at once; done runs on the
+    // user-interface thread (posted through UserNotices) once the pipeline runs or both
+    // sets failed, unless Stop came first. Frames are shown as soon as they come.
+    void StartInBackground(const StartArgs& args, StartDone done);
+    bool Starting() const { return m_start != nullptr; }
     // Ends the pipeline and the timer, frees the ring, gives the screen no picture and
-    // leaves what waits to the retired writer. Any number of times; never waits for the
-    // disk.
+    // leaves what waits to the retired writer; a start in the background is dropped.
+    // Any number of times; never waits for the disk or for a device that is opening.
     void Stop();
     // One tick of the frame timer.
     void OnTimer();
@@ -81,13 +98,17 @@ public:
     // Waits until the recordings handed over so far are written (tests).
     bool WaitWritten(std::chrono::milliseconds timeout);
 
+    // Joins the start threads, each once its device has answered (at exit, after every
+    // reader stopped). Returns how many there were.
+    static int EndStarts();
+    // Start threads not yet joined (tests).
+    static int StartThreads();
+
 private:
-    friend struct CaptureCallbacks;
-    void TakeSample(GstSample* sample);
-    void ShowInScreen(GstSample* sample);
-    void OnPipelineError(const std::string& text);
-    bool BuildPipeline(GraphSet set, const CaptureTarget& target, Size size);
-    void ClosePipeline();
+    struct StartJob;
+    void Begin(const StartArgs& args);
+    void FinishStart(StartJob& job);
+    void Adopt(GstElement* pipeline, GraphSet set);
     void SetTimer(int periodMs);
 
     int m_screen = -1;
@@ -97,13 +118,9 @@ private:
     StartArgs m_args;
 
     GstElement* m_pipeline = nullptr;
+    std::shared_ptr<CaptureFeed> m_feed;  // shared with the pipeline's callbacks
+    std::shared_ptr<StartJob> m_start;    // the start in the background, if any
     std::unique_ptr<CAnalogFrameWriter> m_writer;
     std::unique_ptr<CAnalogRecorder> m_recorder;
-
-    mutable std::mutex m_sampleMutex;  // guards the newest sample, its number and the overlay
-    GstSample* m_latest = nullptr;
-    std::uint64_t m_delivered = 0;
     std::uint64_t m_ticked = 0;  // the number of the last sample a tick used
-    std::string m_overlay;
-    std::atomic<bool> m_errorLogged{false};
 };

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -22,6 +24,52 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     std::stringstream in(text);
     for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
     return parts;
+}
+
+bool Digits(const std::string& text, std::size_t most) {
+    return !text.empty() && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr int kMostOpenMs = 60000;
+
+}  // namespace
+
+// A bin whose change from NULL to READY takes its time, as a device that is slow to
+// open does in v4l2src's.
+struct KavornSlowBin {
+    GstBin parent;
+    int openMs;
+};
+struct KavornSlowBinClass {
+    GstBinClass parent;
+};
+
+G_DEFINE_TYPE(KavornSlowBin, kavorn_slow_bin, GST_TYPE_BIN)
+
+static GstStateChangeReturn kavorn_slow_bin_change_state(GstElement* element, GstStateChange transition) {
+    if (transition == GST_STATE_CHANGE_NULL_TO_READY)
+        std::this_thread::sleep_for(std::chrono::milliseconds(reinterpret_cast<KavornSlowBin*>(element)->openMs));
+    return GST_ELEMENT_CLASS(kavorn_slow_bin_parent_class)->change_state(element, transition);
+}
+
+static void kavorn_slow_bin_class_init(KavornSlowBinClass* type) {
+    GST_ELEMENT_CLASS(type)->change_state = &kavorn_slow_bin_change_state;
+}
+
+static void kavorn_slow_bin_init(KavornSlowBin* bin) { bin->openMs = 0; }
+
+namespace {
+
+// The source inside a slow bin, with the source's pad as the bin's.
+GstElement* SlowToOpen(GstElement* source, int openMs) {
+    auto* bin = static_cast<GstElement*>(g_object_new(kavorn_slow_bin_get_type(), nullptr));
+    reinterpret_cast<KavornSlowBin*>(bin)->openMs = openMs;
+    gst_bin_add(GST_BIN(bin), source);
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+    gst_object_unref(pad);
+    return bin;
 }
 
 }  // namespace
@@ -64,14 +112,19 @@ std::vector<TestPatternCapture::Node> TestPatternCapture::FromSpec(const std::st
     int number = 0;
     for (const std::string& entry : Split(spec, ';')) {
         const std::vector<std::string> fields = Split(entry, ',');
-        if (fields.size() < 2 || fields.size() > 3 || fields[0].empty() || !KnownPattern(fields[1])) continue;
+        if (fields.size() < 2 || fields.size() > 4 || fields[0].empty() || !KnownPattern(fields[1])) continue;
         int inputs = 0;
-        if (fields.size() == 3) {
-            if (fields[2].empty() || fields[2].size() > 2 || !std::all_of(fields[2].begin(), fields[2].end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
-                continue;
+        if (fields.size() >= 3) {
+            if (!Digits(fields[2], 2)) continue;
             inputs = std::stoi(fields[2]);
         }
+        int openMs = 0;
+        if (fields.size() == 4) {
+            if (!Digits(fields[3], 5) || std::stoi(fields[3]) > kMostOpenMs) continue;
+            openMs = std::stoi(fields[3]);
+        }
         nodes.push_back(Device(StrFormat("/dev/video%d", number), fields[0], fields[1], inputs));
+        nodes.back().openMs = openMs;
         nodes.push_back(MetadataNode(StrFormat("/dev/video%d", number + 1), fields[0]));
         number += 2;
     }
@@ -98,12 +151,14 @@ std::vector<TestPatternCapture::Opened> TestPatternCapture::OpenedSources() cons
 GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int width, int height, std::string& error) {
     std::string pattern;
     int fps = 15;
+    int openMs = 0;
     {
         std::lock_guard lock(m_mutex);
         for (const Node& n : m_nodes)
             if (n.probed.path == target.device.path) {
                 pattern = n.pattern;
                 fps = n.fps;
+                openMs = n.openMs;
             }
         m_opened.push_back({target.device.path, target.input, width, height});
     }
@@ -127,7 +182,7 @@ GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int wi
             m_running.push_back({target.device.path, source});
         }
     }
-    return bin;
+    return bin && openMs > 0 ? SlowToOpen(bin, openMs) : bin;
 }
 
 void TestPatternCapture::SetPattern(const std::string& path, const std::string& pattern) {

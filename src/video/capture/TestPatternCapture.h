@@ -2,8 +2,9 @@
 // A capture backend of GStreamer test patterns in place of devices: a table of device
 // nodes with the pattern each one shows. The tests install one; the whole-program runs
 // get one from the environment variable KAVORN_TEST_CAPTURE, a list of
-// "name,pattern[,inputs]" separated by ';' (inputs: how many analog video inputs the
-// device has, 0 for a USB camera). The patterns are the moving "ball", the still
+// "name,pattern[,inputs[,open ms]]" separated by ';' (inputs: how many analog video
+// inputs the device has, 0 for a USB camera; open ms: how long the device takes to open,
+// as a slow one does, up to 60000). The patterns are the moving "ball", the still
 // "smpte", "black" and "white", and "snow".
 
 #include "video/capture/CaptureDevices.h"
@@ -18,6 +19,7 @@ public:
         ProbedDevice probed;
         std::string pattern;  // one of the patterns above; another one makes no source
         int fps = 15;
+        int openMs = 0;  // the source's change from NULL to READY takes this long
     };
     struct Opened {
         std::string path;

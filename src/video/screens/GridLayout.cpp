@@ -87,6 +87,14 @@ PaneRects CalcPaneRects(const GridParams& p) {
     return rects;
 }
 
+int FirstPlacedScreen(const PaneRect (&rects)[kLiveScreenCount]) {
+    for (int i = 0; i < kLiveScreenCount; ++i) {
+        const PaneRect& r = rects[i];
+        if (r.left != 0 || r.top != 0 || r.right != 0 || r.bottom != 0) return i;
+    }
+    return -1;
+}
+
 int ShownScreenCount(int view, int scrollView, int scrollPage) {
     if (scrollView != 1) return 16;
     const long long n = (static_cast<long long>(scrollPage) + 1) * view;

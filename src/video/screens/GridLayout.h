@@ -23,6 +23,10 @@ struct GridParams {
 // Screens past the 64th and a selected camera outside 1..64 get nothing.
 PaneRects CalcPaneRects(const GridParams& p);
 
+// The first screen that the rectangles place (the lowest index with a rectangle): the
+// page's first screen, or the selected camera's in the one-screen layout; -1 for none.
+int FirstPlacedScreen(const PaneRect (&rects)[kLiveScreenCount]);
+
 // Number of screens the placement walks: (page + 1) x VIEW with paging, else 16;
 // never more than 64 and never less than 0.
 int ShownScreenCount(int view, int scrollView, int scrollPage);

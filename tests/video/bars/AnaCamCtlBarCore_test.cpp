@@ -7,6 +7,7 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/StartupState.h"
+#include "app/UserNotices.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/AnalogDlgData.h"
 #include "cameras/DeleteCamera.h"
@@ -117,6 +118,8 @@ protected:
     }
     void TearDown() override {
         theAnaCamCtlBarCore.Destroy();
+        CCaptureVideo::EndStarts();
+        DefaultUserNotices().TakeCalls();  // ends of starts that were dropped
         CAnalogFrameWriter::EndRetired(10s);
         theCameraCtlBarCore.Destroy();
         CaptureDevices::Install(nullptr);
@@ -161,6 +164,23 @@ protected:
         in.imageHeight = s.ImageSize().height;
         if (!in.free) in.connectError = (*g_CamSlot)[s.slotIndex.load()].connectError.load() == 1;
         return LookOfLiveTile(in);
+    }
+
+    // Runs what the start threads posted until no reader's device is still opening.
+    static bool FinishStarts() {
+        return testenv::WaitFor(
+            [] {
+                for (auto& call : DefaultUserNotices().TakeCalls()) call();
+                for (int i = 0; i < CAnaCamCtlBarCore::kSlots; ++i)
+                    if (const CCaptureVideo* r = Core().Reader(i); r && r->Starting()) return false;
+                return true;
+            },
+            10s);
+    }
+
+    // True once the backend has made its opened-th source, whose device then opens.
+    bool OpeningSoon(std::size_t opened) const {
+        return testenv::WaitFor([&] { return m_backend->OpenedSources().size() >= opened; }, 10s);
     }
 
     // Runs the scheduled steps of the automatic connection.
@@ -269,6 +289,7 @@ TEST_F(AnaCamCtlBarCoreTest, ConnectShowsThePictureAndDisconnectFreesSlotAndScre
     EXPECT_EQ(s.config.input, 1);
     EXPECT_EQ(s.screen.load(), 0);
     EXPECT_EQ(s.connectError.load(), 0);
+    ASSERT_TRUE(FinishStarts());
     EXPECT_EQ(Core().CellText(0, 0), Mb("録画中"));
     EXPECT_EQ(Core().RowImage(0), CAnaCamCtlBarCore::kRowRecording);
     EXPECT_EQ(m_view.timers[slot], 333);  // record rate 3
@@ -344,6 +365,7 @@ TEST_F(AnaCamCtlBarCoreTest, ACardInputRunsOnSetAOnItsFixedScreen) {
     Select("Card2");
     Core().OnEdit();
     Core().OnConnect();
+    ASSERT_TRUE(FinishStarts());
     const int slot = CAnaCamCtlBarCore::FindSlot("Card2");
     ASSERT_GE(slot, 0);
     EXPECT_EQ((*g_CamSlot)[slot].screen.load(), 2);
@@ -361,12 +383,13 @@ TEST_F(AnaCamCtlBarCoreTest, ADeviceThatIsGoneShowsTheConnectionError) {
     g_Settings.g_nCurrentView = 1;  // the playback view is shown
     Select("USB Camera1");
     Core().OnConnect();
+    ASSERT_TRUE(FinishStarts());
     g_Settings.g_nCurrentView = 0;
     const int slot = CAnaCamCtlBarCore::FindSlot("USB Camera1");
     ASSERT_EQ(slot, 0);
     EXPECT_EQ((*g_CamSlot)[slot].connectError.load(), 1);
     EXPECT_EQ(Look(0).text, TileText::ConnectError);
-    EXPECT_EQ(m_view.cameraViewShown, 1);  // before the second way
+    EXPECT_EQ(m_view.cameraViewShown, 1);  // set A failed
     EXPECT_FALSE(Core().Reader(slot)->Running());
     EXPECT_TRUE(m_view.Texts().empty());
 
@@ -383,6 +406,7 @@ TEST_F(AnaCamCtlBarCoreTest, EditRenamesTheLiveCameraAndRefusesANameInUse) {
     Detect({TestPatternCapture::Device("/dev/video0", "USB Camera", "ball"), TestPatternCapture::Device("/dev/video2", "Other", "ball")});
     Select("USB Camera1");
     Core().OnConnect();
+    ASSERT_TRUE(FinishStarts());
     const int slot = CAnaCamCtlBarCore::FindSlot("USB Camera1");
     ASSERT_GE(slot, 0);
 
@@ -540,4 +564,83 @@ TEST_F(AnaCamCtlBarCoreTest, AClickOnARowClicksItsScreen) {
     Core().OnConnect();
     Core().OnClickList();
     EXPECT_EQ(m_view.clicked, std::vector<int>{1});
+}
+
+// A device that takes its time to open: Connect returns at once with the slot connected
+// and the tile saying "接続中..."; the reader runs, and its frame timer starts, once the
+// start's end comes back to this thread.
+TEST_F(AnaCamCtlBarCoreTest, ConnectReturnsWhileTheDeviceOpens) {
+    Node slow = TestPatternCapture::Device("/dev/video0", "Slow", "ball");
+    slow.openMs = 1500;
+    Detect({slow});
+    g_ViewSlot[0].SetPictureArea(320, 240);
+    Select("Slow1");
+    Core().OnConnect();
+    const int slot = CAnaCamCtlBarCore::FindSlot("Slow1");
+    ASSERT_EQ(slot, 0);
+    const CCaptureVideo* reader = Core().Reader(slot);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->Starting());
+    EXPECT_FALSE(reader->Running());
+    EXPECT_EQ(m_view.timers.count(slot), 0u);
+    EXPECT_EQ(Look(0).text, TileText::Connecting);
+    EXPECT_EQ(Core().CellText(0, 0), Mb("録画中"));
+    Core().OnConnect();  // the camera counts as connected meanwhile
+    EXPECT_EQ(m_view.Texts(), std::vector<std::string>{"選択されたカメラは接続中、または、すでに接続されています。"});
+
+    ASSERT_TRUE(FinishStarts());
+    EXPECT_TRUE(reader->Running());
+    EXPECT_EQ(reader->SetInUse(), CCaptureVideo::GraphSet::ByName);
+    EXPECT_EQ(m_view.timers[slot], 333);
+    ASSERT_TRUE(testenv::WaitFor([] { return g_ViewSlot[0].Picture() != nullptr; }, 10s));
+    EXPECT_EQ(Look(0).fill, TileFill::Picture);
+    EXPECT_EQ((*g_CamSlot)[slot].connectError.load(), 0);
+}
+
+// Disconnect while the device opens frees slot and screen at once and the next camera
+// takes them; the start that ends later closes its pipeline, posts nothing and draws
+// nothing there. The end of the station during a start waits for the device.
+TEST_F(AnaCamCtlBarCoreTest, DisconnectAndTheEndWhileTheDeviceOpens) {
+    Node slow = TestPatternCapture::Device("/dev/video0", "Slow", "ball");
+    slow.openMs = 1000;
+    Detect({slow, TestPatternCapture::Device("/dev/video2", "Fast", "smpte")});
+    m_view.dialog = [](AnalogDlgData& d) {
+        d.resolution = 2;  // 160 x 120, which the fast camera never shows
+        return true;
+    };
+    Select("Slow1");
+    Core().OnEdit();
+    g_ViewSlot[0].SetPictureArea(320, 240);
+    Core().OnConnect();
+    ASSERT_EQ(CAnaCamCtlBarCore::FindSlot("Slow1"), 0);
+    ASSERT_TRUE(Core().Reader(0)->Starting());
+    ASSERT_TRUE(OpeningSoon(1));
+    Core().OnDisconnect();
+    EXPECT_EQ((*g_CamSlot)[0].State(), kSlotFree);
+    EXPECT_EQ(g_ViewSlot[0].freeMark.load(), ScreenState::kFree);
+    EXPECT_EQ(Core().Reader(0), nullptr);
+    EXPECT_EQ(Core().CellText(RowOf("Slow1"), 0), "");
+
+    Select("Fast1");
+    Core().OnConnect();
+    ASSERT_EQ(CAnaCamCtlBarCore::FindSlot("Fast1"), 0);
+    ASSERT_TRUE(FinishStarts());
+    ASSERT_TRUE(testenv::WaitFor([] { return g_ViewSlot[0].Picture() != nullptr; }, 10s));
+    EXPECT_GE(CCaptureVideo::EndStarts(), 1);  // the slow device has opened, and is closed
+    EXPECT_TRUE(DefaultUserNotices().TakeCalls().empty());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(g_ViewSlot[0].ImageSize().width, 640);
+    EXPECT_EQ(g_ViewSlot[0].slotIndex.load(), 0);
+    EXPECT_EQ((*g_CamSlot)[0].connectError.load(), 0);
+    EXPECT_EQ(LiveScreenCaption(0), "Fast1");
+
+    Select("Slow1");
+    Core().OnConnect();
+    ASSERT_EQ(CAnaCamCtlBarCore::FindSlot("Slow1"), 1);
+    ASSERT_TRUE(OpeningSoon(3));
+    theAnaCamCtlBarCore.Destroy();  // the bar's end
+    EXPECT_EQ(CCaptureVideo::EndStarts(), 1);
+    EXPECT_EQ(CCaptureVideo::StartThreads(), 0);
+    EXPECT_TRUE(DefaultUserNotices().TakeCalls().empty());
+    EXPECT_EQ(g_ViewSlot[1].Picture(), nullptr);
 }

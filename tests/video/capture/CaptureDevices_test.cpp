@@ -102,11 +102,15 @@ TEST(CaptureDeviceTable, LookupsOfBothSets) {
 
 // The whole-program runs describe their devices in KAVORN_TEST_CAPTURE.
 TEST(TestPatternCapture, SpecGivesEachCameraItsMetadataNode) {
-    const auto nodes = TestPatternCapture::FromSpec("Cam,ball;Card,smpte,2;broken;X,unknown;Y,ball,x;Z,snow,123");
+    const auto nodes = TestPatternCapture::FromSpec(
+        "Cam,ball;Card,smpte,2;broken;X,unknown;Y,ball,x;Z,snow,123;Slow,ball,0,2500;S,ball,0,60001;T,ball,0,x;U,ball,0,1,2");
     auto backend = TestPatternCapture(nodes);
     const auto table = BuildCaptureDeviceTable(backend.Probe());
-    ASSERT_EQ(nodes.size(), 4u);
-    ASSERT_EQ(table.size(), 2u);
+    ASSERT_EQ(nodes.size(), 6u);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(nodes[0].openMs, 0);
+    EXPECT_EQ(table[2].name, "Slow");
+    EXPECT_EQ(nodes[4].openMs, 2500);
     EXPECT_EQ(table[0].name, "Cam");
     EXPECT_EQ(table[0].path, "/dev/video0");
     EXPECT_FALSE(table[0].IsCard());
