@@ -6,11 +6,10 @@ and the end of the program with cameras connected."""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
 from fixtures import datafiles
-from station import Station
+from station import Station, pause
 
 FILE_HEADER = 94
 FRAME_HEADER = 114
@@ -129,7 +128,7 @@ class AnalogCameraTest(unittest.TestCase):
         s = self.station
         line = "CCaptureVideo: motion detect save file open error (home)"
         self.assertTrue(s.wait_for(lambda: "録画異常が発生しました。" in self.event_log(), 30), s.log_text())
-        time.sleep(0.5)
+        pause(0.5)
         self.assertEqual(s.log_text().count(line), 1)
         self.assertEqual(self.event_log().count("録画異常が発生しました。"), 1)
 

@@ -3,12 +3,11 @@ popups, message boxes and dialogs stay where the operator sees them and can use 
 
 import os
 import shutil
-import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause
 from test_network_cameras import camera_record
 
 TITLE = "Vesk Kavorn v2.08"
@@ -72,7 +71,7 @@ class WindowManagerTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for key in keys:
             self.x.xdotool("key", "--clearmodifiers", key)
-            time.sleep(0.2)
+            pause(0.2)
 
     def camera_polled_down_later(self):
         """A camera that answers the status poll until camera_goes_down(); the poll that
@@ -98,7 +97,7 @@ class WindowManagerTest(unittest.TestCase):
         popups = []
         self.assertTrue(self.station.wait_for(lambda: popups.extend(self.other_windows(TITLE, but)) or popups, 20),
                         "no popup")
-        time.sleep(0.3)
+        pause(0.3)
         return popups[0]
 
     def open_event_settings(self, main):
@@ -142,7 +141,7 @@ class WindowManagerTest(unittest.TestCase):
         self.assertTrue(self.above(popup, main))
 
         self.x.click(main, 700, 400)  # on the camera grid
-        time.sleep(0.5)
+        pause(0.5)
         self.assertIn(ABOVE, self.x.net_wm_state(popup), "the popup keeps its place above")
         self.assertTrue(self.above(popup, main), "the popup went behind the main window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)
@@ -159,7 +158,7 @@ class WindowManagerTest(unittest.TestCase):
         boxes = []
         self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.other_windows(TITLE, [main])) or boxes, 10),
                         "no message box")
-        time.sleep(0.3)
+        pause(0.3)
         self.assertTrue(self.above(boxes[0], event_window),
                         "the box is behind the top-most event window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)
@@ -186,7 +185,7 @@ class WindowManagerTest(unittest.TestCase):
         dialogs = []
         self.assertTrue(self.station.wait_for(lambda: dialogs.extend(self.x.visible_windows("Option")) or dialogs, 10),
                         "the option dialog did not open")
-        time.sleep(0.3)
+        pause(0.3)
         self.assertTrue(self.above(dialogs[0], event_window),
                         "the dialog is behind the top-most event window: %r" % self.x.stacking())
 
@@ -207,7 +206,7 @@ class WindowManagerTest(unittest.TestCase):
         self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
         # openbox offers minimise on every window, and minimises the main window with it.
         self.x.xdotool("windowminimize", dialog)
-        time.sleep(0.5)
+        pause(0.5)
 
         def both_shown():
             shown = self.x.visible_windows(TITLE) + self.x.visible_windows(EVENT_WINDOW)
