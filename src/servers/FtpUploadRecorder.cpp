@@ -1,6 +1,5 @@
 #include "servers/FtpUploadRecorder.h"
 
-#include "app/LogFile.h"
 #include "app/Settings.h"
 #include "platform/StringFormat.h"
 #include "servers/User.h"
@@ -19,18 +18,23 @@ constexpr int kLiveRecorded = 3;
 
 bool RecordInto(const std::string& directory, const char* kind, const CUser& account,
                 const LocalTime& begun, const std::uint8_t* picture, std::size_t length, const char* logName) {
+    const std::string open = StrFormat("%s: FTP Up file open error (%s)", logName, kind);
+    const std::string write = StrFormat("%s: FTP Up file write error (%s)", logName, kind);
+    const SaveErrorMarks::Lines lines{open, write};
     RecordFile::Locked file;
     if (!file.Open(RecordHeader::FilePath(directory, account.name, begun))) {
-        if (SaveErrorMarks::Mark(account.name, directory) && theLog.Exists())
-            theLog->Write(StrFormat("%s: FTP Up file open error (%s)", logName, kind));
+        SaveErrorMarks::Follow(RecordFile::Result::OpenFailed, account.name, directory, lines);
         return false;
     }
-    SaveErrorMarks::Clear(account.name, directory);
     std::uint8_t header[RecordHeader::kBufferSize] = {};
     const std::size_t headerLength = RecordHeader::Build(header, file.Empty(), account.headerName, begun,
                                                          RecordHeader::TimeWord(begun), 0,
                                                          RecordHeader::Block::WithoutOption);
-    return file.Write(header, headerLength, picture, length);
+    const bool written = file.Write(header, headerLength, picture, length);
+    file.Close();
+    SaveErrorMarks::Follow(written ? RecordFile::Result::Written : RecordFile::Result::WriteFailed, account.name,
+                           directory, lines);
+    return written;
 }
 
 }  // namespace

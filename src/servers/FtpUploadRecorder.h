@@ -2,9 +2,9 @@
 // Records one uploaded picture as a frame of the account's hourly recording file
 // (<directory>/<account>_YYYYMMDD_HH.mjp for the hour the upload began) in its home
 // directory and, when set, its mirror directory, with the headers that leave the option
-// block out, under the per-file lock the other writers share. Open errors are logged
-// once per directory kind until an open succeeds again (the marks every recording
-// writer shares).
+// block out, under the per-file lock the other writers share. Open and write errors are
+// logged once per account and directory until a write there succeeds again (the marks
+// every recording writer shares).
 //
 // While pictures arrive, the screens of the connected cameras that log in with the
 // account's name are marked as recording.

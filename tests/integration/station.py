@@ -14,6 +14,43 @@ MAIN_WINDOW_TITLE = "Vesk Kavorn v2.08"
 MAIN_WINDOW_SIZE = (1084, 778)
 
 
+def _time_factor():
+    text = os.environ.get("KAVORN_TEST_TIME_FACTOR", "").strip()
+    try:
+        value = float(text) if text else 1.0
+    except ValueError:
+        value = 0.0
+    if not 1.0 <= value <= 100.0:
+        raise ValueError("KAVORN_TEST_TIME_FACTOR is a number from 1 to 100, not %r" % text)
+    return value
+
+
+# How many times longer than a plain build on an idle machine the programs may take to
+# start, answer and end: KAVORN_TEST_TIME_FACTOR, which scripts/test.sh sets for the
+# sanitizer build and a slow machine raises. It scales how long a test waits for
+# something to happen, never what it asserts: a test fails all the same when the thing
+# never happens, and a check that something does not happen within a time, or happens
+# within the station's own deadline, keeps that time (and scales only its margin).
+TIME_FACTOR = _time_factor()
+
+
+def patience(seconds):
+    """The longest wait for something that takes up to seconds on an idle machine."""
+    return seconds * TIME_FACTOR
+
+
+def within(deadline, margin):
+    """A station's own deadline with a margin for the test's side of it: only the margin
+    scales."""
+    return deadline + patience(margin)
+
+
+def pause(seconds):
+    """Gives the programs time to take in what the test cannot watch for (keys, a window
+    manager's restacking) before the test goes on."""
+    time.sleep(patience(seconds))
+
+
 def signal_name(number):
     try:
         return signal.Signals(number).name
@@ -27,12 +64,13 @@ class Program:
     process = None
 
     def terminate(self, timeout=5.0):
-        """Sends SIGTERM; returns the seconds until the process ended. Fails unless it
-        ended with exit code 0, the code of its exit steps (a crash on the way out ends
+        """Sends SIGTERM; returns the seconds until the process ended, which tests compare
+        with the watchdog's 5 s as they stand. Fails unless it ended within the (scaled)
+        timeout with exit code 0, the code of its exit steps (a crash on the way out ends
         it by a signal, which Popen gives as a negative code)."""
         begin = time.monotonic()
         self.process.send_signal(signal.SIGTERM)
-        code = self.process.wait(timeout=timeout)
+        code = self.process.wait(timeout=patience(timeout))
         elapsed = time.monotonic() - begin
         if code != 0:
             how = "killed by %s" % signal_name(-code) if code < 0 else "exit code %d" % code
@@ -107,7 +145,9 @@ class Station(Program):
             return f.read().decode("cp932")
 
     def wait_for(self, predicate, timeout=15.0):
-        deadline = time.monotonic() + timeout
+        """Polls predicate until it holds (True), for up to timeout seconds scaled by the
+        time factor; False when it did not, or when the program ended without it."""
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             if predicate():
                 return True
@@ -159,7 +199,7 @@ class XServer:
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
-                                capture_output=True, text=True, timeout=20)
+                                capture_output=True, text=True, timeout=patience(20))
         return result.stdout.split() if result.returncode == 0 else []
 
     def visible_windows(self, name):
@@ -168,7 +208,7 @@ class XServer:
 
     def geometry(self, window):
         out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=dict(os.environ, DISPLAY=self.display),
-                             capture_output=True, text=True, timeout=20).stdout
+                             capture_output=True, text=True, timeout=patience(20)).stdout
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
 
@@ -176,7 +216,7 @@ class XServer:
         """Where the window's client area lies on the screen (xdotool counts a window
         manager's frame twice)."""
         out = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=self.display),
-                             capture_output=True, text=True, timeout=20).stdout
+                             capture_output=True, text=True, timeout=patience(20)).stdout
         values = dict(line.strip().split(":", 1) for line in out.splitlines() if "Absolute upper-left" in line)
         return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
 
@@ -197,14 +237,14 @@ class XServer:
             return False
         self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.display),
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + patience(10)
         while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self.xprop("-root"):
             time.sleep(0.05)
         return True
 
     def xprop(self, *args):
         return subprocess.run(["xprop", *args], env=dict(os.environ, DISPLAY=self.display),
-                              capture_output=True, text=True, timeout=20).stdout
+                              capture_output=True, text=True, timeout=patience(20)).stdout
 
     def net_wm_state(self, window):
         """The window manager's state atoms of a window (_NET_WM_STATE_ABOVE, ...)."""
@@ -226,7 +266,7 @@ class XServer:
                 continue
             process.terminate()
             try:
-                process.wait(timeout=5)
+                process.wait(timeout=patience(5))
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause
 
 FILE_HEADER = 94
 FRAME_HEADER = 114
@@ -153,7 +153,7 @@ class AnalogCameraTest(unittest.TestCase):
         s = self.station
         line = "CCaptureVideo: motion detect save file open error (home)"
         self.assertTrue(s.wait_for(lambda: "録画異常が発生しました。" in self.event_log(), 30), s.log_text())
-        time.sleep(0.5)
+        pause(0.5)
         self.assertEqual(s.log_text().count(line), 1)
         self.assertEqual(self.event_log().count("録画異常が発生しました。"), 1)
 

@@ -3,12 +3,11 @@ from the menus and driven by keys on a virtual display under a window manager.""
 
 import os
 import shutil
-import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause
 
 TITLE = "Vesk Kavorn v2.08"
 STREAM = "kavorn/new.mjpg"
@@ -72,7 +71,7 @@ class CameraModelsTest(unittest.TestCase):
         """The visible 1084 x 778 window, once the start-up picture has given way to it."""
         window = self.x.wait_main_window(s, 15)
         self.assertIsNotNone(window, "the main window did not appear")
-        time.sleep(0.5)
+        pause(0.5)
         return window
 
     def wait_gone(self, s, name):
@@ -82,7 +81,7 @@ class CameraModelsTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in keys:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.2)
+            pause(0.2)
 
     def type(self, window, text):
         self.x.xdotool("windowfocus", "--sync", window)

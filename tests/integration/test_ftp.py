@@ -12,7 +12,7 @@ import time
 import unittest
 
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 from test_maps import Picture
 
 TITLE = "Vesk Kavorn v2.08"
@@ -83,20 +83,20 @@ class FtpStationTest(unittest.TestCase):
 
         self.assertTrue(s.wait_for(shown, 15), "no window %r" % title)
         self.x.xdotool("windowfocus", "--sync", found[0])
-        time.sleep(0.3)
+        pause(0.3)
         return found[0]
 
     def keys(self, *keys):
         for key in keys:
             self.x.xdotool("key", "--clearmodifiers", key)
-            time.sleep(0.15)
+            pause(0.15)
 
     def screenshot(self, height=778):
         """The top rows of the display, as wide as the main window."""
         return Picture(subprocess.run(
             ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x%d" % height, "-i",
              self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
-            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=patience(30), check=True).stdout)
 
     def switch_position(self):
         """The middle of the FTP switch's icon, the only green one in the toolbar."""
@@ -115,17 +115,17 @@ class FtpStationTest(unittest.TestCase):
     def clients(self):
         """An idle logged-in client, and one left waiting for its passive data connection."""
         idle = ftplib.FTP()
-        idle.connect("127.0.0.1", self.port, timeout=30)
+        idle.connect("127.0.0.1", self.port, timeout=patience(30))
         idle.login("cam1", "pw1")
         waiting = ftplib.FTP()
-        waiting.connect("127.0.0.1", self.port, timeout=30)
+        waiting.connect("127.0.0.1", self.port, timeout=patience(30))
         waiting.login("cam1", "pw1")
         waiting.sendcmd("PASV")
         self.assertTrue(waiting.sendcmd("STOR later.jpg").startswith("150"))
         return idle, waiting
 
     def assert_closed(self, client):
-        client.sock.settimeout(5)
+        client.sock.settimeout(patience(5))
         self.assertEqual(client.sock.recv(100), b"", "the session was not ended")
         client.close()
 
@@ -135,9 +135,9 @@ class FtpStationTest(unittest.TestCase):
         self.wait_listening(s)
         picture = os.path.join(s.root, "pic.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1",
-                        picture], check=True, timeout=60)
+                        picture], check=True, timeout=patience(60))
         subprocess.run(["curl", "-sS", "--user", "cam1:pw1", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
-                       check=True, timeout=60)
+                       check=True, timeout=patience(60))
         with open(picture, "rb") as f:
             jpeg = f.read()
         for folder in (self.rec, self.mirror):
@@ -163,11 +163,11 @@ class FtpStationTest(unittest.TestCase):
         self.wait_listening(s)
         idle, waiting = self.clients()
         self.x.xdotool("windowfocus", "--sync", self.main_window(s))
+        self.x.xdotool("key", "--clearmodifiers", "alt+f")  # ファイル(&F)
+        pause(0.3)
         begin = time.monotonic()
-        for key in ("alt+f", "x"):  # ファイル(&F) -> 終了(&X)
-            self.x.xdotool("key", "--clearmodifiers", key)
-            time.sleep(0.3)
-        s.process.wait(timeout=10)
+        self.x.xdotool("key", "--clearmodifiers", "x")  # 終了(&X)
+        s.process.wait(timeout=patience(10))
         self.assertLess(time.monotonic() - begin, 5.0)
         self.assertEqual(s.process.returncode, 0)
         self.assert_closed(idle)
@@ -187,7 +187,7 @@ class FtpStationTest(unittest.TestCase):
         self.assertIsNotNone(page_top, "the left bar was not found")
         for _ in range(3):
             self.x.xdotool("mousemove", "--window", main, "60", str(page_top - 10), "click", "5")
-            time.sleep(0.3)
+            pause(0.3)
 
         def count_field_shown():
             shot = self.screenshot()
@@ -225,7 +225,7 @@ class FtpStationTest(unittest.TestCase):
         s, main, _ = self.started_on_the_ftp_page()
         shown = self.x.xdotool("search", "--onlyvisible", "--classname", "Kavorn")
 
-        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as c:
+        with socket.create_connection(("127.0.0.1", self.port), timeout=patience(10)) as c:
             self.send_user(c, b"<table><tr><td>" * 40 + b"X")
             self.x.xdotool("windowfocus", "--sync", main)
             begin = time.monotonic()
@@ -298,9 +298,9 @@ class FtpStationTest(unittest.TestCase):
         # The server knows the account without a restart.
         picture = os.path.join(s.root, "pic.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1",
-                        picture], check=True, timeout=60)
+                        picture], check=True, timeout=patience(60))
         subprocess.run(["curl", "-sS", "--user", "cam9:pw9", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
-                       check=True, timeout=60)
+                       check=True, timeout=patience(60))
         names = [n for n in os.listdir(self.rec) if n.endswith(".mjp")]
         self.assertEqual(len(names), 1, names)
         self.assertTrue(names[0].startswith("cam9_"), names)
@@ -322,7 +322,7 @@ class FtpStationTest(unittest.TestCase):
         main = self.main_window(s)
         picture = os.path.join(s.root, "big.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=1600x1200", "-frames:v", "1",
-                        "-q:v", "2", picture], check=True, timeout=60)
+                        "-q:v", "2", picture], check=True, timeout=patience(60))
         with open(picture, "rb") as f:
             jpeg = f.read()
         # Larger than what curl sends at once (64 KB), within the frame limit.
@@ -333,8 +333,8 @@ class FtpStationTest(unittest.TestCase):
         time.sleep(1.5)
         self.assertIsNone(curl.poll(), "the upload ended before it was killed")
         curl.kill()
-        curl.wait(timeout=10)
-        time.sleep(1.0)  # the server sees the data connection's end at once
+        curl.wait(timeout=patience(10))
+        pause(1.0)  # the server sees the data connection's end at once
 
         # The window answers: its file menu opens within a second.
         windows = set(self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid)))
@@ -352,7 +352,7 @@ class FtpStationTest(unittest.TestCase):
             self.assertEqual([n for n in os.listdir(folder) if n.endswith(".mjp")], [], folder)
         # A whole upload afterwards is the only frame, in both folders.
         subprocess.run(["curl", "-sS", "--user", "cam1:pw1", "-T", picture, "ftp://127.0.0.1:%d/" % self.port],
-                       check=True, timeout=60)
+                       check=True, timeout=patience(60))
         for folder in (self.rec, self.mirror):
             names = [n for n in os.listdir(folder) if n.endswith(".mjp")]
             self.assertEqual(len(names), 1, names)
@@ -366,7 +366,7 @@ class FtpStationTest(unittest.TestCase):
         s = self.prepare(self.x.display, recftp=0)
         s.start()
         main = self.main_window(s)
-        time.sleep(1)
+        pause(1)
         self.assertFalse(self.listening(), "RECFTP=0 started the server")
         x, y = self.switch_position()
         ini_path = os.path.join(s.home, "Kavorn.ini")
@@ -379,7 +379,7 @@ class FtpStationTest(unittest.TestCase):
         self.wait_listening(s)
         self.assertTrue(s.wait_for(lambda: saved(b"RECFTP=1\r\n"), 10), "the switch was not saved")
         client = ftplib.FTP()
-        client.connect("127.0.0.1", self.port, timeout=30)
+        client.connect("127.0.0.1", self.port, timeout=patience(30))
         client.login("cam1", "pw1")
         self.x.click(main, x, y)  # FTP ON -> FTP OFF: the client goes with the server
         self.assert_closed(client)

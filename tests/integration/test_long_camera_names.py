@@ -6,11 +6,10 @@ connect and delete it, also after a restart."""
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 from test_analog_cameras import analog_record, recorded_frames
 from test_maps import Picture
 
@@ -70,12 +69,12 @@ class LongCameraNameTest(unittest.TestCase):
         data = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1084x778", "-i",
                                "%s+%d,%d" % ((self.x.display,) + self.origin), "-frames:v", "1", "-f", "image2pipe",
                                "-vcodec", "ppm", "-"], env=dict(os.environ, DISPLAY=self.x.display),
-                              capture_output=True, timeout=30, check=True).stdout
+                              capture_output=True, timeout=patience(30), check=True).stdout
         return Picture(data)
 
     def pointer(self, x, y, button):
         self.x.xdotool("mousemove", str(self.origin[0] + x), str(self.origin[1] + y), "click", str(button))
-        time.sleep(0.5)
+        pause(0.5)
 
     def show_analog_page(self):
         """Turns the left bar's tab strip (the row of the view's tab strip, found above the
@@ -124,15 +123,15 @@ class LongCameraNameTest(unittest.TestCase):
 
     def stopped(self):
         """No frame is added over 1.5 s once what was queued is written."""
-        time.sleep(0.7)
+        pause(0.7)
         before = self.frames()
-        time.sleep(1.5)
+        pause(1.5)
         return self.frames() == before
 
     def test_a_name_longer_than_a_slot_holds_connects_disconnects_and_is_deleted_also_after_a_restart(self):
         s = self.start()
         self.assertTrue(self.recording(s), "the automatic connection did not record: %s" % s.log_text())
-        time.sleep(1.0)  # the wait dialog has gone
+        pause(1.0)  # the wait dialog has gone
         self.show_analog_page()
 
         self.press("disconnect")
@@ -153,7 +152,7 @@ class LongCameraNameTest(unittest.TestCase):
         # The next run reads the same name from the file and finds it again.
         s = self.start()
         self.assertTrue(self.recording(s), "the automatic connection did not record after the restart")
-        time.sleep(1.0)
+        pause(1.0)
         self.show_analog_page()
         self.press("disconnect")
         self.assertEqual(self.boxes(), [])

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from fixtures import recordings
-from station import MAIN_WINDOW_SIZE, Station, XServer
+from station import MAIN_WINDOW_SIZE, Station, XServer, pause, patience
 from test_maps import Picture, near
 
 TITLE = "Vesk Kavorn v2.08"
@@ -45,7 +45,7 @@ class MainWindowTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in keys:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.3)
+            pause(0.3)
 
     def ini(self):
         path = os.path.join(self.home, "Kavorn.ini")
@@ -90,7 +90,7 @@ class MainWindowTest(unittest.TestCase):
         data = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
                                "%dx%d" % MAIN_WINDOW_SIZE, "-i", "%s+%d,%d" % ((self.x.display,) + origin), "-frames:v",
                                "1", "-f", "image2pipe", "-vcodec", "ppm", "-"], env=dict(os.environ, DISPLAY=self.x.display),
-                              capture_output=True, timeout=30, check=True).stdout
+                              capture_output=True, timeout=patience(30), check=True).stdout
         return Picture(data)
 
     @staticmethod
@@ -111,7 +111,7 @@ class MainWindowTest(unittest.TestCase):
         self.assertIsNotNone(body, "the left bar was not found")
         for _ in range(2):
             self.x.xdotool("mousemove", str(origin[0] + 30), str(origin[1] + body - 10), "click", "5")
-            time.sleep(0.3)
+            pause(0.3)
 
     @staticmethod
     def playback_rows(shot):
@@ -156,7 +156,7 @@ class MainWindowTest(unittest.TestCase):
 
         # A recording of one colour in the folder shown.
         picture = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=0x%02X%02X%02X:s=320x240"
-                                  % RECORDED, "-frames:v", "1", "-f", "mjpeg", "-"], capture_output=True, timeout=30,
+                                  % RECORDED, "-frames:v", "1", "-f", "mjpeg", "-"], capture_output=True, timeout=patience(30),
                                  check=True).stdout
         hour = datetime.datetime.now()
         with open(os.path.join(self.home, recordings.file_name("cam1", hour)), "wb") as f:

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 
 TITLE = "Vesk Kavorn v2.08"
 PLAN_SIZE = (720, 605)
@@ -71,7 +71,7 @@ class MapsTest(unittest.TestCase):
 
     def run_x(self, *args):
         return subprocess.run(list(args), env=dict(os.environ, DISPLAY=self.x.display), capture_output=True,
-                              timeout=30, check=True).stdout
+                              timeout=patience(30), check=True).stdout
 
     def screenshot(self):
         """The main window's client area; positions in it are the window's own."""
@@ -87,7 +87,7 @@ class MapsTest(unittest.TestCase):
 
     def window(self, title, but=(), timeout=15.0):
         """A visible window whose title holds title, other than the ones given."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             found = [w for w in self.x.visible_windows(title) if w not in but]
             if found:
@@ -102,21 +102,21 @@ class MapsTest(unittest.TestCase):
     def focus(self, window):
         self.x.xdotool("windowactivate", "--sync", window)
         self.x.xdotool("windowfocus", "--sync", window)
-        time.sleep(0.2)
+        pause(0.2)
 
     def keys(self, *keys):
         for k in keys:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.15)
+            pause(0.15)
 
     def type(self, text):
         self.x.xdotool("type", "--delay", "20", text)
-        time.sleep(0.15)
+        pause(0.15)
 
     def click(self, x, y):
         """A click at a point of the main window."""
         self.x.xdotool("mousemove", str(self.origin[0] + x), str(self.origin[1] + y), "click", "1")
-        time.sleep(0.3)
+        pause(0.3)
 
     # ---- the station ----------------------------------------------------------------
 
@@ -133,7 +133,7 @@ class MapsTest(unittest.TestCase):
 
         self.assertTrue(s.wait_for(shown, 20), "the main window did not appear")
         self.main = found[0]
-        time.sleep(0.5)
+        pause(0.5)
         self.origin = self.window_origin(self.main)
         return s
 
@@ -232,7 +232,7 @@ class MapsTest(unittest.TestCase):
     def settled_label_ink(self, origin, icon, timeout=10.0):
         """The label's picture once two screenshots in a row show the same text."""
         last = self.label_ink(self.screenshot(), origin, icon)
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             time.sleep(0.3)
             ink = self.label_ink(self.screenshot(), origin, icon)
@@ -256,11 +256,11 @@ class MapsTest(unittest.TestCase):
         files = self.window(TITLE, but=[self.main])
         self.focus(files)
         self.type(plan)
-        time.sleep(0.5)  # the file name completer settles
+        pause(0.5)  # the file name completer settles
         self.keys("Return")
         self.assertTrue(s.wait_for(lambda: self.x.visible_windows(TITLE) == [self.main], 10),
                         "the file dialog stayed: %s" % self.visible_titles())
-        time.sleep(0.5)  # the focus goes back to "▼"
+        pause(0.5)  # the focus goes back to "▼"
         self.focus(dialog)
         self.keys("Tab", "ctrl+a")
         self.type("1F")
@@ -275,7 +275,7 @@ class MapsTest(unittest.TestCase):
         self.open_icon_dialog(1062, range(first + 34, first + 70, 4))
         self.place_icon(ICONS[1])
         kinds = ["img_netcam1.jpg", "img_netcam2.jpg"]
-        time.sleep(0.5)
+        pause(0.5)
         self.check_screen(kinds)
 
         with open(os.path.join(self.home, "mapdata.dat"), "rb") as f:
@@ -288,7 +288,7 @@ class MapsTest(unittest.TestCase):
 
         s = self.start()
         self.show_map_view()
-        time.sleep(0.5)
+        pause(0.5)
         self.check_screen(kinds)
         self.assertLess(s.terminate(), 5.0)
 
@@ -304,7 +304,7 @@ class MapsTest(unittest.TestCase):
 
         s = self.start()
         self.show_map_view()
-        time.sleep(0.5)
+        pause(0.5)
         shot = self.screenshot()
         origin = self.find_plan(shot)
         before = self.settled_label_ink(origin, icon)
@@ -322,7 +322,7 @@ class MapsTest(unittest.TestCase):
 
         s = self.start()
         self.show_map_view()
-        time.sleep(0.5)
+        pause(0.5)
         after = self.settled_label_ink(self.find_plan(self.screenshot()), icon)
         self.assertTrue(self.same_text(typed, after), "the label shows another text")
         self.assertLess(s.terminate(), 5.0)

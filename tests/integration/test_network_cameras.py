@@ -120,6 +120,46 @@ class NetworkCameraTest(unittest.TestCase):
     def test_a_camera_whose_replies_cannot_be_read_is_recorded_once_it_streams_with_the_poll_on(self):
         self.recorded_after_unreadable_replies(1)
 
+    def test_a_full_home_is_logged_once_per_camera_naming_it_while_the_mirror_records(self):
+        s = self.station
+        home, mirror = os.path.join(s.home, "full"), os.path.join(s.home, "mirror")
+        os.makedirs(home)
+        os.makedirs(mirror)
+        names = ["Gate", "Door"]
+        # This hour's and the next hour's files are links to /dev/full: every write fails
+        # with ENOSPC, as on a full disk.
+        for name in names:
+            for hour in (time.time(), time.time() + 3600):
+                link = os.path.join(home, time.strftime(name + "_%Y%m%d_%H.mjp", time.localtime(hour)))
+                os.symlink("/dev/full", link)
+        self.cameras = [FakeCamera().start() for _ in names]
+        records = []
+        for number, (name, cam) in enumerate(zip(names, self.cameras), 1):
+            record = camera_record(number, name, cam.port, number - 1)
+            record.update(homeDir=home.encode(), mirrorDir=mirror.encode(), recordMode=1, recordRate=5)
+            records.append(record)
+        with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
+            f.write(datafiles.encode_file("ncamera", records, "1.02"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\n")
+        s.start()
+
+        def frames(name):
+            total = 0
+            for n in os.listdir(mirror):
+                if n.startswith(name + "_"):
+                    with open(os.path.join(mirror, n), "rb") as f:
+                        total += f.read().count(b"--myboundary") // 2
+            return total
+
+        self.assertTrue(s.wait_for(lambda: all(frames(name) >= 10 for name in names), 60),
+                        "the mirror records: %r" % [frames(name) for name in names])
+        lines = [line for line in s.log_text().split("\r\n") if "write error" in line]
+        self.assertEqual(sorted(line.split(" : ", 1)[1] for line in lines),
+                         sorted("CDiv: jpeg save file write error (home) [%s / %s] No space left on device"
+                                % (name, home) for name in names), lines)
+        self.assertLess(s.terminate(), 5.0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,7 +16,7 @@ from fake_camera import FakeCamera, make_jpeg_frames
 from fixtures import datafiles
 from mail_peers import SmtpServer
 from slow_mail_server import SlowMailServer
-from station import Station, XServer
+from station import Station, XServer, pause, patience, within
 from test_network_cameras import camera_record
 
 TICK_MS = 50
@@ -109,10 +109,10 @@ class PolingTest(unittest.TestCase):
 
             self.assertTrue(s.wait_for(queued, 60), "no mail was queued: " + s.log_text())
             seen = time.monotonic()
-            messages = smtp.wait_messages(1, timeout=30)
+            messages = smtp.wait_messages(1, timeout=patience(30))
             self.assertEqual(len(messages), 1, "the queued mail did not leave")
             # Within one mail pass: 61 ticks, plus the time the pass takes.
-            self.assertLess(time.monotonic() - seen, 61 * TICK_MS / 1000 + 5)
+            self.assertLess(time.monotonic() - seen, within(61 * TICK_MS / 1000, 5))
             self.assertEqual(messages[0].rcpt_tos, ["guard@peer.test"])
             body = email.message_from_bytes(messages[0].content)
             text = body.get_payload(decode=True) if not body.is_multipart() else body.get_payload(0).get_payload(decode=True)
@@ -167,13 +167,13 @@ class PolingTest(unittest.TestCase):
             # A build with AddressSanitizer takes the preloaded library after its own runtime.
             s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
             s.start()
-            self.assertEqual(len(smtp.wait_messages(1, timeout=60)), 1, "no first mail: " + s.log_text())
+            self.assertEqual(len(smtp.wait_messages(1, timeout=patience(60))), 1, "no first mail: " + s.log_text())
             self.assertTrue(s.wait_for(lambda: refused in self.event_log(), 30), self.event_log())
 
             # 23 hour changes: later motion events are still refused and nothing more leaves.
             for hours in range(1, 24):
                 set_clock(hours)
-                time.sleep(4 * TICK_MS / 1000)
+                pause(4 * TICK_MS / 1000)
             before = len(self.event_log().splitlines())
 
             def after_first_motion():
@@ -188,7 +188,7 @@ class PolingTest(unittest.TestCase):
 
             # The 24th: the count starts afresh and the next motion event's mail leaves.
             set_clock(24)
-            self.assertEqual(len(smtp.wait_messages(2, timeout=60)), 2, self.event_log())
+            self.assertEqual(len(smtp.wait_messages(2, timeout=patience(60))), 2, self.event_log())
             self.assertLess(s.terminate(), 5.0)
 
 
@@ -210,7 +210,7 @@ class PolingDlgTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in names:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.2)
+            pause(0.2)
 
     def type_text(self, text):
         self.x.xdotool("type", "--delay", "30", text)

@@ -6,10 +6,9 @@ import datetime
 import os
 import re
 import subprocess
-import time
 import unittest
 
-from station import Station, XServer
+from station import Station, XServer, pause
 
 TITLE = "Vesk Kavorn v2.08"
 
@@ -88,7 +87,7 @@ class RetentionTest(unittest.TestCase):
         # 情報(&I) -> 録画データ一覧（&R）: the modal list opens, and Esc closes it.
         self.x.xdotool("windowfocus", "--sync", window)
         self.x.xdotool("key", "--clearmodifiers", "alt+i")
-        time.sleep(0.3)
+        pause(0.3)
         self.x.xdotool("key", "--clearmodifiers", "r")
         self.assertTrue(s.wait_for(lambda: bool(self.x.visible_windows("録画ファイル一覧")), 10), "no recorded data list")
         dialog = self.x.visible_windows("録画ファイル一覧")[0]

@@ -6,13 +6,12 @@ with its test mail against real mail servers."""
 import os
 import shutil
 import tempfile
-import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
 from mail_peers import Dovecot, SmtpServer
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 from test_network_cameras import camera_record
 
 TITLE = "Vesk Kavorn v2.08"
@@ -91,12 +90,12 @@ class SettingsDialogsTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in keys:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.25)
+            pause(0.25)
 
     def type(self, window, text):
         self.x.xdotool("windowfocus", "--sync", window)
         self.x.xdotool("type", "--delay", "20", text)
-        time.sleep(0.25)
+        pause(0.25)
 
     def answer_box(self, s, main):
         """Waits for one message box, closes it with Return."""
@@ -212,7 +211,7 @@ class SettingsDialogsTest(unittest.TestCase):
         main = self.main_window(s)
         # Start-up, with the automatic connection, is over before the keys.
         self.assertTrue(s.wait_for(lambda: bool(cam.requests), 15), "the camera was not connected")
-        time.sleep(1)
+        pause(1)
 
         # 設定(&S) -> イベント設定(&E): the motion row (the third), 編集.
         events = self.open_dialog(s, main, "alt+s", "e", "イベントリスト")
@@ -287,7 +286,7 @@ class SettingsDialogsTest(unittest.TestCase):
 
             # POP off (the second stop), then the test button again.
             self.keys(mail, "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "space")
-            messages = smtp.wait_messages(1, 20)
+            messages = smtp.wait_messages(1, patience(20))
             self.assertEqual(len(messages), 1, "the test mail did not arrive: %s" % self.event_log(s))
             self.assertEqual(messages[0].rcpt_tos, ["ops@example.test"])
             self.assertIn(b"Subject: =?ISO-2022-JP?B?", messages[0].content)

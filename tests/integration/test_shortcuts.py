@@ -5,12 +5,11 @@ again."""
 
 import os
 import shutil
-import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause
 
 TITLE = "Vesk Kavorn v2.08"
 SCREEN = (1920, 1080)
@@ -89,7 +88,7 @@ class ShortcutTest(unittest.TestCase):
         self.assertTrue(s.wait_for(lambda: self.camera.requests, 30), "the camera was not connected")
         # The automatic connection's wait dialog has gone once the window takes input.
         self.assertTrue(s.wait_for(lambda: len(self.x.visible_windows(TITLE)) == 1, 10))
-        time.sleep(1.0)
+        pause(1.0)
 
         # Gate is an AXIS 212, the selected row of the camera bar.
         expected = []
@@ -110,12 +109,12 @@ class ShortcutTest(unittest.TestCase):
         full = self.wait_window(SCREEN, 10)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", self.x.net_wm_state(full))
         self.assertTrue(s.wait_for(lambda: self.frame(full) == [0, 0, 0, 0], 5), "a caption: %r" % self.frame(full))
-        time.sleep(0.5)
+        pause(0.5)
         self.key(full, "F11")
         normal = self.wait_window((1084, 778), 10)
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED_VERT", self.x.net_wm_state(normal))
         self.assertTrue(s.wait_for(lambda: self.frame(normal)[2] > 0, 5), "no caption: %r" % self.frame(normal))
-        time.sleep(1.0)  # and it stays so
+        pause(1.0)  # and it stays so
         self.assertEqual(self.x.geometry(normal), (1084, 778))
 
         self.assertLess(s.terminate(), 5.0)
@@ -136,11 +135,11 @@ class ShortcutTest(unittest.TestCase):
         main = self.wait_window((1084, 778))
         self.assertTrue(s.wait_for(lambda: all(c.requests for c, _, _ in cameras), 30), "not all connected")
         self.assertTrue(s.wait_for(lambda: len(self.x.visible_windows(TITLE)) == 1, 10))
-        time.sleep(1.0)
+        pause(1.0)
 
         # Shift+F3 presses screen 3, which selects 倉庫's row and gives the list the keys.
         self.key(main, "shift+F3")
-        time.sleep(0.5)
+        pause(0.5)
         expected = []
         for key, path in [("ctrl+Up", "/axis-cgi/com/ptz.cgi?rzoom=+1000"),
                           ("ctrl+Down", "/axis-cgi/com/ptz.cgi?rzoom=-1000"),
@@ -151,7 +150,7 @@ class ShortcutTest(unittest.TestCase):
             expected.append(path)
             self.assertTrue(s.wait_for(lambda: commands_of(store) == expected, 10),
                             "%s: %r" % (key, commands_of(store)))
-        time.sleep(0.5)
+        pause(0.5)
         self.assertEqual(commands_of(parking), [], "the row above was moved to")
         self.assertEqual(commands_of(back), [], "the row below was moved to")
         self.assertEqual(len(self.x.visible_windows(TITLE)), 1, "no message box")

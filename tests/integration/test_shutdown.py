@@ -7,7 +7,7 @@ import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause
 from test_network_cameras import camera_record
 
 TITLE = "Vesk Kavorn v2.08"
@@ -44,14 +44,17 @@ class ShutdownTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in keys:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.3)
+            pause(0.3)
 
     def quit_by_menu_and_restart(self, s, window):
         """ファイル -> 終了: the process ends within 5 s and the next start shows its window."""
-        self.keys(window, "alt+f", "x")
+        self.keys(window, "alt+f")
         begin = time.monotonic()
+        self.x.xdotool("key", "--clearmodifiers", "x")
         ended = s.wait_for(lambda: s.process.poll() is not None, 5.0)
-        self.assertTrue(ended, "the station still runs %.1f s after 終了" % (time.monotonic() - begin))
+        took = time.monotonic() - begin
+        self.assertTrue(ended, "the station still runs %.1f s after 終了" % took)
+        self.assertLess(took, 5.0)
         self.assertEqual(s.process.returncode, 0)
         self.assertIn("停止", s.log_text())
         self.main_window(self.start())

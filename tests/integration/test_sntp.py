@@ -6,6 +6,7 @@ right to set the clock, so that nothing here can change this machine's time.
 """
 
 import json
+import math
 import os
 import re
 import shutil
@@ -16,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 
 TITLE = "Vesk Kavorn v2.08"
 TOOLS = os.environ.get("KAVORN_TOOLS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
@@ -35,8 +36,9 @@ def free_udp_port():
 
 def ntpdig(port):
     """ntpdig's JSON report of one query, or None when it got no answer."""
-    result = subprocess.run([PYTHON, os.path.join(TOOLS, "ntpdig_on_port.py"), str(port), "-t", "2", "-j", "127.0.0.1"],
-                            capture_output=True, text=True, timeout=30)
+    wait = str(math.ceil(patience(2)))  # whole seconds
+    result = subprocess.run([PYTHON, os.path.join(TOOLS, "ntpdig_on_port.py"), str(port), "-t", wait, "-j", "127.0.0.1"],
+                            capture_output=True, text=True, timeout=patience(30))
     for line in result.stdout.splitlines():
         if line.startswith("{"):
             return json.loads(line)
@@ -61,8 +63,8 @@ def chronyd_offset(port, folder):
     with open(conf, "w") as f:
         f.write("server 127.0.0.1 port %d iburst maxsamples 1\n%spidfile %s/client.pid\ndriftfile %s/client.drift\n"
                 % (port, NO_COMMAND_SOCKETS, folder, folder))
-    result = subprocess.run([CHRONYD, "-Q", "-f", conf, "-t", "15"] + chrony_user(), capture_output=True, text=True,
-                            timeout=40)
+    result = subprocess.run([CHRONYD, "-Q", "-f", conf, "-t", str(math.ceil(patience(15)))] + chrony_user(),
+                            capture_output=True, text=True, timeout=patience(40))
     m = re.search(r"wrong by (-?[0-9.]+) seconds", result.stdout + result.stderr)
     return float(m.group(1)) if m else None
 
@@ -116,10 +118,10 @@ class SntpTest(unittest.TestCase):
 
         def stop():
             process.terminate()
-            process.wait(timeout=10)
+            process.wait(timeout=patience(10))
 
         self.closers.append(stop)
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + patience(15)
         while time.monotonic() < deadline:
             report = ntpdig(port)
             if report and report.get("stratum") == 10:
@@ -162,7 +164,7 @@ class SntpTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for k in names:
             self.x.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.2)
+            pause(0.2)
 
     def boxes(self):
         """The message boxes: windows of the station's caption besides the main window."""
@@ -233,7 +235,7 @@ class SntpTest(unittest.TestCase):
     def test_dialog_test_then_cancel_keeps_nothing_that_was_typed(self):
         fake = subprocess.Popen([PYTHON, os.path.join(TOOLS, "fake_sntp_server.py"), "--behaviour", "good"],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.closers.append(lambda: (fake.stdin.close(), fake.wait(timeout=10), fake.stdout.close()))
+        self.closers.append(lambda: (fake.stdin.close(), fake.wait(timeout=patience(10)), fake.stdout.close()))
         query_port = int(fake.stdout.readline().split()[1])
         s, dialog = self.dialog_test("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=time.example.org\r\n",
                                      KAVORN_SNTP_QUERY_PORT=str(query_port))

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from station import Station
+from station import Station, pause, patience
 
 
 class StartupTest(unittest.TestCase):
@@ -23,14 +23,14 @@ class StartupTest(unittest.TestCase):
         # A second start ends at once, silently, and leaves the first running.
         begin = time.monotonic()
         second = s.spawn()
-        out, _ = second.communicate(timeout=10)
+        out, _ = second.communicate(timeout=patience(10))
         self.assertEqual(second.returncode, 0)
-        self.assertLess(time.monotonic() - begin, 5.0)
+        self.assertLess(time.monotonic() - begin, patience(5.0))
         self.assertIsNone(s.process.poll())
         self.assertEqual(s.log_text().count("起動"), 1)
 
         # Let the start-up picture pass, then end it as the watchdog does.
-        time.sleep(3.5)
+        pause(3.5)
         self.assertIsNone(s.process.poll())
         self.assertLess(s.terminate(), 5.0)
         self.assertEqual(s.process.returncode, 0)

@@ -6,6 +6,7 @@ import signal
 import time
 import unittest
 
+from station import patience
 from watchdog import WatchdogTestCase, process_alive
 
 STARTED = "Kavorn.exeを起動しました"
@@ -43,8 +44,8 @@ class WatchdogTest(WatchdogTestCase):
         # A second copy ends at once and starts nothing.
         begin = time.monotonic()
         second = dog.spawn()
-        self.assertEqual(second.wait(timeout=10), 0)
-        self.assertLess(time.monotonic() - begin, 5.0)
+        self.assertEqual(second.wait(timeout=patience(10)), 0)
+        self.assertLess(time.monotonic() - begin, patience(5.0))
         self.assertIsNone(dog.process.poll())
 
         # One whole window (6 s at the short tick) with datagrams: nothing happens.
@@ -91,7 +92,7 @@ class WatchdogTest(WatchdogTestCase):
         self.assertEqual(dog.log_lines(), ["起動"])
 
         self.stop_process(station.process.pid)
-        self.assertEqual(station.process.wait(timeout=45), -signal.SIGKILL)
+        self.assertEqual(station.process.wait(timeout=patience(45)), -signal.SIGKILL)
         self.assertTrue(dog.wait_for(lambda: dog.station_pid() not in (0, station.process.pid), 15), dog.log_text())
         self.assertTrue(dog.wait_for(lambda: STARTED in dog.log_lines(), 15), dog.log_text())
         self.assertEqual(dog.log_lines(), ["起動", QUIT, FORCED, RESTART, STARTED])

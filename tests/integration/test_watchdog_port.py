@@ -6,6 +6,7 @@ import socket
 import time
 import unittest
 
+from station import patience
 from watchdog import WatchdogTestCase, process_alive
 
 STARTED = "Kavorn.exeを起動しました"
@@ -16,7 +17,7 @@ class WatchdogPortTest(WatchdogTestCase):
         # Another program holds the port; it gets the station's datagrams instead.
         other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         other.bind(("127.0.0.1", 0))
-        other.settimeout(5)
+        other.settimeout(patience(5))
         self.addCleanup(other.close)
         dog = self.watchdog(port=other.getsockname()[1], tick_ms=50)
         dog.start()

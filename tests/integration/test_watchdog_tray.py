@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from station import XServer
+from station import XServer, patience
 from watchdog import Watchdog, process_alive
 
 STARTED = "Kavorn.exeを起動しました"
@@ -61,13 +61,14 @@ class WatchdogTrayTest(unittest.TestCase):
         out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", menu], env=dict(os.environ, DISPLAY=self.x.display),
                              capture_output=True, text=True).stdout
         g = dict(v.split("=", 1) for v in out.split() if "=" in v)
+        self.x.xdotool("mousemove", str(int(g["X"]) + int(g["WIDTH"]) // 2), str(int(g["Y"]) + int(g["HEIGHT"]) // 2))
         begin = time.monotonic()
-        self.x.xdotool("mousemove", str(int(g["X"]) + int(g["WIDTH"]) // 2), str(int(g["Y"]) + int(g["HEIGHT"]) // 2),
-                       "click", "1")
-        dog.process.wait(timeout=10)
+        self.x.xdotool("click", "1")
+        # The station ends within the 5 s before the watchdog would kill it, then the watchdog.
+        self.assertTrue(dog.wait_for(lambda: not process_alive(station), 5.0))
         self.assertLess(time.monotonic() - begin, 5.0)
+        dog.process.wait(timeout=patience(10))
         self.assertEqual(dog.process.returncode, 0)
-        self.assertFalse(process_alive(station))
         self.assertEqual(dog.log_lines(), ["起動", STARTED, "Kavorn終了メッセージ送信"])
 
 

@@ -5,12 +5,11 @@ popups open stepped, beside an open dialog, with their whole caption."""
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station, XServer
+from station import Station, XServer, pause, patience
 from test_maps import Picture
 from test_network_cameras import camera_record
 
@@ -117,7 +116,7 @@ class WindowManagerTest(unittest.TestCase):
         self.x.xdotool("windowfocus", "--sync", window)
         for key in keys:
             self.x.xdotool("key", "--clearmodifiers", key)
-            time.sleep(0.2)
+            pause(0.2)
 
     def camera_polled_down_later(self, count=1, ini=b""):
         """Cameras that answer the status poll until camera_goes_down(); the poll that
@@ -149,7 +148,7 @@ class WindowManagerTest(unittest.TestCase):
         return Picture(subprocess.run(
             ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080",
              "-i", self.x.display + "+0,0", "-frames:v", "1", "-f", "image2pipe", "-vcodec", "ppm", "-"],
-            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=30, check=True).stdout)
+            env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, timeout=patience(30), check=True).stdout)
 
     def client_rect(self, window):
         return self.x.position(window) + self.x.geometry(window)
@@ -170,7 +169,7 @@ class WindowManagerTest(unittest.TestCase):
             popups[:] = self.other_windows(TITLE, but)
             return len(popups) >= count
         self.assertTrue(self.station.wait_for(all_shown, 30), "%d popups of %d" % (len(popups), count))
-        time.sleep(0.5)
+        pause(0.5)
         return sorted(popups, key=int)  # window ids in the order they were made
 
     def open_event_settings(self, main):
@@ -219,7 +218,7 @@ class WindowManagerTest(unittest.TestCase):
         self.assertTrue(self.above(popup, main))
 
         self.x.click(main, 700, 400)  # on the camera grid
-        time.sleep(0.5)
+        pause(0.5)
         self.assertIn(ABOVE, self.x.net_wm_state(popup), "the popup keeps its place above")
         self.assertTrue(self.above(popup, main), "the popup went behind the main window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)
@@ -232,7 +231,7 @@ class WindowManagerTest(unittest.TestCase):
         boxes = []
         self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.other_windows(TITLE, [main])) or boxes, 10),
                         "no message box")
-        time.sleep(0.5)
+        pause(0.5)
         return boxes[0]
 
     def test_a_message_box_stays_above_a_top_most_event_window_and_takes_its_keys(self):
@@ -249,14 +248,14 @@ class WindowManagerTest(unittest.TestCase):
         # The event window moved over the box's place and clicked into, and its
         # 常に前面表示 switched off and on, which shows it anew.
         self.x.xdotool("windowmove", event_window, str(max(x - 300, 0)), str(max(y - 40, 0)))
-        time.sleep(0.5)
+        pause(0.5)
         self.x.click(event_window, 100, 120)  # its list, beside the box
-        time.sleep(0.8)
+        pause(0.8)
         self.assertTrue(self.above(box, event_window),
                         "the box went behind the clicked event window: %r" % self.x.stacking())
         self.assertLess(differing_share(seen, self.screenshot(), face), 0.02, "the box is hidden")
         event_window = self.switch_top_most(self.switch_top_most(event_window, False), True)
-        time.sleep(0.8)
+        pause(0.8)
         self.assertTrue(self.above(box, event_window),
                         "the box went behind the event window shown anew: %r" % self.x.stacking())
         self.assertLess(differing_share(seen, self.screenshot(), face), 0.02, "the box is hidden")
@@ -280,7 +279,7 @@ class WindowManagerTest(unittest.TestCase):
         # Over the middle of the screen, where a popup would open.
         _, _, dw, dh = self.client_rect(dialog)
         self.x.xdotool("windowmove", dialog, str(960 - dw // 2), str(540 - dh // 2))
-        time.sleep(0.8)
+        pause(0.8)
         dialog_frame, _ = self.frame_rect(dialog)
         dx, dy, dw, dh = self.client_rect(dialog)
         buttons = (dx, dy + dh - 45, dw, 45)  # its button row along the bottom
@@ -336,7 +335,7 @@ class WindowManagerTest(unittest.TestCase):
         dialogs = []
         self.assertTrue(self.station.wait_for(lambda: dialogs.extend(self.x.visible_windows("Option")) or dialogs, 10),
                         "the option dialog did not open")
-        time.sleep(0.3)
+        pause(0.3)
         self.assertTrue(self.above(dialogs[0], event_window),
                         "the dialog is behind the top-most event window: %r" % self.x.stacking())
 
@@ -357,7 +356,7 @@ class WindowManagerTest(unittest.TestCase):
         self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
         # openbox offers minimise on every window, and minimises the main window with it.
         self.x.xdotool("windowminimize", dialog)
-        time.sleep(0.5)
+        pause(0.5)
 
         def both_shown():
             shown = self.x.visible_windows(TITLE) + self.x.visible_windows(EVENT_WINDOW)

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from station import Program, Station
+from station import Program, Station, patience
 
 STATION_LOCK = "Vesk Kavorn v2.08.lock"
 
@@ -74,7 +74,9 @@ class Watchdog(Program):
         return pid
 
     def wait_for(self, predicate, timeout=30.0):
-        deadline = time.monotonic() + timeout
+        """Polls predicate until it holds, for up to timeout seconds scaled by the time
+        factor; the last look decides."""
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             if predicate():
                 return True

@@ -16,7 +16,7 @@ namespace {
 
 struct Target {
     const std::string& directory;
-    const char* openError;
+    SaveErrorMarks::Lines lines;
 };
 
 // Appends one encoded frame to the target's file of the frame's hour; false when it
@@ -28,13 +28,8 @@ bool AppendTo(const Target& target, const std::string& name, const LocalTime& ta
     RecordFile::Result r = RecordFile::Result::OpenFailed;
     if (IsSafeCameraName(name))
         r = RecordFile::Append(RecordHeader::FilePath(target.directory, name, taken), header, jpeg.data(), jpeg.size());
-    switch (r) {
-        case RecordFile::Result::Written: SaveErrorMarks::Clear(name, target.directory); return true;
-        case RecordFile::Result::WriteFailed: SaveErrorMarks::Mark(name, target.directory); return false;
-        case RecordFile::Result::OpenFailed: break;
-    }
-    if (SaveErrorMarks::Mark(name, target.directory) && theLog.Exists()) theLog->Write(target.openError);
-    return false;
+    SaveErrorMarks::Follow(r, name, target.directory, target.lines);
+    return r == RecordFile::Result::Written;
 }
 
 std::mutex g_retiredMutex;
@@ -199,8 +194,12 @@ void CAnalogFrameWriter::RunDisk() {
 
 bool CAnalogFrameWriter::WriteFrames(const Encoded& e) {
     const Job& job = e.job;
-    const Target targets[] = {{job.homeDir, "CCaptureVideo: motion detect save file open error (home)"},
-                              {job.mirrorDir, "CCaptureVideo: motion detect save file open error (mirror)"}};
+    const Target targets[] = {{job.homeDir,
+                               {"CCaptureVideo: motion detect save file open error (home)",
+                                "CCaptureVideo: motion detect save file write error (home)"}},
+                              {job.mirrorDir,
+                               {"CCaptureVideo: motion detect save file open error (mirror)",
+                                "CCaptureVideo: motion detect save file write error (mirror)"}}};
     bool ok = true;
     for (std::size_t i = 0; i < e.frames.size(); ++i) {
         {

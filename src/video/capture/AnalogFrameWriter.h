@@ -12,8 +12,8 @@
 //   the header stamps and time word of its grab and option word 0.
 //
 // After each write the recording error follows the result: the first failure raises
-// event 4, the first success after failures event 3. Open failures are logged once per
-// directory (SaveErrorMarks) until an open there succeeds. Frames that
+// event 4, the first success after failures event 3. Open and write failures are logged
+// once per camera and directory (SaveErrorMarks) until a write there succeeds. Frames that
 // wait for their encode beyond kMaxBytesToEncode, or for the disk beyond the queue limit,
 // are dropped and count as a failed write.
 //

@@ -34,11 +34,16 @@ LockKey KeyOf(const std::string& fsPath) {
 std::mutex g_locksMutex;
 std::map<LockKey, std::weak_ptr<std::mutex>> g_locks;
 
+thread_local int t_lastWriteError = 0;
+
 bool WriteAll(int fd, iovec* parts, int count) {
     while (count > 0) {
         const ssize_t n = ::writev(fd, parts, count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            t_lastWriteError = n < 0 ? errno : EIO;
+            return false;
+        }
         auto done = static_cast<std::size_t>(n);
         while (count > 0 && done >= parts->iov_len) {
             done -= parts->iov_len;
@@ -69,6 +74,8 @@ void CutBack(int fd, off_t size, const std::string& path) {
 }
 
 }  // namespace
+
+int RecordFile::LastWriteError() { return t_lastWriteError; }
 
 std::shared_ptr<std::mutex> RecordFile::LockFor(const std::string& fsPath) {
     LockKey key = KeyOf(fsPath);

@@ -55,6 +55,9 @@ public:
         std::shared_ptr<std::mutex> m_lock;
     };
 
+    // The errno of the calling thread's last write that failed (Append, Locked::Write).
+    static int LastWriteError();
+
     // The lock of the file a path names (for tests and for writers that hold it
     // themselves); every spelling of its folder gives the same lock.
     static std::shared_ptr<std::mutex> LockFor(const std::string& fsPath);

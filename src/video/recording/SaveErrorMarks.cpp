@@ -1,5 +1,9 @@
 #include "video/recording/SaveErrorMarks.h"
 
+#include "app/LogFile.h"
+#include "platform/StringFormat.h"
+
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -11,6 +15,11 @@ namespace {
 // Only marks that are set are kept: an entry lives while its folder keeps failing.
 std::mutex g_mutex;
 std::set<std::pair<std::string, std::string>> g_marks;
+
+std::string Reason(int error) {
+    const char* text = ::strerrordesc_np(error);
+    return text ? std::string(text) : StrFormat("error %d", error);
+}
 
 }  // namespace
 
@@ -32,6 +41,21 @@ bool IsMarked(const std::string& writer, const std::string& directory) {
 void ClearAll() {
     const std::lock_guard lock(g_mutex);
     g_marks.clear();
+}
+
+void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines) {
+    if (result == RecordFile::Result::Written) {
+        Clear(writer, directory);
+        return;
+    }
+    if (!Mark(writer, directory) || !theLog.Exists()) return;
+    if (result == RecordFile::Result::OpenFailed) {
+        theLog->Write(lines.open);
+        return;
+    }
+    std::string line(lines.write);
+    line += " [" + writer + " / " + directory + "] " + Reason(RecordFile::LastWriteError());
+    theLog->Write(line);
 }
 
 }  // namespace SaveErrorMarks

@@ -1,10 +1,13 @@
 #pragma once
-// Once-only marks of the recording writers' open errors, one per writer (a camera or
-// an FTP account, by name) and folder: a folder that stays unwritable logs its error
-// once, until that writer's next good open in that folder, whatever the other writers
-// do meanwhile.
+// Once-only marks of the recording writers' errors, one per writer (a camera or an FTP
+// account, by name) and folder: a folder that stays unwritable, or whose writes keep
+// failing (a full disk), logs its error once, until that writer's next good write in
+// that folder, whatever the other writers do meanwhile.
+
+#include "video/recording/RecordFile.h"
 
 #include <string>
+#include <string_view>
 
 namespace SaveErrorMarks {
 
@@ -14,5 +17,17 @@ void Clear(const std::string& writer, const std::string& directory);
 bool IsMarked(const std::string& writer, const std::string& directory);
 // Clears every mark (tests).
 void ClearAll();
+
+// What a writer logs for one of its folders: the open error's line as it stands; the
+// write error's line followed by " [writer / folder] " and the reason.
+struct Lines {
+    std::string_view open;
+    std::string_view write;
+};
+
+// Follows the result of one frame that writer appended in directory: a written frame
+// clears the mark; a failure sets it and, when it was not set, logs the failure's line
+// to the application log (a write error with RecordFile::LastWriteError()).
+void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines);
 
 }  // namespace SaveErrorMarks

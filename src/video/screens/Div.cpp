@@ -181,26 +181,24 @@ std::string ZoneText(int z, int zone, int measure, int ready, int moving, int ev
     return moving == 1 ? StrFormat("preset[%d%%]", measure) : StrFormat("%d%%", measure);
 }
 
-// One recording directory of a write and its log line.
+// One recording directory of a write and its log lines.
 struct SaveTarget {
     const std::string& directory;
-    const char* openError;
+    SaveErrorMarks::Lines lines;
 };
+
+constexpr SaveErrorMarks::Lines kHomeLines{"CDiv: jpeg save file open error (home)",
+                                           "CDiv: jpeg save file write error (home)"};
+constexpr SaveErrorMarks::Lines kMirrorLines{"CDiv: jpeg save file open error (mirror)",
+                                             "CDiv: jpeg save file write error (mirror)"};
 
 // Appends one frame to the target's file of the hour of when.
 RecordFile::Result AppendFrame(const SaveTarget& target, const std::string& cameraName, const LocalTime& when,
-                 const RecordFile::HeaderBuilder& header, const std::uint8_t* data, std::size_t length,
-                 bool markShortWrite) {
+                               const RecordFile::HeaderBuilder& header, const std::uint8_t* data, std::size_t length) {
     RecordFile::Result r = RecordFile::Result::OpenFailed;
     if (IsSafeCameraName(cameraName))
         r = RecordFile::Append(RecordHeader::FilePath(target.directory, cameraName, when), header, data, length);
-    if (r == RecordFile::Result::OpenFailed) {
-        if (SaveErrorMarks::Mark(cameraName, target.directory)) LogLine(target.openError);
-    } else if (r == RecordFile::Result::WriteFailed && markShortWrite) {
-        SaveErrorMarks::Mark(cameraName, target.directory);
-    } else {
-        SaveErrorMarks::Clear(cameraName, target.directory);
-    }
+    SaveErrorMarks::Follow(r, cameraName, target.directory, target.lines);
     return r;
 }
 
@@ -402,11 +400,10 @@ int CDiv::SaveJpeg(const std::string& home, const std::string& mirror, const std
         return RecordHeader::Build(out, newFile, cameraName, now, RecordHeader::TimeWord(now),
                                    flip == 1 ? RecordHeader::kOptionFlip : 0);
     };
-    const SaveTarget targets[] = {{home, "CDiv: jpeg save file open error (home)"},
-                                  {mirror, "CDiv: jpeg save file open error (mirror)"}};
+    const SaveTarget targets[] = {{home, kHomeLines}, {mirror, kMirrorLines}};
     for (const SaveTarget& target : targets) {
         if (target.directory.empty()) continue;
-        const RecordFile::Result r = AppendFrame(target, cameraName, now, header, data, length, false);
+        const RecordFile::Result r = AppendFrame(target, cameraName, now, header, data, length);
         failed |= r != RecordFile::Result::Written;
         // A frame whose file opened counts as written, whatever its write did.
         opened |= r != RecordFile::Result::OpenFailed;
@@ -438,8 +435,7 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
     if (recorded) *recorded = 0;
     if (CShare::IsInSchedule(slot.config.schedule, Clock::Current().LocalNow()) != 1) return 2;
     if (home.empty() && mirror.empty()) return 1;
-    const SaveTarget targets[] = {{home, "CDiv: jpeg save file open error (home)"},
-                                  {mirror, "CDiv: jpeg save file open error (mirror)"}};
+    const SaveTarget targets[] = {{home, kHomeLines}, {mirror, kMirrorLines}};
     bool failed = false;
     // Kept for the thread's next write: a fresh buffer of this size each time would be
     // fresh pages each time.
@@ -458,7 +454,7 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
             for (const SaveTarget& target : targets)
                 if (!target.directory.empty()) {
                     const bool written = AppendFrame(target, cameraName, frame.taken, header, bytes->data(),
-                                                     bytes->size(), true) == RecordFile::Result::Written;
+                                                     bytes->size()) == RecordFile::Result::Written;
                     failed |= !written;
                     reached |= written;
                 }

@@ -312,14 +312,33 @@ TEST_F(AnalogRecorderTest, UnwritableHomeRaisesFourOnceThenThree) {
 }
 
 // A full disk (the hour's file a link to /dev/full): the short write is a failed one,
-// event 4 comes once, and the home mark keeps a later open failure unlogged.
-TEST_F(AnalogRecorderTest, AFullDiskRaisesFour) {
-    ASSERT_EQ(::symlink("/dev/full", (home + "/Cam1_20260309_13.mjp").c_str()), 0);
-    Make(1, 5, 0, 0, 20, home);
-    for (int i = 0; i < 2; ++i) Tick(50, 200);
+// event 4 comes once, and the home mark keeps a later open failure unlogged. The write
+// error is logged once while it lasts, naming the camera and the folder, and again
+// once the camera has written there and it fails anew.
+TEST_F(AnalogRecorderTest, AFullDiskRaisesFourAndLogsOnce) {
+    const string file = home + "/Cam1_20260309_13.mjp";
+    const string line = "CCaptureVideo: motion detect save file write error (home) [Cam1 / " + home +
+                        "] No space left on device";
+    const string mirrorLine = "CCaptureVideo: motion detect save file write error (mirror)";
+    const int mirrorLines = CountLogLines(mirrorLine);
+    ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+    Make(1, 5, 0, 0, 20, home, mirror);
+    for (int i = 0; i < 4; ++i) Tick(50, 200);
     ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventRecordingError});
     EXPECT_TRUE(SaveErrorMarks::IsMarked("Cam1", home));
+    EXPECT_EQ(CountLogLines(line), 1);
+    EXPECT_EQ(Written(mirror).frames.size(), 4u);
+
+    std::filesystem::remove(file);
+    Tick(50, 200);
+    EXPECT_EQ(Written(home).frames.size(), 1u);
+    std::filesystem::remove(file);
+    ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+    for (int i = 0; i < 3; ++i) Tick(50, 200);
+    ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(CountLogLines(line), 2);
+    EXPECT_EQ(CountLogLines(mirrorLine), mirrorLines);
 }
 
 // Outside the schedule nothing is grabbed (the ring stays as it is) and the tile shows

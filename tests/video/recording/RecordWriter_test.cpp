@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -310,6 +311,60 @@ TEST_F(RecordWriter, ShortWriteRaisesFour) {
     EXPECT_EQ(CDiv::SaveJpegEx(home, "", "cam1", 0, 0, ring, 0, slot), 0);
     EXPECT_TRUE(SaveErrorMarks::IsMarked("cam1", home));  // its next open failure stays unlogged
     EXPECT_EQ(events.Kinds().size(), 1u);  // still failing: no new event
+}
+
+// A full disk (the hour's file a link to /dev/full, whose writes fail with ENOSPC):
+// the continuous and the ring writer alike log the write error once per camera and
+// folder while it lasts, naming both; again once the camera has written there and it
+// fails anew. Another camera's failure in the same folder is its own.
+TEST_F(RecordWriter, AWriteErrorIsLoggedOncePerCameraAndFolder) {
+    const auto continuous = [this](const string& h, const string& m, const string& name, CAMSLOT& s) {
+        const string jpeg = FakeJpeg('a');
+        return CDiv::SaveJpeg(h, m, name, U8(jpeg), jpeg.size(), 0, s);
+    };
+    const auto ring = [](const string& h, const string& m, const string& name, CAMSLOT& s) {
+        FrameRing frames(2);
+        frames[0].bitmap = jpegtest::ToBitmap(jpegtest::Pattern(16, 16));
+        frames[0].taken = Clock::Current().LocalNow();
+        return CDiv::SaveJpegEx(h, m, name, 0, 0, frames, 0, s);
+    };
+    const std::function<int(const string&, const string&, const string&, CAMSLOT&)> writers[] = {continuous, ring};
+    for (const auto& write : writers) {
+        SaveErrorMarks::ClearAll();
+        const string h = testenv::MakeTempDir("full"), m = testenv::MakeTempDir("fine");
+        CAMSLOT other;
+        other.SetName("cam2");
+        const auto fill = [&](const string& name) {
+            std::filesystem::remove(File(h, name, 13));
+            ASSERT_EQ(::symlink("/dev/full", File(h, name, 13).c_str()), 0);
+        };
+        const string line1 = "CDiv: jpeg save file write error (home) [cam1 / " + h + "] No space left on device";
+        const string line2 = "CDiv: jpeg save file write error (home) [cam2 / " + h + "] No space left on device";
+        const string anyLine = "CDiv: jpeg save file write error";
+        const int before = CountLogLines(anyLine);
+
+        fill("cam1");
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(write(h, m, "cam1", slot), 0);
+        EXPECT_EQ(CountLogLines(line1), 1);
+        EXPECT_EQ(CountLogLines(anyLine), before + 1);
+        EXPECT_EQ(mjp::Parse(testenv::ReadFile(File(m, "cam1", 13))).frames.size(), 5u);
+
+        fill("cam2");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(write(h, m, "cam2", other), 0);
+        EXPECT_EQ(CountLogLines(line2), 1);
+        EXPECT_EQ(write(h, m, "cam1", slot), 0);
+        EXPECT_EQ(CountLogLines(line1), 1);
+
+        std::filesystem::remove(File(h, "cam1", 13));  // room again: cam1 writes there
+        EXPECT_EQ(write(h, m, "cam1", slot), 0);
+        EXPECT_EQ(mjp::Parse(testenv::ReadFile(File(h, "cam1", 13))).frames.size(), 1u);
+        EXPECT_EQ(CountLogLines(line1), 1);
+        fill("cam1");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(write(h, m, "cam1", slot), 0);
+        EXPECT_EQ(CountLogLines(line1), 2);
+        EXPECT_EQ(CountLogLines(line2), 1);
+        EXPECT_EQ(CountLogLines(anyLine), before + 3);
+    }
 }
 
 // A full disk (the file size limit stands in for it, in a child process): the open
