@@ -214,7 +214,7 @@ class FtpStationTest(unittest.TestCase):
         self.assertTrue(reader.readline().startswith(b"220 "))
         connection.sendall(b"USER " + name + b"\r\n")
         self.assertEqual(reader.readline(), b"331 Password required for " + name + b"\r\n")
-        time.sleep(0.5)  # the page has taken the line
+        pause(0.5)  # the page has taken the line
 
     def menu_windows(self, but):
         """The station's visible windows other than those in but (a menu that opened)."""
@@ -238,7 +238,7 @@ class FtpStationTest(unittest.TestCase):
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
     def test_a_long_status_line_is_shown_whole_as_plain_text_in_its_tooltip(self):
         s, main, page_top = self.started_on_the_ftp_page()
-        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as c:
+        with socket.create_connection(("127.0.0.1", self.port), timeout=patience(10)) as c:
             self.send_user(c, b"<font color=red>" + b"R" * 12 + b"</font>" + b"x" * 60)
             self.x.xdotool("windowfocus", "--sync", main)  # tooltips show in the active window
             shown = self.menu_windows([])
@@ -246,7 +246,7 @@ class FtpStationTest(unittest.TestCase):
             self.x.xdotool("mousemove", "--window", main, "80", str(page_top + 71))
             tips = []
             self.assertTrue(s.wait_for(lambda: tips.extend(self.menu_windows(shown)) or tips, 10), "no tooltip")
-            time.sleep(0.5)
+            pause(0.5)
             self.assertIn("_NET_WM_WINDOW_TYPE_TOOLTIP", self.x.xprop("-id", tips[0], "_NET_WM_WINDOW_TYPE"))
             x, y = self.x.position(tips[0])
             w, h = self.x.geometry(tips[0])

@@ -13,6 +13,7 @@ import threading
 import time
 import unittest
 
+from station import patience, within
 from test_ftp import ftp_listening, prepare_station
 
 LOGIN_DEADLINE = 30.0
@@ -23,7 +24,7 @@ WELCOME = b"220 Welcome to Sightwarden FTP Server\r\n"
 
 def connect_from(source, port):
     """A control connection from the loopback address source and its first reply line."""
-    c = socket.create_connection(("127.0.0.1", port), timeout=10, source_address=(source, 0))
+    c = socket.create_connection(("127.0.0.1", port), timeout=patience(10), source_address=(source, 0))
     line = b""
     while not line.endswith(b"\r\n"):
         chunk = c.recv(1)
@@ -103,7 +104,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
         # A byte every 5 s, never a line end: each closed at its login deadline.
         closed = [None] * len(dripping)
         next_drip = time.monotonic()
-        end = time.monotonic() + LOGIN_DEADLINE + 30
+        end = time.monotonic() + within(LOGIN_DEADLINE, 30)
         while None in closed and time.monotonic() < end:
             if time.monotonic() >= next_drip:
                 for i, c in enumerate(dripping):
@@ -138,7 +139,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
         def guess(n):
             try:
                 ftp = ftplib.FTP()
-                ftp.connect("127.0.0.1", self.port, timeout=30, source_address=("127.0.0.3", 0))
+                ftp.connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.3", 0))
                 for k in range(2):
                     try:
                         ftp.login("cam1", "wrong%d%d" % (n, k))
@@ -163,11 +164,11 @@ class FtpPeerLimitsTest(unittest.TestCase):
         self.assertEqual(greeting, TOO_MANY_FAILURES)
         self.assertTrue(closed_by_peer(c, 5))
         with self.assertRaises(ftplib.error_temp):
-            ftplib.FTP().connect("127.0.0.1", self.port, timeout=30, source_address=("127.0.0.3", 0))
+            ftplib.FTP().connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.3", 0))
 
         # A camera of another address is served.
         camera = ftplib.FTP()
-        camera.connect("127.0.0.1", self.port, timeout=30, source_address=("127.0.0.1", 0))
+        camera.connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.1", 0))
         camera.login("cam1", "pw1")
         with open(self.picture, "rb") as f:
             self.assertTrue(camera.storbinary("STOR pic.jpg", f).startswith("226"))
