@@ -477,7 +477,10 @@ def main(argv=None):
                      part_size=args.part_size, on_event=emit, still=args.still, cycle=cycle, admin=admin,
                      admin_paths=args.admin_path, snapshot_form=args.snapshot_form)
     done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    # A handler takes no lock: Event.set() in it can deadlock the main thread that the
+    # signal interrupts inside the event's own wait.
+    terminated = []
+    signal.signal(signal.SIGTERM, lambda *_: terminated.append(True))
     cam.start(args.port)
     emit("PORT %d" % cam.port)
 
@@ -490,7 +493,8 @@ def main(argv=None):
         done.set()
 
     threading.Thread(target=watch_stdin, daemon=True).start()
-    done.wait()
+    while not terminated and not done.wait(0.2):
+        pass
     cam.stop()
     return 0
 
