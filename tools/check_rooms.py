@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Lists every include in src/ that reaches from a lower room up to a higher one, and
-exits 1 when there is any. docs/DEVELOPING.md ("Rooms") says what each room holds.
+every source file that lies in no room, and exits 1 when there is any.
+docs/DEVELOPING.md ("Rooms") says what each room holds.
 
-A file's room is the longest entry of CORE or WINDOWS that holds it (a folder, or one
-file by its path without the extension). The windows (src/ui and every widgets/ folder)
-stand above the whole core. A road's widgets (src/<road>/widgets/) stand above the
-shared window helpers and below the windows of src/ui, in the order of their road. A
-file may include files of its own room and of the rooms below it.
+A file's room is the longest folder of CORE or WINDOWS that holds it. The windows
+(src/ui and every widgets/ folder) stand above the whole core. A road's widgets
+(src/<road>/widgets/) stand in the order of their road, app/widgets (the helpers every
+window uses) lowest, and below src/ui, the top. A file may include files of its own
+room and of the rooms below it.
 """
 import os
 import re
@@ -16,22 +17,15 @@ import sys
 CORE = [
     "platform", "app", "cameras",
     "video/picture", "video/motion", "video/slots", "video/recording", "video/screens",
-    "video/monitor", "video/network", "video/capture", "video/playback",
+    "video/monitor", "video/network", "video/capture", "video/playback", "video/bars", "video/presets",
     "events", "servers",
-    "video/bars", "video/presets", "video/polling",
-    "app/Globals",  # the station's global objects, made in order at start-up
+    "station",
     "watchdog",
 ]
-# The windows, lowest first; ROAD_WIDGETS stands for every src/<road>/widgets/ folder.
+# The windows, lowest first: every src/<road>/widgets/ folder in the order of its road
+# (app/widgets, the window floor, lowest), then src/ui, the top.
 ROAD_WIDGETS = "<road>/widgets"
-WINDOWS = [
-    "ui/common", "app/widgets",
-    ROAD_WIDGETS,
-    "ui", "ui/CtlBar", "ui/DravelinView", "ui/MainFrame",
-    # The application object and what it installs over every window.
-    "app/widgets/ShortcutFilter", "app/widgets/DravelinApp", "app/widgets/ExitSteps", "app/widgets/KavornMain",
-    "watchdog/widgets",
-]
+WINDOWS = [ROAD_WIDGETS, "ui"]
 # Crossings that the station's own rules ask for: (file, included file, why).
 ALLOWED = [
     ("app/Share.cpp", "cameras/", "CShare::IsCameraNameUsed looks through the camera bars' camera lists"),
@@ -54,12 +48,12 @@ def rank(path):
     window = path.startswith("ui/") or "/widgets/" in path
     if not window:
         room = longest(path, CORE)
-        return (0, CORE.index(room), 0, room)
+        return None if room is None else (0, CORE.index(room), 0, room)
     room = longest(path, WINDOWS)
     if room is None:  # a road's widgets: src/<road>/widgets/
         road = path.split("/widgets/")[0]
         core = longest(road + "/", CORE)
-        return (1, WINDOWS.index(ROAD_WIDGETS), CORE.index(core), road + "/widgets")
+        return None if core is None else (1, WINDOWS.index(ROAD_WIDGETS), CORE.index(core), road + "/widgets")
     return (1, WINDOWS.index(room), 0, room)
 
 
@@ -73,13 +67,17 @@ def main():
                 continue
             path = os.path.relpath(os.path.join(folder, name), src)
             own = rank(path)
+            if own is None:
+                print(f"src/{path} lies in no room")
+                found += 1
+                continue
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 includes = INCLUDE.findall(f.read())
             for target in includes:
                 if not os.path.exists(os.path.join(src, target)):
                     continue
                 other = rank(target)
-                if other[:3] <= own[:3]:
+                if other is None or other[:3] <= own[:3]:
                     continue
                 if any(path == a and target.startswith(b) for a, b, _ in ALLOWED):
                     continue

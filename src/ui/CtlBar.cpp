@@ -2,15 +2,16 @@
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/ToolbarImages.h"
+#include "cameras/widgets/MapCtlBar.h"
 #include "events/EventActData.h"
 #include "events/PopupService.h"
 #include "servers/widgets/FtpCtlBar.h"
-#include "ui/AnaCamCtlBar.h"
-#include "ui/CameraCtlBar.h"
-#include "ui/common/QtText.h"
-#include "ui/common/ToolbarImages.h"
-#include "ui/MapCtlBar.h"
+#include "station/widgets/PolingWnd.h"
 #include "ui/PageTabBar.h"
+#include "video/bars/widgets/AnaCamCtlBar.h"
+#include "video/bars/widgets/CameraCtlBar.h"
 #include "video/playback/widgets/PlayCtlBar.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ void CCtlBar::OnInitDialog() {
     auto* camera = new CCameraCtlBar(this, m_links);
     theCameraCtlBar = camera;
     m_cameraBar = camera;
-    camera->OnInitDialog();
+    camera->OnInitDialog([](CCameraCtlBarCore& core, QObject& owner) { new CPolingWnd(&core, &owner); });
     auto* analog = new CAnaCamCtlBar(this, m_links);
     theAnaCamCtlBar = analog;
     analog->OnInitDialog();

@@ -2,7 +2,7 @@
 // The tabbed left control bar theCtlBar: five pages, the control bars of the network
 // cameras, the analog and USB cameras, playback, the FTP server and the maps.
 
-#include "ui/common/MainWindowLinks.h"
+#include "app/widgets/MainWindowLinks.h"
 #include "ui/PageTabBar.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The main window's client area: the left control bar on the left and, to its right,
 // the tab strip that switches between the camera grid, the playback screens and the map.
 
-#include "ui/common/MainWindowLinks.h"
+#include "app/widgets/MainWindowLinks.h"
 
 #include <QWidget>
 

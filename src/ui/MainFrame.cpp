@@ -5,17 +5,17 @@
 #include "app/HelpFile.h"
 #include "app/Settings.h"
 #include "app/Share.h"
+#include "app/widgets/DialogWindows.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/MessageBox.h"
 #include "app/widgets/OpenHelpFile.h"
+#include "app/widgets/PlainText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/ToolbarImages.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "ui/CommandIds.h"
-#include "ui/common/DialogWindows.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/PlainText.h"
-#include "ui/common/QtText.h"
-#include "ui/common/ToolbarImages.h"
 #include "ui/CtlBar.h"
 #include "ui/DravelinView.h"
 #include "video/screens/Div.h"
@@ -42,7 +42,6 @@
 #include <algorithm>
 
 int g_bKeysOff = 0;
-FrameTargets g_FrameTargets;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // control-bar and toolbar commands, the settings save and the commands that open the
 // other parts' dialogs.
 
-#include "ui/common/MainWindowLinks.h"
+#include "app/widgets/MainWindowLinks.h"
 #include "ui/DravelinDoc.h"
 #include "video/screens/FrameReports.h"
 

@@ -5,15 +5,15 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "cameras/NetworkCamera.h"
-#include "events/EventAction.h"
 #include "events/EventActData.h"
+#include "events/EventAction.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
 #include "support/FakeCamera.h"
 #include "support/MjpReader.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/CameraWindowTest.h"
-#include "ui/CameraCtlBar.h"
+#include "video/bars/widgets/CameraCtlBar.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "app/widgets/ShortcutFilter.h"
+#include "ui/ShortcutFilter.h"
 
 #include "app/Settings.h"
+#include "app/widgets/QtText.h"
 #include "cameras/NetworkCamera.h"
 #include "support/FakeCamera.h"
 #include "support/widgets/CameraWindowTest.h"
-#include "ui/CameraCtlBar.h"
-#include "ui/CgiDlg.h"
-#include "ui/CgiFieldsPanel.h"
 #include "ui/CommandIds.h"
-#include "ui/common/QtText.h"
+#include "video/bars/widgets/CameraCtlBar.h"
+#include "video/bars/widgets/CgiDlg.h"
+#include "video/bars/widgets/CgiFieldsPanel.h"
 #include "video/screens/ScreenSelection.h"
 
 #include <QLineEdit>

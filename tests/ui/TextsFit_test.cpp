@@ -2,18 +2,18 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/Camera.h"
 #include "cameras/Cgi.h"
 #include "cameras/NetworkCamera.h"
 #include "platform/TextCodec.h"
 #include "support/widgets/ModalCatcher.h"
-#include "ui/CameraCtlBar.h"
-#include "ui/CameraSetListDlg.h"
-#include "ui/common/FrameTargets.h"
 #include "ui/CtlBar.h"
 #include "ui/MainFrame.h"
 #include "ui/PageTabBar.h"
+#include "video/bars/widgets/CameraCtlBar.h"
+#include "video/bars/widgets/CameraSetListDlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "app/widgets/BrowseForFolder.h"
 
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/widgets/QtUserNotices.h"
 
-#include "ui/common/MessageBox.h"
+#include "app/widgets/MessageBox.h"
 
 #include <QMetaObject>
 

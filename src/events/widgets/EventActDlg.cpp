@@ -1,11 +1,11 @@
 #include "events/widgets/EventActDlg.h"
 
 #include "app/HelpFile.h"
+#include "app/widgets/DialogControls.h"
+#include "app/widgets/MessageBox.h"
 #include "app/widgets/OpenHelpFile.h"
+#include "app/widgets/QtText.h"
 #include "events/EventActData.h"
-#include "ui/common/DialogControls.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

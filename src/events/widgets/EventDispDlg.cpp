@@ -1,6 +1,6 @@
 #include "events/widgets/EventDispDlg.h"
 
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

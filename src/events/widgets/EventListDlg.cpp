@@ -1,13 +1,13 @@
 #include "events/widgets/EventListDlg.h"
 
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
 #include "events/EventActData.h"
 #include "events/EventActDlgCheck.h"
 #include "events/widgets/EventActDlg.h"
 #include "events/widgets/EventDispDlg.h"
 #include "events/widgets/MailDlg.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -2,10 +2,10 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/DialogControls.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
 #include "platform/TextCodec.h"
-#include "ui/common/DialogControls.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

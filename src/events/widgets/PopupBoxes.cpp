@@ -1,9 +1,9 @@
 #include "events/widgets/PopupBoxes.h"
 
 #include "app/AppNames.h"
+#include "app/widgets/PlainText.h"
+#include "app/widgets/QtText.h"
 #include "events/PopupPlacement.h"
-#include "ui/common/PlainText.h"
-#include "ui/common/QtText.h"
 
 #include <QApplication>
 #include <QPushButton>

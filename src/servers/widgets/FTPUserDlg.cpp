@@ -1,9 +1,9 @@
 #include "servers/widgets/FTPUserDlg.h"
 
 #include "app/widgets/BrowseForFolder.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
 #include "servers/FtpUserCheck.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "servers/widgets/FTPUserListDlg.h"
 
 #include "app/Settings.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/ToolbarImages.h"
 #include "servers/FTPUserManager.h"
 #include "servers/FtpUserCheck.h"
 #include "servers/widgets/FTPUserDlg.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
-#include "ui/common/ToolbarImages.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 #include "servers/widgets/FtpCtlBar.h"
 
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/PlainText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/ToolbarImages.h"
 #include "servers/widgets/FTPUserListDlg.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/PlainText.h"
-#include "ui/common/QtText.h"
-#include "ui/common/ToolbarImages.h"
 
 #include <QGroupBox>
 #include <QLabel>

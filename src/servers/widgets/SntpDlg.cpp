@@ -2,10 +2,10 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
 #include "servers/SntpSever.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

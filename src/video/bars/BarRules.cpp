@@ -2,7 +2,7 @@
 
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
-#include "video/bars/ScreenCaption.h"
+#include "video/network/ScreenCaption.h"
 #include "video/screens/ScreenState.h"
 #include "video/slots/CamSlot.h"
 

@@ -19,9 +19,9 @@
 #include "platform/TextCodec.h"
 #include "video/bars/BarRules.h"
 #include "video/bars/CameraCtlBarView.h"
-#include "video/bars/ScreenCaption.h"
-#include "video/network/CameraStreamSink.h"
 #include "video/network/CamSlotTable.h"
+#include "video/network/CameraStreamSink.h"
+#include "video/network/ScreenCaption.h"
 #include "video/screens/ScreenState.h"
 
 #include <array>

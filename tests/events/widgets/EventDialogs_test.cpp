@@ -6,12 +6,12 @@
 #include "events/widgets/MailDlg.h"
 
 #include "app/Config.h"
+#include "app/widgets/QtText.h"
 #include "events/EventActData.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextCodec.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
-#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "events/widgets/EventDispDlg.h"
-#include "events/widgets/PMsgDlg.h"
 #include "events/widgets/PopupBoxes.h"
+#include "video/bars/widgets/PMsgDlg.h"
 
 #include "app/Config.h"
+#include "app/widgets/QtText.h"
 #include "platform/TextCodec.h"
-#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 
 #include <QApplication>

@@ -5,13 +5,13 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/QtText.h"
 #include "app/widgets/QtUserNotices.h"
 #include "platform/TextCodec.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
-#include "ui/common/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,6 +6,8 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/QtText.h"
 #include "platform/ProgramDir.h"
 #include "servers/FTPServer.h"
 #include "servers/RawFtpClient.h"
@@ -14,8 +16,6 @@
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 
 #include <QAction>

@@ -3,6 +3,8 @@
 #include "app/Config.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/QtText.h"
 #include "app/widgets/QtUserNotices.h"
 #include "platform/TextCodec.h"
 #include "platform/UdpSocket.h"
@@ -12,8 +14,6 @@
 #include "support/widgets/CameraWindowTest.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 
 #include <QAction>

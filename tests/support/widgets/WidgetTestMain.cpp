@@ -5,6 +5,7 @@
 // loads.
 
 #include "app/LogFile.h"
+#include "app/widgets/DialogWindows.h"
 #include "app/widgets/QtTranslation.h"
 #include "cameras/AnalogCamera.h"
 #include "cameras/CameraMapData.h"
@@ -14,13 +15,12 @@
 #include "cameras/NetworkCamera.h"
 #include "events/EventActData.h"
 #include "servers/FTPServer.h"
+#include "station/Poling.h"
 #include "support/ProgramFolderCheck.h"
 #include "support/TestEnvironment.h"
-#include "ui/common/DialogWindows.h"
 #include "video/bars/AnaCamCtlBarCore.h"
 #include "video/bars/CameraCtlBarCore.h"
 #include "video/network/CamSlotTable.h"
-#include "video/polling/Poling.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

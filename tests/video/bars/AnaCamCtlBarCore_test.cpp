@@ -18,9 +18,9 @@
 #include "support/TestEnvironment.h"
 #include "video/bars/AnaCamCtlBarView.h"
 #include "video/bars/CameraCtlBarCore.h"
-#include "video/bars/ScreenCaption.h"
 #include "video/capture/TestPatternCapture.h"
 #include "video/network/CamSlotTable.h"
+#include "video/network/ScreenCaption.h"
 #include "video/screens/ScreenState.h"
 #include "video/screens/TileLook.h"
 

@@ -1,6 +1,6 @@
 #include "video/monitor/widgets/MyInfoWnd.h"
 
-#include "ui/common/FrameTargets.h"
+#include "app/widgets/FrameTargets.h"
 #include "video/monitor/MyInfo.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // and sends stop, pause, step, seek and speed requests to its player. It owns the
 // playback threads and the launcher of the separate viewer program.
 
-#include "ui/common/MainWindowLinks.h"
+#include "app/widgets/MainWindowLinks.h"
 #include "video/playback/PlayOwner.h"
 #include "video/playback/PlayThreads.h"
 #include "video/playback/ViewerLauncher.h"

@@ -1,11 +1,11 @@
 #include "video/recording/widgets/RecListDlg.h"
 
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/MessageBox.h"
+#include "app/widgets/QtText.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/MessageBox.h"
-#include "ui/common/QtText.h"
 #include "video/recording/widgets/RecListModel.h"
 
 #include <QCheckBox>

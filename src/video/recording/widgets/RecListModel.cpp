@@ -1,6 +1,6 @@
 #include "video/recording/widgets/RecListModel.h"
 
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 
 CRecListModel::CRecListModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -1,9 +1,9 @@
 #include "video/screens/widgets/CameraView.h"
 
 #include "app/Settings.h"
-#include "ui/common/QtText.h"
-#include "video/bars/ScreenCaption.h"
+#include "app/widgets/QtText.h"
 #include "video/network/CamSlotTable.h"
+#include "video/network/ScreenCaption.h"
 #include "video/screens/ScreenSelection.h"
 #include "video/screens/ScreenState.h"
 #include "video/screens/widgets/CaptionLabel.h"

@@ -3,7 +3,7 @@
 // camera name, a status box with a lamp and the picture, laid out as 1, 4, 6, 9, 10, 13
 // or 16 tiles and optionally paging through all screens in use.
 
-#include "ui/common/MainWindowLinks.h"
+#include "app/widgets/MainWindowLinks.h"
 #include "video/screens/GridLayout.h"
 #include "video/screens/widgets/CaptionLabel.h"
 

@@ -1,6 +1,6 @@
 #include "video/screens/widgets/CaptionLabel.h"
 
-#include "ui/common/PlainText.h"
+#include "app/widgets/PlainText.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "video/screens/widgets/PicStatic.h"
 
 #include "app/Settings.h"
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 #include "video/network/CamSlotTable.h"
 #include "video/screens/Div.h"
 #include "video/screens/ScreenSelection.h"

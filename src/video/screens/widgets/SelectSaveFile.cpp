@@ -1,7 +1,7 @@
 #include "video/screens/widgets/SelectSaveFile.h"
 
 #include "app/AppNames.h"
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 
 #include <QFileDialog>
 

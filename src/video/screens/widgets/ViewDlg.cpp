@@ -1,6 +1,6 @@
 #include "video/screens/widgets/ViewDlg.h"
 
-#include "ui/common/QtText.h"
+#include "app/widgets/QtText.h"
 #include "video/screens/ScreenSelection.h"
 #include "video/screens/ScreenState.h"
 #include "video/screens/widgets/CameraView.h"

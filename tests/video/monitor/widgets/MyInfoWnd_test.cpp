@@ -2,9 +2,9 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/QtText.h"
 #include "support/TestEnvironment.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 #include "video/monitor/MyInfo.h"
 

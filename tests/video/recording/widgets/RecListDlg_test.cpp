@@ -2,12 +2,12 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/widgets/FrameTargets.h"
+#include "app/widgets/QtText.h"
 #include "platform/TextCodec.h"
 #include "support/TestEnvironment.h"
 #include "support/widgets/ModalCatcher.h"
 #include "ui/CommandIds.h"
-#include "ui/common/FrameTargets.h"
-#include "ui/common/QtText.h"
 #include "ui/MainFrame.h"
 #include "video/recording/widgets/RecListModel.h"
 

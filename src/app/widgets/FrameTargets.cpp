@@ -1,0 +1,3 @@
+#include "app/widgets/FrameTargets.h"
+
+FrameTargets g_FrameTargets;
