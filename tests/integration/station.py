@@ -181,8 +181,11 @@ class XServer:
 
     def __init__(self, width=1920, height=1080):
         read_fd, write_fd = os.pipe()
+        # -noreset: the server would otherwise reset when its last client goes (a station
+        # that ends), and a station started again meanwhile could not connect.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:

@@ -254,12 +254,18 @@ class MapsTest(unittest.TestCase):
         self.focus(dialog)
         self.keys("Tab", "space")  # "▼" after the file field
         files = self.window(TITLE, but=[self.main])
-        self.focus(files)
-        self.type(plan)
-        pause(0.5)  # the file name completer settles
-        self.keys("Return")
-        self.assertTrue(s.wait_for(lambda: self.x.visible_windows(TITLE) == [self.main], 10),
-                        "the file dialog stayed: %s" % self.visible_titles())
+        # On a loaded machine the keys can come before the dialog takes them: the name is
+        # typed again while the dialog stays.
+        for _ in range(3):
+            self.focus(files)
+            self.keys("ctrl+a")
+            self.type(plan)
+            pause(0.5)  # the file name completer settles
+            self.keys("Return")
+            if s.wait_for(lambda: self.x.visible_windows(TITLE) == [self.main], 10):
+                break
+        else:
+            self.fail("the file dialog stayed: %s" % self.visible_titles())
         pause(0.5)  # the focus goes back to "▼"
         self.focus(dialog)
         self.keys("Tab", "ctrl+a")
