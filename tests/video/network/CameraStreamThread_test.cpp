@@ -108,7 +108,7 @@ TEST(CameraStreamThread, ReconnectsAfterAnOversizePart) {
     StreamRun run;
     run.Start(CameraFill("big", camera.Port()));
     ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 3; }));
-    EXPECT_GE(camera.Connections(), 2);
+    EXPECT_TRUE(camera.WaitConnections(2));  // its count reaches us through its output, which may lag
     EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
     EXPECT_EQ(run.table[0].connectError, 0);
     EXPECT_EQ(run.counts->receiveFailed, 0);
@@ -151,6 +151,8 @@ TEST(CameraStreamThread, AnUnreadableReplyIsRetriedAfterThePauseAndTheFramesCome
         StreamRun run;
         run.Start(CameraFill("flood", camera.Port(), 0));
         ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
+        // The camera's own count reaches this process through its output, which may lag the frame.
+        EXPECT_TRUE(camera.WaitConnections(4));
         EXPECT_EQ(camera.Connections(), 4);
         EXPECT_EQ(run.counts->receiveFailed, 3);
         EXPECT_EQ(CountLogLines(line), lines + 1) << "the repeats are folded";
