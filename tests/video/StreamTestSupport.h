@@ -39,6 +39,7 @@ struct TestScreens {
 struct StreamCounts {
     std::atomic<int> started{0}, connected{0}, connectFailed{0}, receiveFailed{0}, frames{0}, blocks{0}, ended{0};
     std::atomic<int> undecodable{0};
+    std::atomic<int> framesWithConnectError{0};  // frames that came while the tile still showed an error
     std::atomic<int> stateWhenDestroyed{-1};
     std::atomic<bool> destroyed{false};
     std::mutex mutex;
@@ -66,6 +67,7 @@ public:
         slot.secondsSinceShown.store(0, std::memory_order_relaxed);
         if (slot.config.recordCounter) slot.config.recordCounter->fetch_add(1);
         if (m_decode && !jpegcheck::Decodes(jpeg, length)) ++m_counts->undecodable;
+        if (slot.connectError.load(std::memory_order_relaxed) != 0) ++m_counts->framesWithConnectError;
         {
             std::lock_guard lock(m_counts->mutex);
             if (m_counts->distinctFrames.size() < 16)

@@ -227,6 +227,11 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         sink.OnConnected(slot);
 
         bool statusPassed = false;  // the connect error clears once the reply's status passed
+        const auto passStatus = [&] {
+            if (statusPassed) return;
+            statusPassed = true;
+            slot.connectError.store(0, std::memory_order_relaxed);
+        };
         while (!stopRequested()) {
             const ssize_t n = s.Recv(block.data(), block.size());
             if (n <= 0) {
@@ -235,6 +240,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             }
             const CMultipartParser::Result r =
                 parser->Feed(block.data(), static_cast<std::size_t>(n), [&](const std::uint8_t* frame, std::size_t length) {
+                    passStatus();  // before the frame, so no frame is seen with the last error
                     sink.OnFrame(slot, frame, length);
                     return true;
                 });
@@ -243,10 +249,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                                       Node(cfg.address, cfg.port));
                 break;
             }
-            if (!statusPassed) {
-                statusPassed = true;
-                slot.connectError.store(0, std::memory_order_relaxed);
-            }
+            passStatus();
             if (r == CMultipartParser::Result::SizeError) {
                 // A camera sending larger pictures than the frame buffer takes would
                 // otherwise be reconnected without rest: pause as after other failures.

@@ -268,6 +268,7 @@ TEST(CameraStreamThread, AClosedConnectionIsAReceiveErrorAndIsReconnected) {
     EXPECT_EQ(CountLogLines(line), 1);
     EXPECT_EQ(run.counts->receiveFailed, 2);
     EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands
+    EXPECT_EQ(run.counts->framesWithConnectError, 0) << "cleared before its first frame is shown";
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
     EXPECT_EQ(CountLogLines(line + " (1 more in the last minute)"), 1);  // the stop tells the count
 }
