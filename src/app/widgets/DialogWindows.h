@@ -8,9 +8,10 @@
 //   event window stay usable while a dialog is open.
 // - Modal dialogs and message boxes have a title and a close button only, and keep their
 //   size unless they have a size grip; they are kept above the other windows, a top-most
-//   event window included: whenever another window of the station comes up (shown, or
-//   clicked into) while such windows are open, they are raised again, in the order they
-//   were used. A message box is wide enough for its caption.
+//   event window included: while such windows are open, a top-most window of the
+//   station that is shown or clicked into is lowered below them (window managers raise
+//   a modal box by raising the window it belongs to, which a top-most window stays
+//   above). A message box is wide enough for its caption.
 // - Such a window that the window manager minimises anyway (some managers offer it on
 //   every window, and minimise the owner with it) comes back at once, with its owners,
 //   so that no dialog and no window behind it is lost without a task bar.
