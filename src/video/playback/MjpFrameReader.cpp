@@ -89,7 +89,7 @@ enum class Shape { No, Yes, More };
 
 Shape Same(const std::uint8_t* p, std::size_t n, std::size_t& at, std::string_view text) {
     const std::size_t have = at < n ? std::min(n - at, text.size()) : 0;
-    const bool same = std::memcmp(p + at, text.data(), have) == 0;
+    const bool same = have == 0 || std::memcmp(p + at, text.data(), have) == 0;
     at += text.size();
     return !same ? Shape::No : have < text.size() ? Shape::More : Shape::Yes;
 }
