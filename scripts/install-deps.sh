@@ -46,6 +46,10 @@ packages=(
   libfaketime
   # the FTP server against real FTP clients (curl, lftp); its pictures come from ffmpeg above
   curl lftp
+  # real Exif pictures with a thumbnail, as FTP cameras upload them, for the recording
+  # reader's tests and seeds (tools/fixtures/pictures.py): PIL writes them, exiftool puts
+  # the thumbnail in (jpegtran comes with libjpeg-turbo-progs above)
+  python3-pil libimage-exiftool-perl
 )
 
 export DEBIAN_FRONTEND=noninteractive

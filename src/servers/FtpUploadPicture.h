@@ -1,8 +1,9 @@
 #pragma once
-// What an FTP upload must be to be recorded: one structurally whole JPEG picture
-// (video/picture/JpegStructure.h) whose FF D9 ends the upload; a CR LF after it, which
-// some clients add, is dropped. A picture cut off anywhere, right behind an embedded
-// thumbnail too, bytes after its end and a second picture behind it are refused.
+// What an FTP upload must be to be recorded: one structurally whole JPEG picture from
+// its first byte (video/picture/JpegStructure.h). The picture up to its FF D9 is
+// recorded; bytes behind it (a CR LF, padding) are no part of it and are dropped. A
+// picture cut off anywhere, right behind an embedded thumbnail too, never reaches its
+// end and is refused.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,10 @@
 // Fuzz target for the recording reader: a recording file (.mjp) from the input, read
-// frame by frame and stepped over. Reading always ends, frames never overlap and lie in
-// the file, and a step never leaves the place it started from behind the wrong way.
-// A recording made of whole pictures with the writers' headers is read back picture by
-// picture, whatever the pictures hold, and every step lands on the neighbouring frame.
+// frame by frame, sought into and stepped over. Reading always ends and frames never
+// overlap and lie in the file; a seek anywhere shows the frame read from the start
+// whose picture is the next to start there, and every step back and forward lands on
+// the frame next to the one it starts from, whatever the file holds. A recording made
+// of whole pictures with the writers' headers is read back picture by picture, unless
+// a picture holds a frame start (a whole frame header with FF D8 behind it).
 
 #include "app/UserNotices.h"
 #include "platform/Clock.h"
@@ -33,9 +35,11 @@ std::vector<std::uint8_t>& Buffer() {
 
 struct Frame {
     std::int64_t start = 0, end = 0;
+    bool operator==(const Frame&) const = default;
 };
 
-// The frame reading finds from position; start -1 when there is none.
+// The frame reading finds from position; start -1 when there is none (end 0 at the end
+// of the file, -1 after an error).
 Frame ReadFrom(int fd, std::int64_t position) {
     ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
     Frame f;
@@ -48,11 +52,14 @@ Frame ReadFrom(int fd, std::int64_t position) {
     return f;
 }
 
-std::vector<Frame> ReadAll(int fd, std::int64_t size) {
+// The frames read from the start of the file; ended: reading ended at the end of the
+// file (not at a picture too long for the buffer).
+std::vector<Frame> ReadAll(int fd, std::int64_t size, bool& ended) {
     std::vector<Frame> frames;
     std::int64_t position = 0;
     for (;;) {
         const Frame f = ReadFrom(fd, position);
+        ended = f.end == 0;
         if (f.start < 0) break;
         if (f.start < position || f.end > size || f.end <= f.start) Fail("a frame out of place", f.start, f.end);
         if (frames.size() > static_cast<std::size_t>(size)) Fail("reading does not end");
@@ -60,6 +67,37 @@ std::vector<Frame> ReadAll(int fd, std::int64_t size) {
         position = f.end;
     }
     return frames;
+}
+
+// Whether a frame start begins at p: a frame header of either block as the writers make
+// it, whatever its words, and FF D8 behind it.
+bool FrameStartAt(const std::uint8_t* p, std::size_t n) {
+    struct Shape {
+        std::uint8_t header[RecordHeader::kBufferSize];
+        std::size_t size;
+        bool option;
+    };
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> out;
+        for (const auto block : {RecordHeader::Block::WithOption, RecordHeader::Block::WithoutOption}) {
+            Shape s{};
+            s.size = RecordHeader::Build(s.header, false, "fuzz", LocalTime::Make(2026, 3, 9, 7, 0, 0), 0, 0, block);
+            s.option = block == RecordHeader::Block::WithOption;
+            out.push_back(s);
+        }
+        return out;
+    }();
+    if (n == 0 || p[0] != '\n') return false;
+    for (const Shape& s : shapes) {
+        if (n < s.size + 2 || p[s.size] != 0xFF || p[s.size + 1] != 0xD8) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < s.size && same; ++i) {
+            const bool word = (i >= 54 && i < 62) || (s.option && i >= 71 && i < 75);
+            same = word || p[i] == s.header[i];
+        }
+        if (same) return true;
+    }
+    return false;
 }
 
 // A whole picture of about 100 KB: comments, one short scan.
@@ -103,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             written.push_back({start, static_cast<std::int64_t>(file.size())});
             allWhole = allWhole && JpegStructure::IsWholePicture(pictures[i].data(), pictures[i].size());
         }
+        for (const Frame& w : written)
+            for (std::int64_t at = w.start + 1; at < w.end && allWhole; ++at)
+                allWhole = !FrameStartAt(file.data() + at, file.size() - static_cast<std::size_t>(at));
     } else {
         file.assign(data + 1, data + size);
         allWhole = false;
@@ -113,29 +154,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) Fail("memfd write");
     const auto fileSize = static_cast<std::int64_t>(file.size());
 
-    const std::vector<Frame> frames = ReadAll(fd, fileSize);
-    if (allWhole) {
-        if (frames.size() != written.size()) Fail("a picture not read whole", static_cast<long long>(frames.size()));
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            if (frames[i].start != written[i].start || frames[i].end != written[i].end)
-                Fail("a picture not read whole", frames[i].start, frames[i].end);
+    bool ended = false;
+    const std::vector<Frame> frames = ReadAll(fd, fileSize, ended);
+    if (allWhole && frames != written) Fail("a picture not read whole", static_cast<long long>(frames.size()));
+    const std::size_t n = frames.size();
+    // Seeks: around every frame's picture start and part header, and spread over the file.
+    std::vector<std::int64_t> seeks;
+    for (const Frame& f : frames)
+        for (std::int64_t d : {-116, -115, -114, -102, -101, -100, -2, -1, 0, 1, 2}) seeks.push_back(f.start + d);
+    for (int i = 0; i <= 32; ++i) seeks.push_back(fileSize * i / 32);
+    for (const std::int64_t at : seeks) {
+        if (at < 0 || at > fileSize) continue;
+        std::size_t next = 0;
+        while (next < n && frames[next].start < at) ++next;
+        if (next == n && !ended) continue;  // behind a picture too long to read
+        const Frame f = ReadFrom(fd, at);
+        if (next == n ? f.start >= 0 : !(f == frames[next])) Fail("a seek missed the next frame", at, f.start);
     }
     // Steps from up to 24 frames spread over the file.
-    const std::size_t n = frames.size();
     const std::size_t stride = n / 24 + 1;
     for (std::size_t k = 0; k < n; k += stride) {
         const std::int64_t end = frames[k].end;
         const std::int64_t back = MjpFrameReader::SeekPrevFrame(fd, end, Buffer());
         if (back < 0 || back > end) Fail("a step back out of place", back, end);
-        const Frame before = ReadFrom(fd, back);
+        if (!(ReadFrom(fd, back) == frames[k > 0 ? k - 1 : 0])) Fail("a step back missed its frame", back, end);
         ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
         const std::int64_t next = MjpFrameReader::SeekNextFrame(fd, end, fileSize);
         if (next < end || next > fileSize) Fail("a step forward out of place", next, end);
         const Frame after = next < fileSize ? ReadFrom(fd, next) : Frame{-1, 0};
-        if (allWhole) {
-            if (before.start != frames[k > 0 ? k - 1 : 0].start) Fail("a step back missed its frame", before.start, end);
-            if ((k + 1 < n ? frames[k + 1].start : -1) != after.start) Fail("a step forward missed its frame", after.start, end);
-        }
+        if (k + 1 < n ? !(after == frames[k + 1]) : (ended && after.start >= 0))
+            Fail("a step forward missed its frame", after.start, end);
     }
     ::close(fd);
     DefaultUserNotices().TakeMessages();

@@ -712,8 +712,10 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), file.size());
 }
 
-// Real pictures, whole and cut, through both kinds of data connection: only one whole
-// picture whose FF D9 ends the upload is recorded, in home and mirror alike.
+// Real pictures, whole and cut, through both kinds of data connection: a structurally
+// whole picture from the upload's start is recorded up to its FF D9, bytes the decoder
+// skips before its markers with it and bytes behind it without them, in home and mirror
+// alike; a cut one is refused.
 TEST_F(FtpServerTest, OnlyAStructurallyWholePictureIsRecorded) {
     UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     using jpegtest::Bytes;
@@ -725,6 +727,12 @@ TEST_F(FtpServerTest, OnlyAStructurallyWholePictureIsRecorded) {
     const Bytes thumbnail = mjptest::Picture(80, 60, 220);
     const Bytes thumbnailed = mjptest::WithThumbnail(base, thumbnail);
     const std::size_t afterThumbnail = 2 + 4 + 6 + 44 + thumbnail.size();  // SOI, APP1 head, Exif, TIFF, thumbnail
+    Bytes strayBytes = base;  // a byte before the first table, as some cameras send it
+    for (std::size_t i = 2; i + 1 < strayBytes.size(); ++i)
+        if (strayBytes[i] == 0xFF && strayBytes[i + 1] == 0xDB) {
+            strayBytes.insert(strayBytes.begin() + static_cast<std::ptrdiff_t>(i), 0x00);
+            break;
+        }
     std::size_t secondScan = 0;
     for (int scans = 0; scans < 2; ++secondScan)
         if (progressive[secondScan] == 0xFF && progressive[secondScan + 1] == 0xDA) ++scans;
@@ -741,15 +749,19 @@ TEST_F(FtpServerTest, OnlyAStructurallyWholePictureIsRecorded) {
         {"restart markers", text(restarts), kDone, restarts.size()},
         {"an embedded thumbnail", text(thumbnailed), kDone, thumbnailed.size()},
         {"a CR LF behind it", text(thumbnailed) + "\r\n", kDone, thumbnailed.size()},
+        {"a stray byte before a marker", text(strayBytes), kDone, strayBytes.size()},
+        {"padding behind its FF D9", text(base) + std::string(300, '\0'), kDone, base.size()},
+        {"bytes behind its FF D9", text(base) + "more", kDone, base.size()},
+        {"a second picture behind it", text(base) + text(restarts), kDone, base.size()},
         {"cut right behind the thumbnail", cut(thumbnailed, afterThumbnail), kRefused, 0},
         {"cut inside the scan", cut(base, base.size() / 2), kRefused, 0},
         {"progressive, cut between its scans", cut(progressive, secondScan - 1), kRefused, 0},
         {"a segment length past the end", text(mjptest::WithFirstSegmentLength(restarts, 0xFFF0)), kRefused, 0},
-        {"bytes behind its FF D9", text(base) + "more", kRefused, 0},
-        {"its FF D9 not at the end: a second picture behind it", text(base) + text(restarts), kRefused, 0},
+        {"bytes behind a cut picture", cut(base, base.size() - 2) + std::string(300, '\0'), kRefused, 0},
         {"FF D8 FF D9", "\xFF\xD8\xFF\xD9", kRefused, 0},
     };
-    ASSERT_EQ(cases[5].bytes.substr(cases[5].bytes.size() - 2), "\xFF\xD9");
+    ASSERT_EQ(std::string(cases[9].name), "cut right behind the thumbnail");
+    ASSERT_EQ(cases[9].bytes.substr(cases[9].bytes.size() - 2), "\xFF\xD9");
     CFTPServer& s = Server();
     RawFtpClient c(s.Port());
     c.Reply();

@@ -2,11 +2,13 @@
 // Hand-made recording files (.mjp), built byte by byte from the format: the recorder's
 // headers with the option block, or the FTP upload's without it, in front of real JPEG
 // frames from cjpeg; JPEGs with an embedded thumbnail or a comment and JPEGs padded to a
-// length.
+// length; real Exif pictures with a thumbnail from tools/fixtures/pictures.py.
 
 #include "video/JpegFixtures.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +180,31 @@ inline Bytes PaddedTo(const Bytes& jpeg, std::size_t size) {
     }
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
+}
+
+// Real Exif pictures with a thumbnail, as FTP cameras send them: made by PIL, exiftool
+// and jpegtran through the fixture script (tools/fixtures/pictures.py exif).
+inline std::vector<Bytes> ExifPictures() {
+    const char* python = std::getenv("KAVORN_PYTHON");
+    const char* tools = std::getenv("KAVORN_TOOLS_DIR");
+    std::vector<Bytes> out;
+    if (!python || !tools) {
+        ADD_FAILURE() << "KAVORN_PYTHON and KAVORN_TOOLS_DIR are not set";
+        return out;
+    }
+    const std::string dir = testenv::MakeTempDir("exif");
+    EXPECT_EQ(jpegtest::Run({python, std::string(tools) + "/fixtures/pictures.py", "exif", dir}), 0)
+        << "the fixture script made no Exif pictures (python3-pil, exiftool: scripts/install-deps.sh)";
+    for (int i = 0; std::filesystem::exists(dir + "/exif-" + std::to_string(i) + ".jpg"); ++i)
+        out.push_back(jpegtest::ReadBytes(dir + "/exif-" + std::to_string(i) + ".jpg"));
+    return out;
+}
+
+// Where the first FF D8 after a picture's own begins (an embedded thumbnail's); 0 for none.
+inline std::size_t InnerPictureStart(const Bytes& jpeg) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xD8) return i;
+    return 0;
 }
 
 }  // namespace mjptest

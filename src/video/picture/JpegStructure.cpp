@@ -11,14 +11,26 @@ void JpegStructure::TakeCode(std::uint8_t code, std::size_t at) {
         if (!m_scanSeen) return Break();
         m_end = at + 1;
         m_verdict = Verdict::Whole;
-    } else if (code == 0xD8 || code == 0x00) {
+    } else if (code == 0xD8) {
         Break();
+    } else if (code == 0x00) {
+        m_state = State::Marker;  // FF 00 is no marker: skipped with the bytes before one
     } else if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
         m_state = State::Marker;  // TEM and restart markers stand alone
     } else {
         m_scanHeader = code == 0xDA;
         m_state = State::LengthHigh;
     }
+}
+
+void JpegStructure::SkipPastFF(const std::uint8_t* data, std::size_t size, std::size_t& i, State next) {
+    const void* ff = std::memchr(data + i, 0xFF, size - i);
+    if (!ff) {
+        i = size;
+        return;
+    }
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data) + 1;
+    m_state = next;
 }
 
 JpegStructure::Verdict JpegStructure::Feed(const std::uint8_t* data, std::size_t size) {
@@ -37,9 +49,8 @@ JpegStructure::Verdict JpegStructure::Feed(const std::uint8_t* data, std::size_t
                 ++i;
                 break;
             case State::Marker:
-                if (b != 0xFF) Break();
-                m_state = State::Code;
-                ++i;
+                // Bytes other than FF before a marker are skipped, as the decoder does.
+                SkipPastFF(data, size, i, State::Code);
                 break;
             case State::Code:
                 TakeCode(b, m_offset + i);
@@ -71,16 +82,7 @@ JpegStructure::Verdict JpegStructure::Feed(const std::uint8_t* data, std::size_t
                 }
                 break;
             }
-            case State::Entropy: {
-                const void* ff = std::memchr(data + i, 0xFF, size - i);
-                if (!ff) {
-                    i = size;
-                    break;
-                }
-                i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data) + 1;
-                m_state = State::EntropyFF;
-                break;
-            }
+            case State::Entropy: SkipPastFF(data, size, i, State::EntropyFF); break;
             case State::EntropyFF:
                 // Stuffed zero, restart marker or fill byte: the scan goes on; any other
                 // marker ends it.

@@ -3,7 +3,9 @@
 // from its FF D8, every marker segment's length must lie within the bytes; after each
 // SOS the entropy-coded data (stuffed FF 00, restart markers FF D0-D7, fill bytes FF)
 // runs to the next marker; marker segments may stand between scans (a progressive
-// picture has several); and the FF D9 after the last scan ends the picture. A segment
+// picture has several); and the FF D9 after the last scan ends the picture. Bytes
+// before a marker other than FF, and FF 00 there, are skipped as the decoder skips
+// them (with a warning). A segment
 // may hold anything, an embedded thumbnail with its own FF D8 ... FF D9 too, so
 // only the segment lengths say where the picture goes on.
 //
@@ -37,7 +39,7 @@ private:
     enum class State {
         Start,         // FF D8 expected
         StartCode,
-        Marker,        // FF of the next marker expected
+        Marker,        // FF of the next marker expected (other bytes skipped)
         Code,          // the marker's code (FF are fill bytes)
         LengthHigh,
         LengthLow,
@@ -49,6 +51,9 @@ private:
     // The code byte of a marker, at offset at of the picture.
     void TakeCode(std::uint8_t code, std::size_t at);
     void Break() { m_verdict = Verdict::Broken; }
+    // Moves i just past the next FF of the piece and the state to next; to the piece's
+    // end, the state kept, when it holds none.
+    void SkipPastFF(const std::uint8_t* data, std::size_t size, std::size_t& i, State next);
 
     State m_state = State::Start;
     Verdict m_verdict = Verdict::Open;

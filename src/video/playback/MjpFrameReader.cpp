@@ -4,10 +4,12 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "video/picture/JpegStructure.h"
+#include "video/recording/RecordHeader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unistd.h>
 
@@ -15,15 +17,23 @@ namespace {
 
 // Bytes of a picture read at once.
 constexpr std::size_t kPiece = 16 * 1024;
-// A step back first reads forward from a frame start this far back, then four times as
-// far each time the frames found there are too few to be sure of, up to kLastReach;
-// all the reads of one step stay within kStepBudget bytes.
-constexpr std::int64_t kFirstReach = 64 * 1024;
-constexpr std::int64_t kLastReach = 4 * 1024 * 1024;
-constexpr std::int64_t kStepBudget = 64 * 1024 * 1024;
+// Bytes read at once by a step back, which searches backwards for frame starts.
+constexpr std::size_t kBackBlock = 64 * 1024;
 
-// The start of every frame header: the bytes that end the picture in front of it.
-constexpr std::string_view kFrameHeaderStart = "\n--myboundary\n";
+// The fixed shape of a frame header: its texts with the words between them (the time
+// word twice, the option word in the recorder's block), then the picture's FF D8.
+constexpr std::string_view kHeaderHead = "\n--myboundary\nContent-type: image/jpeg\n\n--mytimestamp\r";
+constexpr std::size_t kTimeWords = 8;
+constexpr std::string_view kOptionLine = "--option\r";
+constexpr std::size_t kOptionWord = 4;
+constexpr std::string_view kHeaderTail = "--myboundary\rContent-type: image/jpeg\r\r";
+constexpr std::string_view kPictureStart = "\xFF\xD8";
+constexpr std::size_t kHeaderWithOption = kHeaderHead.size() + kTimeWords + kOptionLine.size() + kOptionWord + kHeaderTail.size();
+constexpr std::size_t kHeaderWithoutOption = kHeaderHead.size() + kTimeWords + kHeaderTail.size();
+static_assert(kHeaderWithOption == RecordHeader::kFrameHeaderSize);
+static_assert(kHeaderWithoutOption == RecordHeader::kFrameHeaderSizeNoOption);
+// The bytes that tell a frame start.
+constexpr std::size_t kStartShape = kHeaderWithOption + kPictureStart.size();
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -46,14 +56,15 @@ ssize_t ReadAt(int file, std::int64_t offset, std::uint8_t* data, std::size_t si
 class PartLine {
 public:
     // One byte before the picture; a "--" ends the line so far and starts a new one.
-    void Add(std::uint8_t b, std::uint8_t previous, int& option, std::uint32_t& seconds) {
-        if (b == '-' && previous == '-' && m_length > 0) {
+    void Add(std::uint8_t b, int& option, std::uint32_t& seconds) {
+        if (b == '-' && m_previous == '-' && m_length > 0) {
             Evaluate(m_length - 1, option, seconds);  // its last byte is the new line's first '-'
             m_bytes[0] = '-';
             m_length = 1;
         }
         m_bytes[m_length % kSize] = b;
         ++m_length;
+        m_previous = b;
     }
 
 private:
@@ -69,21 +80,160 @@ private:
 
     std::uint8_t m_bytes[kSize] = {};
     std::size_t m_length = 0;
+    std::uint8_t m_previous = 0;
 };
 
-// Whether a picture that ends at offset by its structure really ends there: the file
-// ends, or a frame header begins. A read that fails here is left to the next read.
-bool FrameEndsAt(int file, std::int64_t offset) {
-    std::uint8_t next[kFrameHeaderStart.size()];
-    const ssize_t n = ReadAt(file, offset, next, sizeof next);
-    return n <= 0 || std::memcmp(next, kFrameHeaderStart.data(), static_cast<std::size_t>(n)) == 0;
+// Whether n bytes at p can be a frame start: No, Yes, or More when they end before it
+// is told.
+enum class Shape { No, Yes, More };
+
+Shape Same(const std::uint8_t* p, std::size_t n, std::size_t& at, std::string_view text) {
+    const std::size_t have = at < n ? std::min(n - at, text.size()) : 0;
+    const bool same = have == 0 || std::memcmp(p + at, text.data(), have) == 0;
+    at += text.size();
+    return !same ? Shape::No : have < text.size() ? Shape::More : Shape::Yes;
 }
 
-// Where the first frame header begins in buffer[from, to), or to when it does not.
-std::size_t FrameHeaderIn(const std::vector<std::uint8_t>& buffer, std::size_t from, std::size_t to) {
-    if (to < from + kFrameHeaderStart.size()) return to;
-    const void* at = ::memmem(buffer.data() + from, to - from, kFrameHeaderStart.data(), kFrameHeaderStart.size());
-    return at ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - buffer.data()) : to;
+Shape BlockShape(const std::uint8_t* p, std::size_t n, bool withOption) {
+    std::size_t at = 0;
+    Shape s = Same(p, n, at, kHeaderHead);
+    if (s != Shape::Yes) return s;
+    at += kTimeWords;
+    if (withOption) {
+        if ((s = Same(p, n, at, kOptionLine)) != Shape::Yes) return s;
+        at += kOptionWord;
+    }
+    if ((s = Same(p, n, at, kHeaderTail)) != Shape::Yes) return s;
+    return Same(p, n, at, kPictureStart);
+}
+
+// A frame start: a whole frame header of either block with its picture's FF D8 right
+// behind it. header is the header's length on Yes.
+Shape FrameStartShape(const std::uint8_t* p, std::size_t n, std::size_t& header) {
+    const Shape with = BlockShape(p, n, true);
+    const Shape without = BlockShape(p, n, false);
+    if (with == Shape::Yes) header = kHeaderWithOption;
+    if (without == Shape::Yes) header = kHeaderWithoutOption;
+    if (with == Shape::Yes || without == Shape::Yes) return Shape::Yes;
+    return with == Shape::More || without == Shape::More ? Shape::More : Shape::No;
+}
+
+struct StartFound {
+    std::size_t at;      // where the search stopped: the frame start, or the first place not told
+    Shape shape;         // Yes: a frame start at at; More: bytes behind n needed from at on; No: none
+    std::size_t header;  // its header's length
+};
+
+// The first frame start at an offset in [from, to) of data, of which n bytes are there;
+// final: no more bytes follow them.
+StartFound FirstStartIn(const std::uint8_t* data, std::size_t n, std::size_t from, std::size_t to, bool final) {
+    for (std::size_t i = from; i < to;) {
+        const void* nl = std::memchr(data + i, kHeaderHead[0], to - i);
+        if (!nl) break;
+        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - data);
+        std::size_t header = 0;
+        const Shape s = FrameStartShape(data + i, n - i, header);
+        if (s == Shape::Yes || (s == Shape::More && !final)) return {i, s, header};
+        ++i;
+    }
+    return {to, Shape::No, 0};
+}
+
+constexpr std::int64_t kNone = -1;
+constexpr std::int64_t kFailed = -2;
+constexpr std::int64_t kEndless = std::numeric_limits<std::int64_t>::max();
+
+// The first frame start at an offset in [from, to) of the file; kNone, or kFailed
+// when a read failed. header is its header's length.
+std::int64_t NextFrameStart(int file, std::int64_t from, std::int64_t to, std::size_t& header, std::int64_t& read) {
+    std::uint8_t block[MjpFrameReader::kBlock + kStartShape];
+    for (std::int64_t offset = from; offset < to; offset += MjpFrameReader::kBlock) {
+        const ssize_t n = ReadAt(file, offset, block, sizeof block);
+        if (n < 0) return kFailed;
+        read += n;
+        const auto size = static_cast<std::size_t>(n);
+        const auto limit = static_cast<std::size_t>(std::min<std::int64_t>(to - offset, MjpFrameReader::kBlock));
+        const StartFound found = FirstStartIn(block, size, 0, std::min(limit, size), true);
+        if (found.shape == Shape::Yes) {
+            header = found.header;
+            return offset + static_cast<std::int64_t>(found.at);
+        }
+        if (size < sizeof block) break;
+    }
+    return kNone;
+}
+
+// The last frame start at an offset in [low, high) of the file, searched backwards in
+// scratch; kNone, or kFailed when a read failed.
+std::int64_t LastFrameStart(int file, std::int64_t low, std::int64_t high, std::vector<std::uint8_t>& scratch) {
+    const std::size_t step = scratch.size() - kStartShape;
+    for (std::int64_t end = high; end > low;) {
+        const std::int64_t start = std::max(low, end - static_cast<std::int64_t>(step));
+        const auto span = static_cast<std::size_t>(end - start);
+        const ssize_t n = ReadAt(file, start, scratch.data(), span + kStartShape);
+        if (n < 0) return kFailed;
+        const auto size = static_cast<std::size_t>(n);
+        std::int64_t last = kNone;
+        for (std::size_t from = 0;;) {
+            const StartFound found = FirstStartIn(scratch.data(), size, from, std::min(span, size), true);
+            if (found.shape != Shape::Yes) break;
+            last = start + static_cast<std::int64_t>(found.at);
+            from = found.at + 1;
+        }
+        if (last != kNone) return last;
+        end = start;
+    }
+    return kNone;
+}
+
+// The first FF D8 pair that begins at an offset in [from, to) of the file; kNone, or
+// kFailed when a read failed.
+std::int64_t FirstPictureStart(int file, std::int64_t from, std::int64_t to, std::int64_t& read) {
+    std::uint8_t block[MjpFrameReader::kBlock + 1];
+    for (std::int64_t offset = from; offset < to; offset += MjpFrameReader::kBlock) {
+        const ssize_t n = ReadAt(file, offset, block, sizeof block);
+        if (n < 0) return kFailed;
+        read += n;
+        const std::int64_t limit = std::min({to - offset, static_cast<std::int64_t>(n) - 1, static_cast<std::int64_t>(MjpFrameReader::kBlock)});
+        for (std::int64_t i = 0; i < limit; ++i)
+            if (block[i] == 0xFF && block[i + 1] == 0xD8) return offset + i;
+        if (n < static_cast<ssize_t>(sizeof block)) break;
+    }
+    return kNone;
+}
+
+// Where a frame begins: its part lines from begin, its picture's FF D8 at picture.
+struct FrameBegin {
+    std::int64_t begin = 0;
+    std::int64_t picture = 0;
+};
+
+// The frame that reading from offset from shows: the one whose picture is the first
+// to start at or after from. The first frame of a file begins at 0, its picture at the
+// first FF D8 (unless a frame start comes first); every other frame begins at a frame
+// start. kNone when there is none, kFailed when a read failed.
+std::int64_t FrameFrom(int file, std::int64_t from, FrameBegin& frame, std::int64_t& read) {
+    std::size_t header = 0;
+    const std::int64_t before = from > 0 ? FirstPictureStart(file, 0, from, read) : kNone;
+    if (before == kFailed) return kFailed;
+    if (before == kNone) {
+        const std::int64_t first = FirstPictureStart(file, 0, kEndless, read);
+        if (first < 0) return first;
+        const std::int64_t start = NextFrameStart(file, 0, first, header, read);
+        if (start == kFailed) return kFailed;
+        frame = start == kNone ? FrameBegin{0, first} : FrameBegin{start, start + static_cast<std::int64_t>(header)};
+        return frame.begin;
+    }
+    // A frame start whose picture starts at or after from begins at most a header before it.
+    for (std::int64_t at = std::max<std::int64_t>(0, from - static_cast<std::int64_t>(kHeaderWithOption));;) {
+        const std::int64_t start = NextFrameStart(file, at, kEndless, header, read);
+        if (start < 0) return start;
+        if (start + static_cast<std::int64_t>(header) >= from) {
+            frame = {start, start + static_cast<std::int64_t>(header)};
+            return frame.begin;
+        }
+        at = start + 1;
+    }
 }
 
 enum class Found { Frame, None, TooLong, Failed };
@@ -94,195 +244,75 @@ struct FrameSpan {
     std::int64_t End() const { return start + static_cast<std::int64_t>(length); }
 };
 
-// Reads the frame whose picture is the first one at or after offset from (an FF D8
-// pair wholly behind from): its part lines update option and seconds, its picture
-// lands in buffer. read counts the bytes read; error is errno after a failed read.
-// None: the file ends first (or ends the picture without a way to tell its end);
+// Reads the frame that reading from offset from shows (FrameFrom): its part lines
+// update option and seconds, its picture lands in buffer. The picture runs up to the
+// next frame start, whatever it holds; the last one of the file up to the file's end,
+// when it ends in FF D9 or its structure ended (else it is still being written). read
+// counts the bytes read; error is errno after a failed read. None: no frame;
 // TooLong: the picture (from frame.start) is longer than the buffer.
 Found FindFrame(int file, std::int64_t from, std::vector<std::uint8_t>& buffer, FrameSpan& frame, int& option,
                 std::uint32_t& seconds, std::int64_t& read, int& error) {
+    const auto failed = [&] {
+        error = errno;
+        return Found::Failed;
+    };
+    FrameBegin begin;
+    const std::int64_t at = FrameFrom(file, from, begin, read);
+    if (at == kFailed) return failed();
+    if (at == kNone || buffer.size() < 2) return Found::None;
     PartLine line;
-    std::uint8_t previous = 0;
     std::uint8_t block[MjpFrameReader::kBlock];
-    std::size_t copied = 0;
-    for (std::int64_t offset = from; copied == 0;) {
-        const ssize_t n = ReadAt(file, offset, block, sizeof block);
-        if (n < 0) {
-            error = errno;
-            return Found::Failed;
-        }
+    for (std::int64_t offset = begin.begin; offset < begin.picture;) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(begin.picture - offset, sizeof block));
+        const ssize_t n = ReadAt(file, offset, block, want);
+        if (n < 0) return failed();
         read += n;
         if (n == 0) return Found::None;
-        for (ssize_t i = 0; i < n; ++i) {
-            const std::uint8_t b = block[i];
-            if (previous == 0xFF && b == 0xD8 && buffer.size() >= 2) {
-                frame.start = offset + i - 1;
-                buffer[0] = 0xFF;
-                buffer[1] = 0xD8;
-                const auto rest = std::min(static_cast<std::size_t>(n - i - 1), buffer.size() - 2);
-                std::memcpy(buffer.data() + 2, block + i + 1, rest);
-                copied = 2 + rest;
-                break;
-            }
-            line.Add(b, previous, option, seconds);
-            previous = b;
-        }
+        for (ssize_t i = 0; i < n; ++i) line.Add(block[i], option, seconds);
         offset += n;
     }
+    frame.start = begin.picture;
 
-    // The structure's end counts where a frame header or the end of the file follows;
-    // else the picture runs to the next frame header, from where its structure ended
-    // (bytes after the picture) or from its start (a damaged picture).
-    JpegStructure structure;
-    std::size_t fed = 0;
-    bool byHeader = false;       // the frame header ends the picture
-    bool structureEnded = false;
-    std::size_t searchFrom = 0;  // where the frame header may begin
+    std::size_t copied = 0;
+    std::size_t searched = 2;  // the picture's own FF D8 begins no frame header
     for (;;) {
-        if (!byHeader) {
-            const JpegStructure::Verdict verdict = structure.Feed(buffer.data() + fed, copied - fed);
-            fed = copied;
-            if (verdict == JpegStructure::Verdict::Whole) {
-                if (FrameEndsAt(file, frame.start + static_cast<std::int64_t>(structure.End()))) {
-                    frame.length = structure.End();
-                    return Found::Frame;
-                }
-                byHeader = structureEnded = true;
-                searchFrom = structure.End();
-            } else if (verdict == JpegStructure::Verdict::Broken) {
-                byHeader = true;
-                searchFrom = 2;
-            }
+        const std::size_t want = std::min(kPiece, buffer.size() - copied);
+        const ssize_t n = ReadAt(file, frame.start + static_cast<std::int64_t>(copied), buffer.data() + copied, want);
+        if (n < 0) return failed();
+        read += n;
+        copied += static_cast<std::size_t>(n);
+        const bool ended = static_cast<std::size_t>(n) < want;
+        const StartFound found = FirstStartIn(buffer.data(), copied, searched, copied, ended);
+        if (found.shape == Shape::Yes) {
+            frame.length = found.at;
+            return Found::Frame;
         }
-        if (byHeader) {
-            frame.length = FrameHeaderIn(buffer, searchFrom, copied);
-            if (frame.length < copied) return Found::Frame;
-            // A header may begin in the bytes that end the buffer so far.
-            if (copied >= searchFrom + kFrameHeaderStart.size()) searchFrom = copied - kFrameHeaderStart.size() + 1;
+        searched = found.at;
+        if (ended) break;
+        if (copied < buffer.size()) continue;
+        // The buffer is full: a frame start may still begin up to its end, told by the
+        // bytes behind it.
+        std::size_t header = 0;
+        const std::int64_t start = NextFrameStart(file, frame.start + static_cast<std::int64_t>(searched),
+                                                  frame.start + static_cast<std::int64_t>(copied) + 1, header, read);
+        if (start == kFailed) return failed();
+        if (start != kNone) {
+            frame.length = static_cast<std::size_t>(start - frame.start);
+            return Found::Frame;
         }
-        const bool full = copied == buffer.size();
-        ssize_t n = 0;
-        if (!full) {
-            n = ReadAt(file, frame.start + static_cast<std::int64_t>(copied), buffer.data() + copied,
-                       std::min(kPiece, buffer.size() - copied));
-            if (n < 0) {
-                error = errno;
-                return Found::Failed;
-            }
-            read += n;
-            copied += static_cast<std::size_t>(n);
-        }
-        if (full || n == 0) {
-            // Nothing more to take: the segment lengths of a picture still open lied,
-            // when a frame header begins inside it.
-            if (!byHeader) {
-                frame.length = FrameHeaderIn(buffer, 2, copied);
-                if (frame.length < copied) return Found::Frame;
-            }
-            if (full) return Found::TooLong;
-            frame.length = copied;
-            const bool endBytes = copied >= 4 && buffer[copied - 2] == 0xFF && buffer[copied - 1] == 0xD9;
-            return structureEnded || endBytes ? Found::Frame : Found::None;
-        }
+        std::uint8_t next = 0;
+        const ssize_t more = ReadAt(file, frame.start + static_cast<std::int64_t>(copied), &next, 1);
+        if (more < 0) return failed();
+        if (more > 0) return Found::TooLong;
+        break;
     }
+    // The end of the file ends the last picture.
+    frame.length = copied;
+    const bool endBytes = copied >= 4 && buffer[copied - 2] == 0xFF && buffer[copied - 1] == 0xD9;
+    return endBytes || JpegStructure::PictureLength(buffer.data(), copied) > 0 ? Found::Frame : Found::None;
 }
 
 void ErrorBox(std::string text) { UserNotices().PostMessageBox(std::move(text), NoticeIcon::Error); }
-
-// Whether the FF D8 at offset follows a part header: the file header ends in
-// "--myboundary", a frame header in "Content-type: image/jpeg\r\r". -1 when the read
-// failed.
-int IsFrameStart(int file, std::int64_t offset) {
-    static constexpr std::string_view kFileEnd = "--myboundary";
-    static constexpr std::string_view kFrameEnd = "Content-type: image/jpeg\r\r";
-    std::uint8_t before[kFrameEnd.size()];
-    const std::int64_t from = std::max<std::int64_t>(0, offset - static_cast<std::int64_t>(kFrameEnd.size()));
-    const auto want = static_cast<std::size_t>(offset - from);
-    const ssize_t n = ReadAt(file, from, before, want);
-    if (n < 0) return -1;
-    const std::string_view text(reinterpret_cast<const char*>(before), static_cast<std::size_t>(n));
-    return text.ends_with(kFileEnd) || text.ends_with(kFrameEnd) ? 1 : 0;
-}
-
-// The last (or, forward, the first) FF D8 pair that lies wholly in [low, high),
-// searched block by block; frameStartsOnly skips those that follow no part header. -1
-// when there is none, -2 when a read failed.
-std::int64_t PictureStart(int file, std::int64_t low, std::int64_t high, bool frameStartsOnly, bool forward) {
-    std::uint8_t block[MjpFrameReader::kBlock + 1];
-    const auto step = static_cast<std::int64_t>(MjpFrameReader::kBlock);
-    for (std::int64_t done = 0; done < high - low; done += step) {
-        const std::int64_t start = forward ? low + done : std::max(low, high - done - step);
-        const std::int64_t end = forward ? std::min(high, start + step) : high - done;
-        // One byte more, so that a pair across the block's end is seen.
-        const auto want = static_cast<std::size_t>(std::min(end + 1, high) - start);
-        const ssize_t n = ReadAt(file, start, block, want);
-        if (n < 0) return -2;
-        for (ssize_t k = 0; k + 1 < n; ++k) {
-            const ssize_t i = forward ? k : n - 2 - k;
-            if (block[i] != 0xFF || block[i + 1] != 0xD8) continue;
-            const std::int64_t at = start + i;
-            if (!frameStartsOnly) return at;
-            const int verdict = IsFrameStart(file, at);
-            if (verdict < 0) return -2;
-            if (verdict == 1) return at;
-        }
-    }
-    return -1;
-}
-
-// Where reading must start to read the frame whose picture starts at start with its
-// part lines: 128 bytes in front, but never back as far as a picture before it,
-// however short that is (from just behind that picture's start bytes the next read
-// finds this frame). -2 when a read failed.
-std::int64_t ReadingStartFor(int file, std::int64_t start) {
-    std::int64_t result = start < MjpFrameReader::kHeaderReach + 1 ? 0 : start - MjpFrameReader::kHeaderReach;
-    // The start bytes of the picture before may also begin one byte before the reach.
-    const std::int64_t before = PictureStart(file, result > 0 ? result - 1 : 0, start, false, false);
-    if (before == -2) return -2;
-    if (before >= 0) result = before + 2;
-    return result;
-}
-
-// One step back by the picture start bytes that follow part headers, without reading
-// frames: from the end P of a frame to where reading finds the last frame start before
-// P. For pictures too damaged to read forward.
-std::int64_t BackByStartBytes(int file, std::int64_t p) {
-    if (p <= 0) return 0;
-    const std::int64_t start = PictureStart(file, 0, p, true, false);
-    if (start == -2) return p;
-    if (start < 0) return 0;
-    const std::int64_t result = ReadingStartFor(file, start);
-    return result == -2 ? p : result;
-}
-
-// The frames read forward from low (from its first frame start; low 0: from the start
-// of the file, as playback does) up to the one that ends at or after p. 1, or 0 when
-// the budget ran out, -1 when a read failed.
-int FramesUpTo(int file, std::int64_t low, std::int64_t p, std::vector<std::uint8_t>& buffer,
-               std::vector<FrameSpan>& frames, std::int64_t& budget) {
-    std::int64_t at = low == 0 ? 0 : PictureStart(file, low, p, true, true);
-    if (at == -2) return -1;
-    if (at == -1) return 1;
-    while (at < p) {
-        FrameSpan frame;
-        int option = 0, error = 0;
-        std::uint32_t seconds = 0;
-        std::int64_t read = 0;
-        const Found found = FindFrame(file, at, buffer, frame, option, seconds, read, error);
-        budget -= read;
-        if (found == Found::Failed) return -1;
-        if (budget < 0) return 0;
-        if (found == Found::None || frame.start >= p) break;
-        if (found == Found::TooLong) {
-            // Playback stops at such a picture; its bytes hold no frame to land on.
-            at = frame.start + static_cast<std::int64_t>(buffer.size());
-            continue;
-        }
-        frames.push_back(frame);
-        at = frame.End();
-    }
-    return 1;
-}
 
 }  // namespace
 
@@ -314,52 +344,26 @@ std::int64_t MjpFrameReader::ReadFrame(int file, const std::string& path, std::v
 std::int64_t MjpFrameReader::SeekPrevFrame(int file, std::int64_t bytePosition, std::vector<std::uint8_t>& buffer) {
     const std::int64_t p = bytePosition;
     if (p <= 0) return 0;
-    std::int64_t budget = kStepBudget;
-    for (std::int64_t reach = kFirstReach;; reach *= 4) {
-        const std::int64_t low = std::max<std::int64_t>(0, p - reach);
-        std::vector<FrameSpan> frames;
-        const int done = FramesUpTo(file, low, p, buffer, frames, budget);
-        if (done < 0) return p;
-        if (done == 0) break;
-        // Read from the start of the file, the frames are those of playback; from a
-        // frame start further on, the first frames may begin inside a picture (at an
-        // embedded picture's start bytes), and a few frames that end at p must lie
-        // behind them.
-        const bool sure = low == 0 || (frames.size() >= 4 && frames.back().End() == p);
-        if (!sure && reach < kLastReach) continue;
-        const std::size_t n = frames.size();
-        if (n >= 3) return frames[n - 3].End();
-        if (low == 0 && n >= 1) return 0;
-        if (n == 2) {
-            const std::int64_t result = ReadingStartFor(file, frames[0].start);
-            return result == -2 ? p : result;
-        }
-        break;
-    }
-    // No frames to read forward from: the frame starts the start bytes show.
-    return BackByStartBytes(file, BackByStartBytes(file, p));
+    // A frame that playing shows is at most a header and a buffer long, so the frame
+    // starts of the one on screen and of the one before lie within that reach each.
+    const auto reach = static_cast<std::int64_t>(buffer.size() + kStartShape);
+    std::vector<std::uint8_t> scratch(kBackBlock + kStartShape);
+    const std::int64_t shown = LastFrameStart(file, std::max<std::int64_t>(0, p - reach), p, scratch);
+    if (shown == kFailed) return p;
+    if (shown == kNone) return 0;  // the first frame is on screen
+    const std::int64_t before = LastFrameStart(file, std::max<std::int64_t>(0, shown - reach), shown, scratch);
+    if (before == kFailed) return p;
+    // Beyond the reach lies only the first frame, or one too long to be shown.
+    return before == kNone ? 0 : before;
 }
 
 std::int64_t MjpFrameReader::SeekNextFrame(int file, std::int64_t bytePosition, std::int64_t fileSize) {
     const std::int64_t p = ::lseek(file, 0, SEEK_CUR);
     if (bytePosition >= fileSize) return fileSize;
     if (p < 0) return 0;
-    std::uint8_t block[kBlock];
-    std::int64_t offset = p;
-    int previous = -1;
-    for (;;) {
-        const ssize_t n = ReadAt(file, offset, block, sizeof block);
-        if (n < 0) return p;
-        if (n == 0) return fileSize;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (previous == 0xFF && block[i] == 0xD8) {
-                const std::int64_t start = offset + i - 1;
-                const std::int64_t result = start < kHeaderReach + 1 ? 0 : start - kHeaderReach;
-                // Never back into the frame on screen, however short it is.
-                return std::max(result, p);
-            }
-            previous = block[i];
-        }
-        offset += n;
-    }
+    FrameBegin frame;
+    std::int64_t read = 0;
+    const std::int64_t begin = FrameFrom(file, p, frame, read);
+    if (begin == kFailed) return p;
+    return begin == kNone ? fileSize : begin;
 }

@@ -4,7 +4,7 @@
 // screen's byte position, draws each picture into the screen, waits by the playback
 // speed PSPEED and obeys the requests the playback bar writes into the screen's play
 // state (video/playback/PlayControl.h). No index: MjpFrameReader finds the frames by
-// their pictures' structure, their time and rotation by the part lines in front of them.
+// their frame headers, their time and rotation by the part lines in them.
 //
 // Errors are shown as message boxes posted through UserNotices, without an owner.
 

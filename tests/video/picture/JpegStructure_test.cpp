@@ -63,8 +63,13 @@ std::vector<Case> Cases() {
     Bytes brokenLength = base;
     brokenLength[4] = 0x00;
     brokenLength[5] = 0x01;
-    Bytes strayByte = base;
-    strayByte.insert(strayByte.begin() + MarkerAt(base, 0xDB, 0), 0x00);
+    // Bytes before markers that the decoder skips with a warning: a stray byte before
+    // the first table, FF 00 and text before the frame header, a byte before the scan.
+    Bytes strayBytes = base;
+    strayBytes.insert(strayBytes.begin() + MarkerAt(base, 0xDA, 0), 0x7F);
+    const std::string beforeFrame = std::string("\xFF\x00", 2) + "xy";
+    strayBytes.insert(strayBytes.begin() + MarkerAt(base, 0xC0, 0), beforeFrame.begin(), beforeFrame.end());
+    strayBytes.insert(strayBytes.begin() + MarkerAt(base, 0xDB, 0), 0x00);
     std::vector<Case> cases = {
         {"baseline", base, kAll},
         {"progressive", progressive, kAll},
@@ -78,6 +83,7 @@ std::vector<Case> Cases() {
         {"a comment holding the recording's boundary text and start bytes",
          mjptest::WithComment(base, "\n--myboundary\nContent-type: image/jpeg\r\r\xFF\xD8\xFF\xD9"), kAll},
         {"stuffed, restart and fill bytes", handMade, kAll},
+        {"bytes before markers", strayBytes, kAll},
         // No whole picture from the start.
         {"cut right behind the thumbnail", Cut(thumbnailed, afterThumbnail), 0},
         {"cut inside the scan", Cut(base, base.size() * 3 / 4), 0},
@@ -85,7 +91,7 @@ std::vector<Case> Cases() {
         {"progressive cut between scans", Cut(progressive, MarkerAt(progressive, 0xDA, 2)), 0},
         {"a segment length past the end", mjptest::WithFirstSegmentLength(base, 0xFFF0), 0},
         {"a segment length below 2", brokenLength, 0},
-        {"a byte between segments", strayByte, 0},
+        {"bytes before markers, cut before its FF D9", Cut(strayBytes, strayBytes.size() - 2), 0},
         {"FF D8 FF D9 without a scan", {0xFF, 0xD8, 0xFF, 0xD9}, 0},
         {"a second FF D8 among the segments", Cat({0xFF, 0xD8}, base), 0},
         {"FF 00 where a marker belongs", {0xFF, 0xD8, 0xFF, 0x00, 0xFF, 0xD9}, 0},

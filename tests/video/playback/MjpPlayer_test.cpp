@@ -415,6 +415,215 @@ TEST_F(MjpPlayerTest, DamagedPicturesHoldingTheBoundaryTextEndThereAndStepsFollo
     EXPECT_TRUE(Messages().empty());
 }
 
+// Real Exif pictures (PIL, exiftool, jpegtran), whose thumbnail's FF D8 lies some 200
+// bytes into them: a seek to any byte of a recording of them plays the frame whose
+// picture is the next to start there, with that frame's own time, never a thumbnail.
+TEST_F(MjpPlayerTest, SeekToAnyByteOfRealExifPicturesPlaysTheNextFrameWithItsTime) {
+    const std::vector<Bytes> pictures = mjptest::ExifPictures();
+    ASSERT_GE(pictures.size(), 3u);
+    for (const Bytes& p : pictures) ASSERT_GT(mjptest::InnerPictureStart(p), 0u) << "a picture without a thumbnail";
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    ScreenState screen(ScreenState::Kind::Playback, 0);
+    for (Recording::Style style : {Recording::Style::Recorder, Recording::Style::Ftp}) {
+        SCOPED_TRACE(style == Recording::Style::Ftp ? "upload" : "recorder");
+        Recording rec(style);
+        for (std::size_t i = 0; i < 2 * pictures.size(); ++i)
+            rec.Add(pictures[i % pictures.size()], static_cast<std::uint32_t>(100 + 7 * i), i % 2);
+        const std::string path = rec.Write(m_dir);
+        Fd f(path);
+        screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
+        std::size_t next = 0;  // the frame whose picture is the next to start
+        for (std::int64_t at = 0; at <= screen.fileSize; ++at) {
+            while (next < rec.frames.size() && rec.frames[next].start < at) ++next;
+            screen.seekPosition = at;
+            CMjpPlayer::ApplySeek(f.fd, screen, PlayControl::kSeek, buffer);
+            const Read r = ReadOne(f.fd, path, buffer);
+            if (next == rec.frames.size()) {
+                ASSERT_EQ(r.result, 0) << at;
+                continue;
+            }
+            ASSERT_EQ(r.start, rec.frames[next].start) << "seek to " << at;
+            ASSERT_EQ(r.result, rec.frames[next].end) << "seek to " << at;
+            ASSERT_EQ(r.seconds, rec.frames[next].seconds) << "seek to " << at;
+            ASSERT_EQ(r.option, static_cast<int>(rec.frames[next].option)) << "seek to " << at;
+        }
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+namespace {
+
+// The picture with a comment of copies of text each followed by FF D8, then padded to
+// at least size bytes.
+Bytes WithFakeStarts(const Bytes& jpeg, const std::string& text, int copies, std::size_t size) {
+    std::string comment;
+    for (int i = 0; i < copies; ++i) comment += text + "\xFF\xD8";
+    const Bytes holding = mjptest::WithComment(jpeg, comment);
+    return holding.size() < size ? mjptest::PaddedTo(holding, size) : holding;
+}
+
+// The frames reading finds from the start of the file.
+std::vector<Read> ReadAll(int fd, const std::string& path, std::vector<std::uint8_t>& buffer) {
+    std::vector<Read> frames;
+    ::lseek(fd, 0, SEEK_SET);
+    for (Read r = ReadOne(fd, path, buffer); r.result > 0; r = ReadOne(fd, path, buffer)) {
+        if (frames.size() > 1000) {
+            ADD_FAILURE() << "reading does not end";
+            break;
+        }
+        frames.push_back(r);
+    }
+    return frames;
+}
+
+// The frames read are those written, with their times.
+void ExpectReadAsWritten(const std::vector<Read>& frames, const Recording& rec) {
+    ASSERT_EQ(frames.size(), rec.frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].start, rec.frames[i].start) << i;
+        EXPECT_EQ(frames[i].result, rec.frames[i].end) << i;
+        EXPECT_EQ(frames[i].seconds, rec.frames[i].seconds) << i;
+    }
+}
+
+}  // namespace
+
+// Pictures of 64 KB and more (or a small one before a frame of that size) whose comment
+// holds three and more picture starts behind the part texts: each is read whole, and
+// from every frame one step back and one forward land on its neighbours.
+TEST_F(MjpPlayerTest, FakeFrameStartsInsideLargePicturesMisleadNoStep) {
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    constexpr std::size_t k64 = 64 * 1024;
+    const struct {
+        const char* name;
+        std::function<Recording()> make;
+    } cases[] = {
+        {"the boundary text three times",
+         [] {
+             Recording r;
+             r.Add(Small(1), 1).Add(WithFakeStarts(Large(2), "\n--myboundary\n", 3, k64), 2).Add(Small(3), 3).Add(Small(4), 4);
+             return r;
+         }},
+        {"--myboundary four times, in two large pictures",
+         [] {
+             Recording r;
+             for (int i = 0; i < 6; ++i)
+                 r.Add(i % 3 == 1 ? WithFakeStarts(Large(i), "--myboundary", 4, k64 + 100 * i) : Small(i), static_cast<std::uint32_t>(i));
+             return r;
+         }},
+        {"the end of a frame header three times",
+         [] {
+             Recording r(Recording::Style::Ftp);
+             r.Add(Large(1), 1).Add(WithFakeStarts(Large(2), "--myboundary\rContent-type: image/jpeg\r\r", 3, 70000), 2);
+             r.Add(Small(3), 3).Add(Large(4), 4);
+             return r;
+         }},
+        {"the boundary text behind each, three times",
+         [] {
+             Recording r;
+             r.Add(Small(1), 1).Add(WithFakeStarts(Large(2), "\n--myboundary\n--myboundary", 3, k64), 2);
+             r.Add(Small(3), 3).Add(Small(4), 4).Add(Small(5), 5);
+             return r;
+         }},
+        {"a header without its time lines behind each, five times",
+         [] {
+             Recording r;
+             r.Add(Small(1), 1).Add(WithFakeStarts(Large(2), "\n--myboundary\n--myboundary\rContent-type: image/jpeg\r\r", 5, k64 + 3000), 2);
+             r.Add(Small(3), 3).Add(Small(4), 4).Add(Small(5), 5).Add(Small(6), 6);
+             return r;
+         }},
+        {"a small picture holding them before a frame of 64 KB",
+         [] {
+             Recording r;
+             r.Add(Small(1), 1).Add(WithFakeStarts(Small(2), "\n--myboundary\n--myboundary", 3, 0), 2);
+             r.Add(mjptest::PaddedTo(Large(3), k64 + 10), 3).Add(Small(4), 4).Add(Small(5), 5);
+             return r;
+         }},
+    };
+    ScreenState screen(ScreenState::Kind::Playback, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recording rec = c.make();
+        const std::string path = rec.Write(m_dir);
+        Fd f(path);
+        ExpectReadAsWritten(ReadAll(f.fd, path, buffer), rec);
+        screen.fileSize = static_cast<std::int64_t>(rec.bytes.size());
+        const int n = static_cast<int>(rec.frames.size());
+        for (int k = 0; k < n; ++k)
+            for (int request : {PlayControl::kStepBack, PlayControl::kStepForward}) {
+                SCOPED_TRACE(testing::Message() << "frame " << k << " request " << request);
+                screen.bytePosition = rec.frames[static_cast<std::size_t>(k)].end;
+                ::lseek(f.fd, screen.bytePosition, SEEK_SET);
+                CMjpPlayer::ApplySeek(f.fd, screen, request, buffer);
+                const Read r = ReadOne(f.fd, path, buffer);
+                const int want = request == PlayControl::kStepBack ? std::max(k - 1, 0) : (k + 1) % n;
+                EXPECT_EQ(rec.FrameStartingAt(r.start), want);
+                EXPECT_EQ(r.result, rec.frames[static_cast<std::size_t>(want)].end);
+            }
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+namespace {
+
+// Bytes the process has read so far, from /proc/self/io.
+std::int64_t BytesReadByProcess() {
+    const std::string io = testenv::ReadFile("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+}  // namespace
+
+// One frame back among frames of 290 KB reads about the two frames it passes, not
+// megabytes.
+TEST_F(MjpPlayerTest, OneFrameBackReadsAboutTheFramesItPasses) {
+    constexpr std::size_t kFrame = 290 * 1024;
+    Recording rec;
+    for (int i = 0; i < 10; ++i) rec.Add(mjptest::PaddedTo(Large(i), kFrame), static_cast<std::uint32_t>(i));
+    const std::string path = rec.Write(m_dir);
+    Fd f(path);
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    ASSERT_GE(BytesReadByProcess(), 0);
+    for (int k : {8, 5, 1}) {
+        SCOPED_TRACE(k);
+        const std::int64_t before = BytesReadByProcess();
+        const std::int64_t back = MjpFrameReader::SeekPrevFrame(f.fd, rec.frames[static_cast<std::size_t>(k)].end, buffer);
+        const std::int64_t read = BytesReadByProcess() - before;
+        ::lseek(f.fd, back, SEEK_SET);
+        EXPECT_EQ(ReadOne(f.fd, path, buffer).start, rec.frames[static_cast<std::size_t>(k - 1)].start);
+        EXPECT_LT(read, static_cast<std::int64_t>(3 * kFrame)) << "bytes read for one step back";
+    }
+}
+
+// A picture whose first segment length runs on and ends exactly on a marker of a later
+// picture, whose structure then goes on to that picture's end: it ends where the next
+// frame header begins, and every frame after it is read.
+TEST_F(MjpPlayerTest, ASegmentLengthEndingOnALaterPicturesMarkerHidesNoFrame) {
+    std::vector<std::uint8_t> buffer(kPictureLimit);
+    for (Recording::Style style : {Recording::Style::Recorder, Recording::Style::Ftp}) {
+        for (std::uint8_t marker : {0xDB, 0xC0, 0xDA}) {  // its tables, its frame, its scan
+            SCOPED_TRACE(testing::Message() << (style == Recording::Style::Ftp ? "upload " : "recorder ") << int(marker));
+            Recording rec(style);
+            for (int i = 0; i < 6; ++i) rec.Add(Small(10 * i), static_cast<std::uint32_t>(i), i % 2);
+            // Frame 1's APP0 length reaches the marker in frame 4's picture.
+            const auto& four = rec.frames[4];
+            std::int64_t target = four.start + 2;
+            while (!(rec.bytes[static_cast<std::size_t>(target)] == 0xFF && rec.bytes[static_cast<std::size_t>(target) + 1] == marker))
+                ++target;
+            const std::int64_t lengthAt = rec.frames[1].start + 4;
+            const std::int64_t length = target - lengthAt;
+            ASSERT_LT(length, 0x10000);
+            rec.bytes[static_cast<std::size_t>(lengthAt)] = static_cast<std::uint8_t>(length >> 8);
+            rec.bytes[static_cast<std::size_t>(lengthAt) + 1] = static_cast<std::uint8_t>(length);
+            const std::string path = rec.Write(m_dir);
+            Fd f(path);
+            ExpectReadAsWritten(ReadAll(f.fd, path, buffer), rec);
+        }
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MjpPlayerTest, SeekFindsTheFirstPictureAtOrAfterThePosition) {
     std::vector<std::uint8_t> buffer(kPictureLimit);
     Recording rec;

@@ -570,3 +570,42 @@ TEST_F(PlayCtlBarTest, InTheMainWindowPlayShowsThePlaybackViewAndTheViewerComman
     EXPECT_EQ(g_PlayViewSlot[0].playState.load(), PlayControl::kIdle);
     EXPECT_FALSE(static_cast<bool>(g_FrameTargets.startViewer));
 }
+
+// A recording of real Exif pictures (a thumbnail some 200 bytes into each): the slider
+// moved, while paused, to a byte in front of a picture's thumbnail shows the next frame
+// whole, with its own time, and stays paused on it.
+TEST_F(PlayCtlBarTest, SeekInFrontOfAnExifThumbnailShowsTheNextFrame) {
+    const std::vector<jpegtest::Bytes> pictures = mjptest::ExifPictures();
+    ASSERT_GE(pictures.size(), 3u);
+    const int widths[] = {320, 160, 240, 320};  // the fixture script's pictures
+    Recording rec(Recording::Style::Ftp, "cam1", "2026030909");
+    for (std::size_t i = 0; i < 2 * pictures.size(); ++i) rec.Add(pictures[i % pictures.size()], static_cast<std::uint32_t>(i * 60));
+    rec.Write(m_dir);
+    CPlayCtlBar& bar = Bar();
+    g_Settings.PSPEED = 1;
+    PublishSettings();
+    Select("cam1_20260309_09.mjp");
+    bar.PlayButton()->click();
+    ScreenState& screen = g_PlayViewSlot[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.bytePosition.load() > 0; }, 10000));
+    bar.PauseButton()->click();
+    ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
+    for (std::size_t j : {std::size_t{1}, std::size_t{4}, std::size_t{2}}) {
+        SCOPED_TRACE(j);
+        const std::size_t thumbnail = mjptest::InnerPictureStart(pictures[j % pictures.size()]);
+        const std::size_t next = j + 1;
+        bar.PositionSlider()->setValue(static_cast<int>(rec.frames[j].start + static_cast<std::int64_t>(thumbnail) / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.bytePosition.load() == rec.frames[next].end; }, 5000))
+            << "shown up to " << screen.bytePosition.load();
+        ASSERT_TRUE(WaitState(0, PlayControl::kPaused));
+        QTest::qWait(300);
+        EXPECT_EQ(screen.bytePosition.load(), rec.frames[next].end) << "it did not stay paused";
+        const auto picture = screen.Picture();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->imageWidth, widths[next % pictures.size()]);
+        EXPECT_EQ(PlaybackTimeText(picture->time), QString::asprintf("2026/3/9 09:%02d:00", static_cast<int>(next)).toStdString());
+    }
+    bar.StopButton()->click();
+    EXPECT_TRUE(WaitState(0, PlayControl::kIdle));
+    EXPECT_TRUE(m_modals.Boxes().empty());
+}
