@@ -74,6 +74,31 @@ void LowerTopMostWindows() {
             window->lower();
 }
 
+// The newest open box or modal dialog, which waits for the operator's answer; nullptr
+// when none is open (popups wait for nothing).
+QDialog* WaitingWindow() {
+    for (auto it = s_open.crbegin(); it != s_open.crend(); ++it)
+        if (*it && (*it)->isModal() && (*it)->isVisible()) return *it;
+    return nullptr;
+}
+
+// A window that no open box blocks (the event window) was clicked into while a box or
+// modal dialog waits: the keys go back to that one. Window managers raise the window a
+// box belongs to with the box, so the clicked window is raised again over it, unless it
+// is a top-most one, which stays below the box.
+void GiveKeysBackToWaitingWindow(QWidget* clicked) {
+    QPointer<QDialog> waiting = WaitingWindow();
+    if (!waiting) return;
+    // Once the activation of the clicked window is done.
+    QTimer::singleShot(0, s_filter, [waiting, clicked = QPointer<QWidget>(clicked)] {
+        if (!waiting || !waiting->isVisible() || QApplication::activeWindow() == waiting) return;
+        waiting->raise();
+        waiting->activateWindow();
+        if (clicked && clicked->isVisible() && !clicked->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            clicked->raise();
+    });
+}
+
 void LowerTopMostWindowsSoon() {
     // Once the window just shown is mapped, so that the window manager has stacked it.
     if (!s_open.isEmpty()) QTimer::singleShot(0, s_filter, [] { LowerTopMostWindows(); });
@@ -144,7 +169,10 @@ bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
             if (managed && !event->spontaneous()) Forget(dialog);
             break;
         case QEvent::WindowActivate:
-            if (!managed) LowerTopMostWindows();  // clicked into, or activated by its command
+            if (!managed) {  // clicked into, or activated by its command
+                LowerTopMostWindows();
+                GiveKeysBackToWaitingWindow(widget);
+            }
             break;
         default:
             if (managed && dialog->isMinimized()) {
