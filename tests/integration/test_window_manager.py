@@ -182,6 +182,21 @@ class WindowManagerTest(unittest.TestCase):
             "the event settings did not open")
         return dialogs[0]
 
+    def open_option_dialog(self, main):
+        """設定(&S) -> オプション設定(&O). On a loaded machine the item's key can reach the
+        window before its menu is up; the menu is then closed and asked again."""
+        dialogs = []
+
+        def shown():
+            dialogs[:] = self.x.visible_windows("Option")
+            return bool(dialogs)
+        for _ in range(3):
+            self.keys(main, "alt+s", "o")
+            if self.station.wait_for(shown, 10):
+                return dialogs[0]
+            self.keys(main, "Escape")
+        self.fail("the option dialog did not open")
+
     def top_most_event_window(self, main):
         """The event window, opened from its menu item and set to 常に前面表示."""
         self.keys(main, "alt+v", *["Down"] * 8, "Return")  # 表示 -> イベント表示画面, the ninth item
@@ -337,11 +352,7 @@ class WindowManagerTest(unittest.TestCase):
                                           b"HOMED=" + home.encode() + b"\r\n")
         self.station.start()
         main = self.main_window()
-        self.keys(main, "alt+s", "o")  # 設定 -> オプション設定; 拠点名称 has the focus
-        dialogs = []
-        self.assertTrue(self.station.wait_for(lambda: dialogs.extend(self.x.visible_windows("Option")) or dialogs, 10),
-                        "the option dialog did not open")
-        dialog = dialogs[0]
+        dialog = self.open_option_dialog(main)  # 拠点名称 has the focus
         self.wait_active(dialog, "the option dialog")
         self.x.press("ctrl+a", "A")
 
@@ -349,6 +360,8 @@ class WindowManagerTest(unittest.TestCase):
         popup = self.wait_popups(1, [main, dialog])[0]
         self.x.press("B")
         self.assertEqual(self.x.active_window(), dialog, "the popup took the keys")
+        self.assertTrue(self.above(popup, dialog) and self.above(dialog, main),
+                        "the popup is not on top: %r" % self.x.stacking())
         self.assertIn(popup, self.x.visible_windows(TITLE), "a key closed the popup")
 
         # Clicked into, the popup has the keys: Return is its OK. The dialog stays.
@@ -375,6 +388,8 @@ class WindowManagerTest(unittest.TestCase):
         self.camera_goes_down()
         popup = self.wait_popups(1, [main, box])[0]
         self.assertEqual(self.x.active_window(), box, "the popup took the keys")
+        self.assertTrue(self.above(popup, box) and self.above(box, main),
+                        "the popup is not on top: %r" % self.x.stacking())
         self.x.press("Return")
         self.assertTrue(self.station.wait_for(lambda: box not in self.x.visible_windows(TITLE), 5),
                         "the box does not take its Return")
@@ -416,16 +431,13 @@ class WindowManagerTest(unittest.TestCase):
         self.station.start()
         main = self.main_window()
         event_window = self.top_most_event_window(main)
-        self.keys(main, "alt+s", "o")  # 設定 -> オプション設定
-        dialogs = []
-        self.assertTrue(self.station.wait_for(lambda: dialogs.extend(self.x.visible_windows("Option")) or dialogs, 10),
-                        "the option dialog did not open")
+        dialog = self.open_option_dialog(main)
         pause(0.3)
-        self.assertTrue(self.above(dialogs[0], event_window),
+        self.assertTrue(self.above(dialog, event_window),
                         "the dialog is behind the top-most event window: %r" % self.x.stacking())
 
         self.camera_goes_down()
-        popup = self.wait_popups(1, [main, event_window, dialogs[0]])[0]
+        popup = self.wait_popups(1, [main, event_window, dialog])[0]
         self.assertTrue(self.above(popup, event_window),
                         "the popup is behind the top-most event window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)

@@ -131,7 +131,7 @@ QWidget* ActiveAfterActivating(QWidget* window) {
 
 TEST_F(DialogWindowsTest, AWaitingBoxTakesTheKeysBackFromTheEventWindowButNotFromAClickedPopup) {
     m_frame->OnCommand(Cmd::ID_VIEW_EVENTWND);
-    QWidget* events = m_frame->EventWnd();
+    auto* events = qobject_cast<CEventDispDlg*>(m_frame->EventWnd());
     ASSERT_NE(events, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(events));
     QMessageBox* popup = OnePopup();
@@ -146,6 +146,18 @@ TEST_F(DialogWindowsTest, AWaitingBoxTakesTheKeysBackFromTheEventWindowButNotFro
         EXPECT_EQ(ActiveAfterActivating(events), &box) << "the event window kept the keys";
         EXPECT_EQ(ActiveAfterActivating(popup), popup) << "a popup clicked into has the keys";
         EXPECT_EQ(ActiveAfterActivating(m_frame.get()), &box);
+
+        // A click on the event window's button, activated between the press and the
+        // release as a window manager does it: the click counts, then the keys go back.
+        QPushButton* clear = events->ClearButton();
+        bool cleared = false;
+        QObject::connect(clear, &QPushButton::clicked, [&] { cleared = true; });
+        const QPoint at = clear->mapTo(events, clear->rect().center());
+        QTest::mousePress(events->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(ActiveAfterActivating(events), events) << "the keys went back while the button was held";
+        QTest::mouseRelease(events->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }));
+        EXPECT_TRUE(cleared) << "the click on the event window was lost";
         box.done(QMessageBox::Ok);
     });
     MessageBox::Show(m_frame.get(), Mb("設定を保存しました。"));
