@@ -259,8 +259,28 @@ class XServer:
         line = self.xprop("-root", "_NET_CLIENT_LIST_STACKING")
         return [str(int(word.strip(","), 16)) for word in line.split() if word.startswith("0x")]
 
+    def active_window(self):
+        """The window that the window manager gave the keyboard (_NET_ACTIVE_WINDOW), as a
+        decimal id like xdotool's, or None."""
+        words = self.xprop("-root", "_NET_ACTIVE_WINDOW").partition("#")[2].replace(",", " ").split()
+        try:
+            number = int(words[0], 16) if words else 0
+        except ValueError:
+            number = 0
+        return str(number) if number else None
+
+    def press(self, *keys):
+        """Keys as the operator types them: to whichever window has the keyboard."""
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+            pause(0.2)
+
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+    def click_on_screen(self, x, y):
+        """A click at a point of the screen, such as a window manager's title bar."""
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
 
     def close(self):
         manager = getattr(self, "window_manager", None)

@@ -182,6 +182,21 @@ class WindowManagerTest(unittest.TestCase):
             "the event settings did not open")
         return dialogs[0]
 
+    def open_option_dialog(self, main):
+        """設定(&S) -> オプション設定(&O). On a loaded machine the item's key can reach the
+        window before its menu is up; the menu is then closed and asked again."""
+        dialogs = []
+
+        def shown():
+            dialogs[:] = self.x.visible_windows("Option")
+            return bool(dialogs)
+        for _ in range(3):
+            self.keys(main, "alt+s", "o")
+            if self.station.wait_for(shown, 10):
+                return dialogs[0]
+            self.keys(main, "Escape")
+        self.fail("the option dialog did not open")
+
     def top_most_event_window(self, main):
         """The event window, opened from its menu item and set to 常に前面表示."""
         self.keys(main, "alt+v", *["Down"] * 8, "Return")  # 表示 -> イベント表示画面, the ninth item
@@ -326,21 +341,103 @@ class WindowManagerTest(unittest.TestCase):
         self.assertIn(dialog, self.x.visible_windows(EVENT_WINDOW), "the dialog stays open")
         self.assertLess(self.station.terminate(), 5.0)
 
+    def wait_active(self, window, what):
+        self.assertTrue(self.station.wait_for(lambda: self.x.active_window() == window, 10),
+                        "%s does not have the keys: %r has them" % (what, self.x.active_window()))
+
+    def test_a_popup_leaves_the_keys_with_the_dialog_in_use_and_takes_them_when_clicked(self):
+        # What the option dialog's pages need to pass its 設定.
+        home = os.path.join(self.station.root, "recordings")
+        self.camera_polled_down_later(ini=b"FRAMERATE=10\r\nAFRAMERATE=10\r\nMFS=3\r\nLIMITS=90\r\nLIMITD=30\r\n"
+                                          b"HOMED=" + home.encode() + b"\r\n")
+        self.station.start()
+        main = self.main_window()
+        dialog = self.open_option_dialog(main)  # 拠点名称 has the focus
+        self.wait_active(dialog, "the option dialog")
+        self.x.press("ctrl+a", "A")
+
+        self.camera_goes_down()
+        popup = self.wait_popups(1, [main, dialog])[0]
+        self.x.press("B")
+        self.assertEqual(self.x.active_window(), dialog, "the popup took the keys")
+        self.assertTrue(self.above(popup, dialog) and self.above(dialog, main),
+                        "the popup is not on top: %r" % self.x.stacking())
+        self.assertIn(popup, self.x.visible_windows(TITLE), "a key closed the popup")
+
+        # Clicked into, the popup has the keys: Return is its OK. The dialog stays.
+        _, _, w, h = self.client_rect(popup)
+        self.x.click(popup, w // 2, h // 4)
+        self.wait_active(popup, "the clicked popup")
+        self.x.press("Return")
+        self.assertTrue(self.station.wait_for(lambda: popup not in self.x.visible_windows(TITLE), 5),
+                        "the popup does not take its Return")
+        self.assertIn(dialog, self.x.visible_windows("Option"))
+
+        self.keys(dialog, "Return")  # 設定
+        self.assertTrue(self.station.wait_for(lambda: not self.x.visible_windows("Option"), 10), "the dialog stayed open")
+        with open(os.path.join(self.station.home, "Kavorn.ini"), "rb") as f:
+            self.assertIn(b"BNAME=AB\r\n", f.read(), "the site name lost a key")
+        self.assertLess(self.station.terminate(), 5.0)
+
+    def test_a_message_box_keeps_its_keys_while_a_popup_opens(self):
+        self.camera_polled_down_later()
+        self.station.start()
+        main = self.main_window()
+        box = self.save_settings_box(main)
+        self.wait_active(box, "the box")
+        self.camera_goes_down()
+        popup = self.wait_popups(1, [main, box])[0]
+        self.assertEqual(self.x.active_window(), box, "the popup took the keys")
+        self.assertTrue(self.above(popup, box) and self.above(box, main),
+                        "the popup is not on top: %r" % self.x.stacking())
+        self.x.press("Return")
+        self.assertTrue(self.station.wait_for(lambda: box not in self.x.visible_windows(TITLE), 5),
+                        "the box does not take its Return")
+        self.assertIn(popup, self.x.visible_windows(TITLE), "the Return closed the popup")
+        self.assertLess(self.station.terminate(), 5.0)
+
+    def test_a_box_keeps_its_keys_and_its_place_whatever_part_of_a_top_most_event_window_is_clicked(self):
+        self.station.start()
+        main = self.main_window()
+        event_window = self.top_most_event_window(main)
+        box = self.save_settings_box(main)
+        self.wait_active(box, "the box")
+        # The event window over the box's left part, its title bar above and left of it.
+        x, y, _, _ = self.client_rect(box)
+        self.x.xdotool("windowmove", event_window, str(max(x - 300, 0)), str(max(y - 40, 0)))
+        pause(0.8)
+        frame, top = self.frame_rect(event_window)
+        box_frame, _ = self.frame_rect(box)
+        title_bar = (frame[0] + 60, frame[1] + top // 2)
+        ex, ey, _, _ = self.client_rect(event_window)
+        list_row = (ex + 100, ey + 120)
+        for where, (px, py) in (("title bar", title_bar), ("list", list_row)):
+            self.assertFalse(intersects((px, py, 1, 1), box_frame), "the %s lies under the box" % where)
+            self.x.click_on_screen(px, py)
+            pause(0.8)
+            self.assertTrue(self.station.wait_for(lambda: self.x.active_window() == box, 5),
+                            "a click on the event window's %s gave it the keys" % where)
+            self.assertTrue(self.above(box, event_window),
+                            "the event window clicked on its %s rose over the box: %r" % (where, self.x.stacking()))
+
+        self.x.press("Return")
+        self.assertTrue(self.station.wait_for(lambda: box not in self.x.visible_windows(TITLE), 5),
+                        "the box does not take its Return")
+        self.assertIn(event_window, self.x.visible_windows(EVENT_WINDOW), "the Return closed the event window")
+        self.assertLess(self.station.terminate(), 5.0)
+
     def test_a_dialog_and_a_popup_opened_while_the_event_window_is_on_top_come_above_it(self):
         self.camera_polled_down_later()
         self.station.start()
         main = self.main_window()
         event_window = self.top_most_event_window(main)
-        self.keys(main, "alt+s", "o")  # 設定 -> オプション設定
-        dialogs = []
-        self.assertTrue(self.station.wait_for(lambda: dialogs.extend(self.x.visible_windows("Option")) or dialogs, 10),
-                        "the option dialog did not open")
+        dialog = self.open_option_dialog(main)
         pause(0.3)
-        self.assertTrue(self.above(dialogs[0], event_window),
+        self.assertTrue(self.above(dialog, event_window),
                         "the dialog is behind the top-most event window: %r" % self.x.stacking())
 
         self.camera_goes_down()
-        popup = self.wait_popups(1, [main, event_window, dialogs[0]])[0]
+        popup = self.wait_popups(1, [main, event_window, dialog])[0]
         self.assertTrue(self.above(popup, event_window),
                         "the popup is behind the top-most event window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)

@@ -74,6 +74,48 @@ void LowerTopMostWindows() {
             window->lower();
 }
 
+// The newest open box or modal dialog, which waits for the operator's answer; nullptr
+// when none is open (popups wait for nothing).
+QDialog* WaitingWindow() {
+    for (auto it = s_open.crbegin(); it != s_open.crend(); ++it)
+        if (*it && (*it)->isModal() && (*it)->isVisible()) return *it;
+    return nullptr;
+}
+
+// The window clicked into that is to give the keys back, once no mouse button is down.
+QPointer<QWidget> s_giveKeysFrom;
+bool s_giveKeysPending = false;
+
+// A window that no open box blocks (the event window) was clicked into while a box or
+// modal dialog waits: the keys go back to that one. Not between a press and its release,
+// which would cancel the click on a button (a press on a window manager's frame reaches
+// no window of ours). Window managers raise the window a box belongs to with the box, so
+// the clicked window is raised again over it, unless it is a top-most one, which stays
+// below the box.
+void GiveKeysBackNow() {
+    if (!s_giveKeysPending || QApplication::mouseButtons() != Qt::NoButton) return;
+    s_giveKeysPending = false;
+    QDialog* waiting = WaitingWindow();
+    if (!waiting || QApplication::activeWindow() == waiting) return;
+    waiting->raise();
+    waiting->activateWindow();
+    QWidget* clicked = s_giveKeysFrom;
+    if (clicked && clicked->isVisible() && !clicked->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        clicked->raise();
+}
+
+// Once the event that is being handled (an activation, a release) is done.
+void GiveKeysBackSoon() {
+    if (s_giveKeysPending) QTimer::singleShot(0, s_filter, [] { GiveKeysBackNow(); });
+}
+
+void GiveKeysBackToWaitingWindow(QWidget* clicked) {
+    if (!WaitingWindow()) return;
+    s_giveKeysFrom = clicked;
+    s_giveKeysPending = true;
+    GiveKeysBackSoon();
+}
+
 void LowerTopMostWindowsSoon() {
     // Once the window just shown is mapped, so that the window manager has stacked it.
     if (!s_open.isEmpty()) QTimer::singleShot(0, s_filter, [] { LowerTopMostWindows(); });
@@ -126,6 +168,10 @@ void CDialogWindows::Prepare(QDialog& dialog) {
 
 bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease) {
+        GiveKeysBackSoon();
+        return false;
+    }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange &&
         type != QEvent::WindowActivate)
         return false;
@@ -144,7 +190,10 @@ bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
             if (managed && !event->spontaneous()) Forget(dialog);
             break;
         case QEvent::WindowActivate:
-            if (!managed) LowerTopMostWindows();  // clicked into, or activated by its command
+            if (!managed) {  // clicked into, or activated by its command
+                LowerTopMostWindows();
+                GiveKeysBackToWaitingWindow(widget);
+            }
             break;
         default:
             if (managed && dialog->isMinimized()) {

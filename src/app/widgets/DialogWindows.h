@@ -5,7 +5,7 @@
 //
 // - A modal dialog blocks only its own window: the window it belongs to and that
 //   window's owners (a box without an owner belongs to the main window). Popups and the
-//   event window stay usable while a dialog is open.
+//   event window stay usable while a dialog is open, the event window by the mouse.
 // - Modal dialogs and message boxes have a title and a close button only, and keep their
 //   size unless they have a size grip; they are kept above the other windows, a top-most
 //   event window included: while such windows are open, a top-most window of the
@@ -15,6 +15,10 @@
 // - Such a window that the window manager minimises anyway (some managers offer it on
 //   every window, and minimise the owner with it) comes back at once, with its owners,
 //   so that no dialog and no window behind it is lost without a task bar.
+// - The newest open box or modal dialog keeps the keys: a window that it does not block
+//   (the event window) and that is clicked into gives them back to it at once, wherever
+//   the click landed, title bar included. Popups wait for nothing: one clicked into keeps
+//   the keys.
 // Modeless dialogs (the event window, the viewer) keep their own flags.
 
 #include <QObject>

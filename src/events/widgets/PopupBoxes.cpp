@@ -100,6 +100,8 @@ void CPopupBoxes::Open(const std::shared_ptr<State>& state, int slot, const std:
     auto* box = new CPopupBox(QStr(text), [state](QMessageBox& b) { Place(*state, b); });
     AsPlainText(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown and raised, but the keys stay with the window in use until the box is clicked.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
     // After the modality: a message box's setWindowModality resets its window flags.
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -1,6 +1,7 @@
 #pragma once
 // The popup service as windows: each popup is an information box of its own with the
-// window title as caption, shown above the other windows without blocking anything.
+// window title as caption, shown above the other windows without blocking anything and
+// without taking the keys from the window in use; clicked into, it has them.
 // Each opens a step down and right of the newest popup still open, and beside the
 // active dialog rather than over it (events/PopupPlacement.h).
 // ShowPopupMessage may be called from any thread and returns at once; at most five

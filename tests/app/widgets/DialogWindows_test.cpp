@@ -121,6 +121,51 @@ TEST_F(DialogWindowsTest, ABoxWithoutAnOwnerBlocksTheMainWindowButNotThePopups) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_popups->Slots().BusyCount() == 0; }));
 }
 
+// The window that has the keys once the activation of a window (as a click into it gives
+// it) and what the filter does about it have settled.
+QWidget* ActiveAfterActivating(QWidget* window) {
+    window->activateWindow();
+    QTest::qWait(50);
+    return QApplication::activeWindow();
+}
+
+TEST_F(DialogWindowsTest, AWaitingBoxTakesTheKeysBackFromTheEventWindowButNotFromAClickedPopup) {
+    m_frame->OnCommand(Cmd::ID_VIEW_EVENTWND);
+    auto* events = qobject_cast<CEventDispDlg*>(m_frame->EventWnd());
+    ASSERT_NE(events, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(events));
+    QMessageBox* popup = OnePopup();
+    ASSERT_NE(popup, nullptr);
+    // A popup waits for nothing: the event window keeps the keys.
+    EXPECT_EQ(ActiveAfterActivating(events), events);
+
+    bool ran = false;
+    OnModalDialog<QMessageBox>([&](QMessageBox& box) {
+        ran = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(ActiveAfterActivating(events), &box) << "the event window kept the keys";
+        EXPECT_EQ(ActiveAfterActivating(popup), popup) << "a popup clicked into has the keys";
+        EXPECT_EQ(ActiveAfterActivating(m_frame.get()), &box);
+
+        // A click on the event window's button, activated between the press and the
+        // release as a window manager does it: the click counts, then the keys go back.
+        QPushButton* clear = events->ClearButton();
+        bool cleared = false;
+        QObject::connect(clear, &QPushButton::clicked, [&] { cleared = true; });
+        const QPoint at = clear->mapTo(events, clear->rect().center());
+        QTest::mousePress(events->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(ActiveAfterActivating(events), events) << "the keys went back while the button was held";
+        QTest::mouseRelease(events->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }));
+        EXPECT_TRUE(cleared) << "the click on the event window was lost";
+        box.done(QMessageBox::Ok);
+    });
+    MessageBox::Show(m_frame.get(), Mb("設定を保存しました。"));
+    EXPECT_TRUE(ran);
+    // Once the box is closed, the event window keeps the keys again.
+    EXPECT_EQ(ActiveAfterActivating(events), events);
+}
+
 TEST_F(DialogWindowsTest, DialogsAndBoxesHaveOnlyADialogsButtonsAndStayOnTop) {
     struct Seen {
         Qt::WindowFlags flags;
