@@ -4,7 +4,7 @@
 It answers each request by its behaviour (see BEHAVIOURS), most of them wrong on
 purpose, and reports every request it reads.
 
-As a program:   fake_sntp_server.py --behaviour good [--receive-seconds N]
+As a program:   fake_sntp_server.py --behaviour good [--receive-seconds N] [--copies N]
     prints "PORT <n>" once listening, then "REQUEST <hex>" for each datagram read;
     ends when its standard input closes or on SIGTERM.
 """
@@ -84,6 +84,7 @@ def main():
     parser.add_argument("--behaviour", choices=BEHAVIOURS, default="good")
     parser.add_argument("--receive-seconds", type=int, default=None,
                         help="receive and transmit stamp seconds of the replies")
+    parser.add_argument("--copies", type=int, default=1, help="how many times each reply is sent")
     args = parser.parse_args()
 
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -111,7 +112,14 @@ def main():
                     pass
             time.sleep(0.3)
         sender = other if args.behaviour == "other-port" else server
-        sender.sendto(reply_for(request, args.behaviour, args.receive_seconds), peer)
+        reply = reply_for(request, args.behaviour, args.receive_seconds)
+        for i in range(args.copies):
+            try:
+                sender.sendto(reply, peer)
+            except OSError:  # the client's socket may be gone, or its buffer full
+                pass
+            if i % 50 == 49:
+                time.sleep(0.002)  # so that the client's socket keeps most of them
 
 
 if __name__ == "__main__":

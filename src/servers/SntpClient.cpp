@@ -59,6 +59,16 @@ bool LookUpName(const std::string& name, IPv4Address& address) {
     return ok;
 }
 
+// "2036-02-07 06:28:17 UTC", or with the time left out "2036-02-07".
+std::string UtcText(std::chrono::system_clock::time_point when, bool withTime) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
+    std::tm utc{};
+    if (!gmtime_r(&t, &utc)) return StrFormat("%lld s since 1970", static_cast<long long>(t));
+    std::string text = StrFormat("%04d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+    if (withTime) text += StrFormat(" %02d:%02d:%02d UTC", utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
 }  // namespace
 
 SntpClientOptions SntpClientOptions::Defaults() {
@@ -140,15 +150,17 @@ int CSntpClient::RunWith(const std::string& serverName) {
             return 1;
     }
     SntpPacket::Bytes reply{};
-    const Outcome outcome = Ask(socket, server, reply);
+    Outcome outcome = Ask(socket, server, reply);
     socket.Close();
+    std::optional<std::chrono::system_clock::time_point> offered;
+    if (outcome == Outcome::Reply && !(offered = OfferedTime(reply))) outcome = Outcome::Refused;
     m_dropped.FlushAll();
     if (outcome == Outcome::Stopped) return 1;
     if (outcome != Outcome::Reply) {
         if (Testing()) Fail(Mb("SNTPサーバーからの応答がありません"));
         return 1;
     }
-    return SetClock(reply);
+    return SetClock(*offered);
 }
 
 CSntpClient::Lookup CSntpClient::Resolve(const std::string& name, IPv4Address& address) {
@@ -220,17 +232,38 @@ CSntpClient::Outcome CSntpClient::AwaitReply(UdpSocket& socket, const IPv4Addres
     }
 }
 
-int CSntpClient::SetClock(const SntpPacket::Bytes& reply) {
+std::optional<std::chrono::system_clock::time_point> CSntpClient::OfferedTime(const SntpPacket::Bytes& reply) {
+    using namespace std::chrono;
     const SntpPacket::Stamp received = SntpPacket::ReadStamp(reply.data() + SntpPacket::kReceiveStamp);
-    const std::time_t seconds = static_cast<std::time_t>(SntpPacket::ToUnixSeconds(received.seconds));
+    const system_clock::time_point station = Clock::Current().WallNow();
+    const std::int64_t unixSeconds = SntpPacket::ToUnixSeconds(received.seconds, system_clock::to_time_t(station));
+    const system_clock::time_point offered =
+        system_clock::time_point(seconds(unixSeconds)) + milliseconds(SntpPacket::FractionToMillis(received.fraction));
+    std::string why;
+    switch (SntpPacket::CheckTime(offered, station, m_options.buildDate, !Testing())) {
+        case SntpPacket::TimeCheck::Ok: return offered;
+        case SntpPacket::TimeCheck::BeforeBuild:
+            why = "before the build date " + UtcText(m_options.buildDate, false);
+            break;
+        case SntpPacket::TimeCheck::TooFar:
+            why = StrFormat("%lld s from the station's clock, more than %lld s",
+                            static_cast<long long>(duration_cast<seconds>(offered - station).count()),
+                            static_cast<long long>(SntpPacket::kMaxScheduledStep.count()));
+            break;
+    }
+    m_dropped.Write(Prefix() + "offered time " + UtcText(offered, true) + " refused (" + why + ")",
+                    Clock::Current().SteadyNow());
+    return std::nullopt;
+}
+
+int CSntpClient::SetClock(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) {
         Log(Prefix() + "get localtime error");
         if (Testing()) UserNotices().PostMessageBox(Mb("システム時間の変換に失敗しました"), NoticeIcon::Error);
         return -1;
     }
-    const auto when = std::chrono::system_clock::from_time_t(seconds) +
-                      std::chrono::milliseconds(SntpPacket::FractionToMillis(received.fraction));
     const int error = Clock::Current().SetWallTime(when);
     if (error == 0) {
         Log(Prefix() + "SetLocalTime success");

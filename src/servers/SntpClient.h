@@ -1,9 +1,13 @@
 #pragma once
 // The SNTP client: asks the time server of SNTPSERVERADR once and sets the station's
-// clock from a reply that passes the checks. The scheduled run (test flag 0) logs;
-// the dialog's test (flag 1) also shows message boxes, posted to the window, with the
-// texts of the log lines after their "CSntpClient(test): ".
+// clock from a reply that passes the checks. The time a reply offers is read in the era
+// nearest the station's clock and refused when it is before the build date, or, in a
+// scheduled run, more than 1000 s from the station's clock while that clock is not
+// before the build date; a refused time ends the run as no answer. The scheduled run
+// (test flag 0) logs; the dialog's test (flag 1) also shows message boxes, posted to the
+// window, with the texts of the log lines after their "CSntpClient(test): ".
 
+#include "app/BuildDate.h"
 #include "app/FoldedLog.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
@@ -28,6 +32,8 @@ struct SntpClientOptions {
     // The name lookup (the first IPv4 address of a name); empty: the system's resolver,
     // on the run's own thread, at most one try of a second per name server.
     std::function<bool(const std::string& name, IPv4Address& address)> lookup;
+    // No server's time before this is taken.
+    std::chrono::system_clock::time_point buildDate = BuildDate();
 
     // The values above, with the port of KAVORN_SNTP_QUERY_PORT when it is set
     // (whole-program tests).
@@ -70,7 +76,10 @@ private:
     Lookup Resolve(const std::string& name, IPv4Address& address);
     Outcome Ask(UdpSocket& socket, const IPv4Address& server, SntpPacket::Bytes& reply);
     Outcome AwaitReply(UdpSocket& socket, const IPv4Address& server, SntpPacket::Stamp sent, SntpPacket::Bytes& reply);
-    int SetClock(const SntpPacket::Bytes& reply);
+    // The time the reply offers, when this run may set the clock to it; else its
+    // refusal is logged and nothing is given.
+    std::optional<std::chrono::system_clock::time_point> OfferedTime(const SntpPacket::Bytes& reply);
+    int SetClock(std::chrono::system_clock::time_point when);
 
     std::atomic<int> m_test;
     SntpClientOptions m_options;

@@ -38,14 +38,15 @@ Stamp FromWall(std::chrono::system_clock::time_point when) {
     return stamp;
 }
 
-std::int64_t ToUnixSeconds(std::uint32_t seconds) {
-    const std::int64_t era = (seconds & 0x80000000u) ? 0 : (std::int64_t{1} << 32);
-    return std::int64_t{seconds} + era - kSeconds1900To1970;
+std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t near) {
+    const std::int64_t near1900 = near + kSeconds1900To1970;
+    const auto offset = static_cast<std::int32_t>(seconds - static_cast<std::uint32_t>(near1900));
+    return near1900 + offset - kSeconds1900To1970;
 }
 
 bool IsLater(Stamp a, Stamp b) {
-    const std::int64_t as = ToUnixSeconds(a.seconds), bs = ToUnixSeconds(b.seconds);
-    return as != bs ? as > bs : a.fraction > b.fraction;
+    const auto difference = static_cast<std::int32_t>(a.seconds - b.seconds);
+    return difference != 0 ? difference > 0 : a.fraction > b.fraction;
 }
 
 int FractionToMillis(std::uint32_t fraction) {
@@ -122,6 +123,13 @@ const char* ReplyCheckText(ReplyCheck check) {
         case ReplyCheck::ReceiveAfterTransmit: return "receive time after transmit time";
     }
     return "?";
+}
+
+TimeCheck CheckTime(WallTime offered, WallTime station, WallTime buildDate, bool scheduled) {
+    if (offered < buildDate) return TimeCheck::BeforeBuild;
+    if (scheduled && station >= buildDate && std::chrono::abs(offered - station) > kMaxScheduledStep)
+        return TimeCheck::TooFar;
+    return TimeCheck::Ok;
 }
 
 }  // namespace SntpPacket

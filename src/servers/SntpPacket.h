@@ -1,7 +1,7 @@
 #pragma once
 // The 48-byte SNTP packet: timestamps (seconds since 1900 and a 32-bit fraction,
-// big-endian), the server's request check and reply, the client's request and its
-// checks of a reply.
+// big-endian), the server's request check and reply, the client's request, its checks
+// of a reply and of the time a reply offers.
 
 #include <array>
 #include <chrono>
@@ -30,10 +30,12 @@ struct Stamp {
 // A wall time as a stamp: seconds since 1900, modulo 2^32 (so in 2036 they start
 // again at 0), and trunc(milliseconds x 2^32 / 1000) of the milliseconds within the second.
 Stamp FromWall(std::chrono::system_clock::time_point when);
-// Seconds since 1970 of a stamp's seconds, by the era rule: with the high bit set they
-// count from 1900 (1968 to 2036), with it clear from 2036-02-07 06:28:16 (up to 2104).
-std::int64_t ToUnixSeconds(std::uint32_t seconds);
-// Whether a is later than b, both read by the era rule.
+// Seconds since 1970 of a stamp's seconds, read in the era (of 2^32 seconds from 1900)
+// that puts them nearest to near (seconds since 1970): less than 2^31 seconds, about
+// 68 years, from it, as RFC 5905 reads a stamp against the local clock.
+std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t near);
+// Whether a is later than b: by the difference of their seconds modulo 2^32 (so for any
+// two stamps less than 68 years apart, across an era's end too), then by the fractions.
 bool IsLater(Stamp a, Stamp b);
 // The milliseconds nearest to a fraction, at most 999.
 int FractionToMillis(std::uint32_t fraction);
@@ -82,5 +84,18 @@ enum class ReplyCheck {
 ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentTransmit);
 // Short English text of a check's result, for the log.
 const char* ReplyCheckText(ReplyCheck check);
+
+// What the client makes of the time a reply offers (its receive stamp, read in the era
+// nearest the station's clock), checked in this order.
+enum class TimeCheck {
+    Ok,
+    BeforeBuild,  // earlier than the program's build date: no server can be right
+    TooFar,       // a scheduled run would step the clock by more than kMaxScheduledStep
+};
+// A scheduled run steps the clock by at most this, unless the station's clock is before
+// the build date (it was never set, or lost its time).
+constexpr std::chrono::seconds kMaxScheduledStep{1000};
+using WallTime = std::chrono::system_clock::time_point;
+TimeCheck CheckTime(WallTime offered, WallTime station, WallTime buildDate, bool scheduled);
 
 }  // namespace SntpPacket

@@ -24,6 +24,7 @@ TOOLS = os.environ.get("KAVORN_TOOLS_DIR", os.path.join(os.path.dirname(__file__
 PYTHON = os.environ.get("KAVORN_PYTHON", sys.executable)
 CHRONYD = "/usr/sbin/chronyd" if os.path.exists("/usr/sbin/chronyd") else "chronyd"
 CAP_SYS_TIME = 25
+NTP_1970 = 2208988800  # 1970-01-01 in seconds since 1900
 # Two chronyd of parallel tests would share the default command sockets.
 NO_COMMAND_SOCKETS = "cmdport 0\nbindcmdaddress /\n"
 
@@ -231,12 +232,27 @@ class SntpTest(unittest.TestCase):
         self.assertLess(abs(report["offset"]), 0.1)
         self.assertLess(s.terminate(), 5.0)
 
+    def fake_sntp_server(self, *args):
+        """tools/fake_sntp_server.py and its port; requests() ends it and gives the
+        requests it read."""
+        fake = subprocess.Popen([PYTHON, os.path.join(TOOLS, "fake_sntp_server.py")] + list(args),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        lines = []
+
+        def requests():
+            if not fake.stdin.closed:
+                fake.stdin.close()
+                fake.wait(timeout=patience(10))
+                lines.extend(fake.stdout.read().splitlines())
+                fake.stdout.close()
+            return [line for line in lines if line.startswith("REQUEST ")]
+
+        self.closers.append(requests)
+        return int(fake.stdout.readline().split()[1]), requests
+
     @unittest.skipUnless(XServer.available(), "needs Xvfb and xdotool (scripts/install-deps.sh)")
     def test_dialog_test_then_cancel_keeps_nothing_that_was_typed(self):
-        fake = subprocess.Popen([PYTHON, os.path.join(TOOLS, "fake_sntp_server.py"), "--behaviour", "good"],
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.closers.append(lambda: (fake.stdin.close(), fake.wait(timeout=patience(10)), fake.stdout.close()))
-        query_port = int(fake.stdout.readline().split()[1])
+        query_port, _ = self.fake_sntp_server("--behaviour", "good")
         s, dialog = self.dialog_test("[INIT]\r\nSNTPC=0\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=time.example.org\r\n",
                                      KAVORN_SNTP_QUERY_PORT=str(query_port))
 
@@ -270,6 +286,33 @@ class SntpTest(unittest.TestCase):
         self.assertEqual(s.log_text().count("CSntpClient: SntpClientThread start"), 1, "the next run is a day away")
         self.assertLess(s.terminate(), 5.0)
         self.assertEqual(s.process.returncode, 0)
+
+    def test_polling_schedule_refuses_a_time_decades_off_or_far_from_the_clock_and_never_tries_to_set_it(self):
+        # Times from the machine's clock, which is the station's: the era nearest it reads
+        # the seconds of 60 years back, which are also those of 76 years on, as 60 years back.
+        now = int(time.time())
+        back = now - 60 * 365 * 86400
+        cases = [
+            ("60 years back, or 76 on", (back + NTP_1970) % 2**32,
+             r"CSntpClient: offered time %s UTC refused \(before the build date \d{4}-\d\d-\d\d\)"
+             % time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(back))),
+            ("a day on", (now + 86400 + NTP_1970) % 2**32,
+             r"CSntpClient: offered time [-0-9: ]+ UTC refused \(86[34]\d\d s from the station's clock, more than 1000 s\)"),
+        ]
+        for what, seconds, refusal in cases:
+            with self.subTest(what):
+                query_port, requests = self.fake_sntp_server("--behaviour", "good", "--receive-seconds", str(seconds))
+                s = self.station("[INIT]\r\nSNTPC=1\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=127.0.0.1\r\n",
+                                 KAVORN_SNTP_QUERY_PORT=str(query_port), KAVORN_TEST_POLING_TICK_MS="50")
+                s.start()
+                if s.may_set_clock():
+                    self.skipTest("the program could set this machine's clock")
+                self.assertTrue(s.wait_for(lambda: re.search(refusal, s.log_text()), 20), s.log_text())
+                self.assertLess(s.terminate(), 5.0)
+                log = s.log_text()
+                self.assertEqual(len(re.findall("CSntpClient: offered time", log)), 1, log)
+                self.assertNotIn("SetLocalTime", log, "the clock was not asked")
+                self.assertEqual(len(requests()), 1, "the server's answer is not asked again")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "servers/SntpClient.h"
 
+#include "app/BuildDate.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
 #include "platform/StringFormat.h"
@@ -21,6 +22,9 @@ namespace {
 class SntpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The real peers serve this machine's time: the station's clock is at it too, so
+        // their answers are small steps.
+        m_clock.SetWall(std::chrono::system_clock::now());
         m_saved = g_Settings.SNTPSERVERADR;
         UseServer("127.0.0.1");
         DefaultUserNotices().TakeMessages();
@@ -176,14 +180,124 @@ TEST_F(SntpClientTest, TheTestReportsHowTheClockSettingWent) {
     EXPECT_EQ(m_clock.SetWallTimeCalls(), 3);
 }
 
-TEST_F(SntpClientTest, AReceiveStampAfter2036SetsTheClockInTheNextEra) {
-    // Seconds 16 of era 1: 2036-02-07 06:28:32 UTC.
-    sntppeers::FakeSntpServer fake("good", {"--receive-seconds", "16"});
-    ASSERT_NE(fake.Port(), 0);
-    CSntpClient client(0, sntppeers::QuickClient(fake.Port()));
-    EXPECT_EQ(client.Run(), 0);
-    ASSERT_EQ(m_clock.SetWallTimeCalls(), 1);
-    EXPECT_EQ(std::chrono::system_clock::to_time_t(m_clock.LastSetWallTime()), 2085978512);
+// Well-formed replies whose time cannot be right: the time is read in the era nearest
+// the station's clock, refused before the build date, and refused by the schedule when
+// it is more than 1000 s from a clock that is not before the build date. A refusal is
+// one line naming the time and ends the run as no answer; the clock is never asked.
+TEST_F(SntpClientTest, OfferedTimesAreReadNearTheClockAndRefusedWhenTheyCannotBeRight) {
+    using std::chrono::system_clock;
+    const auto at = [](std::int64_t unixSeconds) { return system_clock::time_point(std::chrono::seconds(unixSeconds)); };
+    EXPECT_EQ(SntpClientOptions{}.buildDate, BuildDate());
+    EXPECT_GE(BuildDate(), at(1797465600)) << "not before the day the rule was written: the build gave no date";
+    EXPECT_LE(BuildDate(), system_clock::now());
+
+    constexpr std::int64_t kBuild = 1796083200;    // 2026-12-01
+    constexpr std::int64_t kStation = 1797508800;  // 2026-12-17 12:00:00 UTC
+    constexpr std::int64_t kNtp = 2208988800;      // 1970 in seconds since 1900
+    constexpr std::int64_t kLost = 946684800;      // 2000-01-01: a clock that lost its time
+    const std::string before = " refused (before the build date 2026-12-01)";
+    struct Case {
+        const char* what;
+        std::int64_t seconds;  // of the reply's receive and transmit stamps
+        std::int64_t clock;    // the station's, seconds since 1970
+        int test;              // 0 the schedule, 1 the dialog's test
+        std::int64_t set;      // the time asked of the clock; 0 none
+        std::string refusal;   // the line's text after the prefix
+    };
+    const Case cases[] = {
+        {"seconds 1 is 2036-02-07", 1, kStation, 0, 0,
+         "offered time 2036-02-07 06:28:17 UTC refused (288469697 s from the station's clock, more than 1000 s)"},
+        {"2036-02-07 from the test, which may step far", 1, kStation, 1, 2085978497, ""},
+        {"2036-08", 15183104, kStation, 0, 0,
+         "offered time 2036-08-01 00:00:00 UTC refused (303652800 s from the station's clock, more than 1000 s)"},
+        {"2104's seconds are 1967", 2142610304, kStation, 0, 0, "offered time 1967-11-24 17:31:44 UTC" + before},
+        {"2104's seconds from the test", 2142610304, kStation, 1, 0, "offered time 1967-11-24 17:31:44 UTC" + before},
+        {"1970-01-01", kNtp, kStation, 0, 0, "offered time 1970-01-01 00:00:00 UTC" + before},
+        {"1970-01-01 from the test", kNtp, kStation, 1, 0, "offered time 1970-01-01 00:00:00 UTC" + before},
+        {"a day before the build date, from the test", kBuild - 86400 + kNtp, kStation, 1, 0,
+         "offered time 2026-11-30 00:00:00 UTC" + before},
+        {"a lost clock and a time before the build date", kLost + 60 + kNtp, kLost, 0, 0,
+         "offered time 2000-01-01 00:01:00 UTC" + before},
+        {"1001 s on", kStation + 1001 + kNtp, kStation, 0, 0,
+         "offered time 2026-12-17 12:16:41 UTC refused (1001 s from the station's clock, more than 1000 s)"},
+        {"1001 s back", kStation - 1001 + kNtp, kStation, 0, 0,
+         "offered time 2026-12-17 11:43:19 UTC refused (-1001 s from the station's clock, more than 1000 s)"},
+        {"1001 s on from the test", kStation + 1001 + kNtp, kStation, 1, kStation + 1001, ""},
+        {"1000 s back", kStation - 1000 + kNtp, kStation, 0, kStation - 1000, ""},
+        {"a lost clock takes a time far on", kStation + kNtp, kLost, 0, kStation, ""},
+        {"seconds 16 of era 1 near a clock just before it", 16, 2085978480, 0, 2085978512, ""},
+    };
+    m_clock.FailSetWallTime(EPERM);  // the clock stays where the case put it, and the log in its month
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_clock.SetWall(at(c.clock));
+        sntppeers::FakeSntpServer fake("good", {"--receive-seconds", std::to_string(c.seconds)});
+        ASSERT_NE(fake.Port(), 0);
+        SntpClientOptions options = sntppeers::QuickClient(fake.Port());
+        options.buildDate = at(kBuild);
+        const std::string prefix = c.test ? "CSntpClient(test): " : "CSntpClient: ";
+        const int calls = m_clock.SetWallTimeCalls(), tries = CountLogLines("SetLocalTime");
+        const int errors = CountLogLines(prefix + "SetLocalTime error");
+        const int refusals = c.refusal.empty() ? 0 : CountLogLines(prefix + c.refusal);
+        const int offers = CountLogLines(prefix + "offered time ");
+        CSntpClient client(c.test, options);
+        EXPECT_EQ(client.Run(), c.set ? 0 : 1);
+        if (c.set) {
+            EXPECT_EQ(m_clock.SetWallTimeCalls(), calls + 1);
+            EXPECT_EQ(m_clock.LastSetWallTime(), at(c.set));
+            EXPECT_EQ(CountLogLines(prefix + "SetLocalTime error"), errors + 1);
+            EXPECT_EQ(CountLogLines(prefix + "offered time "), offers);
+            EXPECT_EQ(Boxes().size(), c.test ? 1u : 0u);
+        } else {
+            EXPECT_EQ(m_clock.SetWallTimeCalls(), calls);
+            EXPECT_EQ(CountLogLines("SetLocalTime"), tries) << "no try to set the clock";
+            EXPECT_EQ(CountLogLines(prefix + c.refusal), refusals + 1) << ApplicationLogText();
+            EXPECT_EQ(CountLogLines(prefix + "offered time "), offers + 1) << "one line";
+            ASSERT_TRUE(testenv::WaitFor([&] { return fake.Requests() >= 1; }, std::chrono::seconds(5)));
+            EXPECT_EQ(fake.Requests(), 1) << "the server's answer is not asked again";
+            EXPECT_EQ(Boxes(), c.test ? std::vector<std::string>{Mb("SNTPサーバーからの応答がありません")}
+                                      : std::vector<std::string>{});
+        }
+    }
+}
+
+// A thousand copies of each reply the client drops, at each of its tries: the first
+// line of the kind, and one count when the run ends.
+TEST_F(SntpClientTest, AThousandOfEachDroppedReplyMakeAtMostTwoLinesOfIt) {
+    struct Case {
+        const char* behaviour;
+        const char* logged;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"short", "reply dropped (too short)", {}},
+        {"mode3", "reply dropped (not a server reply)", {}},
+        {"version0", "reply dropped (version not 1 to 4)", {}},
+        {"leap3", "reply dropped (server clock not synchronised)", {}},
+        {"stratum0", "reply dropped (stratum 0, kiss-of-death)", {}},
+        {"stratum16", "reply dropped (stratum above 15)", {}},
+        {"wrong-originate", "reply dropped (originate does not match the request)", {}},
+        {"zero-transmit", "reply dropped (no transmit time)", {}},
+        {"zero-receive", "reply dropped (no receive time)", {}},
+        {"receive-one-bit", "reply dropped (no receive time)", {}},
+        {"receive-after-transmit", "reply dropped (receive time after transmit time)", {}},
+        {"other-port", "reply dropped (from another address)", {}},
+        {"good", "offered time 1970-01-01 00:00:00 UTC refused (before the build date ", {"--receive-seconds", "2208988800"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        std::vector<std::string> more = {"--copies", "1000"};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        sntppeers::FakeSntpServer fake(c.behaviour, more);
+        ASSERT_NE(fake.Port(), 0);
+        const std::string line = std::string("CSntpClient: ") + c.logged;
+        const int lines = CountLogLines(line);
+        CSntpClient client(0, sntppeers::QuickClient(fake.Port()));
+        EXPECT_EQ(client.Run(), 1);
+        EXPECT_EQ(m_clock.SetWallTimeCalls(), 0);
+        EXPECT_GE(CountLogLines(line), lines + 1);
+        EXPECT_LE(CountLogLines(line), lines + 2);
+    }
 }
 
 TEST_F(SntpClientTest, AnInvalidServerNameIsReportedWithoutAQuery) {

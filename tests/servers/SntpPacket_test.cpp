@@ -25,7 +25,7 @@ Bytes ValidReply(Stamp sent) {
 
 }  // namespace
 
-TEST(SntpPacketTest, WallTimesBecomeStampsAndStampSecondsFollowTheEraRule) {
+TEST(SntpPacketTest, WallTimesBecomeStamps) {
     struct Case {
         const char* what;
         std::int64_t unixSeconds;
@@ -44,17 +44,82 @@ TEST(SntpPacketTest, WallTimesBecomeStampsAndStampSecondsFollowTheEraRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FromWall(Unix(c.unixSeconds, c.ms)), c.stamp);
-        EXPECT_EQ(ToUnixSeconds(c.stamp.seconds), c.unixSeconds);
         EXPECT_EQ(FractionToMillis(c.stamp.fraction), c.ms);
     }
-    // The high bit set counts from 1900: the earliest time is in 1968.
-    EXPECT_EQ(ToUnixSeconds(0x80000000), -61505152);
     EXPECT_EQ(FractionToMillis(0xFFFFFFFF), 999);
     // A stamp is big-endian on the wire.
     std::uint8_t bytes[8] = {};
     WriteStamp(bytes, {0x01020304, 0xA0B0C0D0});
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0}));
     EXPECT_EQ(ReadStamp(bytes), (Stamp{0x01020304, 0xA0B0C0D0}));
+}
+
+TEST(SntpPacketTest, StampSecondsAreReadInTheEraNearestTheStationsClock) {
+    constexpr std::int64_t k2026 = 1797508800;  // 2026-12-17 12:00:00 UTC, the station's clock
+    constexpr std::int64_t kEra1 = 2085978496;  // 2036-02-07 06:28:16 UTC, seconds 0 of era 1
+    struct Case {
+        const char* what;
+        std::uint32_t seconds;
+        std::int64_t near;
+        std::int64_t unixSeconds;
+    };
+    const Case cases[] = {
+        {"2026 near 2026", 4006497600u, k2026, k2026},
+        {"seconds 1 near 2026: ten years on, not 1900", 1, k2026, kEra1 + 1},
+        {"2036-08-01 near 2026", 15183104, k2026, 2101161600},
+        // 2104-01-01 of era 1 is 77 years from 2026; the same seconds of era 0 are 59.
+        {"2104-01-01's seconds near 2026 are 1967", 2142610304, k2026, -66378496},
+        {"2104-01-01's seconds near 2100", 2142610304, 4102444800, 4228588800},
+        {"1970-01-01 near 2026", 2208988800u, k2026, 0},
+        {"1970-01-01's seconds near 2090 are 2106", 2208988800u, 3786825600, std::int64_t{1} << 32},
+        {"the last second of era 0 near its end", 0xFFFFFFFF, kEra1, kEra1 - 1},
+        {"the first second of era 1 near it", 0, kEra1 - 1, kEra1},
+        {"2026 near a clock that lost its time", 4006497600u, 0, k2026},
+        {"1968 near a clock that lost its time", 0x80000000, 0, -61505152},
+        // Within 2^31 s of the clock, 68 years: the stamp 2^31 s on reads as 2^31 s back.
+        {"68 years back, at the edge", static_cast<std::uint32_t>(4006497600u - 0x80000000u), k2026, k2026 - 0x80000000},
+        {"68 years on, just inside", static_cast<std::uint32_t>(4006497600u + 0x7FFFFFFFu), k2026, k2026 + 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ToUnixSeconds(c.seconds, c.near), c.unixSeconds);
+        EXPECT_EQ(FromWall(Unix(c.unixSeconds)).seconds, c.seconds) << "the stamp it was read from";
+    }
+}
+
+TEST(SntpPacketTest, OfferedTimesBeforeTheBuildDateOrTooFarForASchedulesStepAreRefused) {
+    const auto build = Unix(1796083200);    // 2026-12-01
+    const auto station = Unix(1797508800);  // 2026-12-17 12:00:00 UTC
+    const auto lost = Unix(946684800);      // 2000-01-01: a clock before the build date
+    struct Case {
+        const char* what;
+        system_clock::time_point offered, clock;
+        TimeCheck scheduled, test;  // by the schedule, by the dialog's test
+    };
+    const Case cases[] = {
+        {"the station's time", station, station, TimeCheck::Ok, TimeCheck::Ok},
+        {"1000 s on", station + seconds(1000), station, TimeCheck::Ok, TimeCheck::Ok},
+        {"1000 s back", station - seconds(1000), station, TimeCheck::Ok, TimeCheck::Ok},
+        {"1000.001 s on", station + milliseconds(1000001), station, TimeCheck::TooFar, TimeCheck::Ok},
+        {"1001 s back", station - seconds(1001), station, TimeCheck::TooFar, TimeCheck::Ok},
+        {"2036-02-07", Unix(2085978497), station, TimeCheck::TooFar, TimeCheck::Ok},
+        {"the build date itself", build, station, TimeCheck::TooFar, TimeCheck::Ok},
+        {"a millisecond before the build date", build - milliseconds(1), station, TimeCheck::BeforeBuild,
+         TimeCheck::BeforeBuild},
+        {"1970", Unix(0), station, TimeCheck::BeforeBuild, TimeCheck::BeforeBuild},
+        {"1967", Unix(-66378496), station, TimeCheck::BeforeBuild, TimeCheck::BeforeBuild},
+        // A clock that lost its time takes any time from the build date on, however far.
+        {"a lost clock, 2026", station, lost, TimeCheck::Ok, TimeCheck::Ok},
+        {"a lost clock, the build date", build, lost, TimeCheck::Ok, TimeCheck::Ok},
+        {"a lost clock, its own time", lost, lost, TimeCheck::BeforeBuild, TimeCheck::BeforeBuild},
+        {"a clock a second before the build date", station, build - seconds(1), TimeCheck::Ok, TimeCheck::Ok},
+        {"a clock at the build date", station, build, TimeCheck::TooFar, TimeCheck::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckTime(c.offered, c.clock, build, true), c.scheduled);
+        EXPECT_EQ(CheckTime(c.offered, c.clock, build, false), c.test);
+    }
 }
 
 TEST(SntpPacketTest, OnlyWholeClientRequestsOfVersionsOneToFourAreAnswered) {
@@ -165,7 +230,7 @@ TEST(SntpPacketTest, RepliesThatMustNotSetTheClockAreRefused) {
          [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0xE0000001, 0}); }, 48, ReplyCheck::ReceiveAfterTransmit},
         {"receive equal to transmit is fine",
          [](Bytes& r) { WriteStamp(r.data() + kReceiveStamp, {0xE0000000, 1}); }, 48, ReplyCheck::Ok},
-        // By the era rule seconds 0x80000000 are 1968 and seconds 0x7FFFFFFF are 2104.
+        // Stamps are compared by the difference of their seconds, across an era's end too.
         {"receive in 2036, transmit just after the era turns", [](Bytes& r) {
              WriteStamp(r.data() + kReceiveStamp, {0xFFFFFFFF, 0});
              WriteStamp(r.data() + kTransmitStamp, {1, 0});
@@ -173,6 +238,14 @@ TEST(SntpPacketTest, RepliesThatMustNotSetTheClockAreRefused) {
         {"receive just after the era turns, transmit in 2036", [](Bytes& r) {
              WriteStamp(r.data() + kReceiveStamp, {1, 0});
              WriteStamp(r.data() + kTransmitStamp, {0xFFFFFFFF, 0});
+         }, 48, ReplyCheck::ReceiveAfterTransmit},
+        {"receive a second before transmit, across the middle of an era", [](Bytes& r) {
+             WriteStamp(r.data() + kReceiveStamp, {0x7FFFFFFF, 0});
+             WriteStamp(r.data() + kTransmitStamp, {0x80000000, 0});
+         }, 48, ReplyCheck::Ok},
+        {"receive a second after transmit, across the middle of an era", [](Bytes& r) {
+             WriteStamp(r.data() + kReceiveStamp, {0x80000000, 0});
+             WriteStamp(r.data() + kTransmitStamp, {0x7FFFFFFF, 0});
          }, 48, ReplyCheck::ReceiveAfterTransmit},
     };
     for (const Case& c : cases) {

@@ -96,7 +96,7 @@ TEST_F(SntpSeverTest, AnswersClientRequestsAndIgnoresOtherVersionsAndModes) {
     const SntpPacket::Stamp expected = SntpPacket::FromWall(clock.WallNow());
     EXPECT_EQ(SntpPacket::ReadStamp(reply->data() + SntpPacket::kReceiveStamp), expected);
     EXPECT_EQ(SntpPacket::ReadStamp(reply->data() + SntpPacket::kTransmitStamp), expected);
-    EXPECT_EQ(SntpPacket::ToUnixSeconds(expected.seconds), LocalTime::Make(2026, 5, 1, 9, 30, 0).epoch);
+    EXPECT_EQ(SntpPacket::ToUnixSeconds(expected.seconds, 0), LocalTime::Make(2026, 5, 1, 9, 30, 0).epoch);
 
     EXPECT_EQ(CountLogLines("SntpSever: sntp packet recv"), received + 1) << "the other two are counted";
     // The line follows the send.
@@ -148,6 +148,48 @@ TEST_F(SntpSeverTest, ShortDatagramsGetNoAnswerAndTheLinesOfRequestsAreFolded) {
     server.Stop();
     EXPECT_EQ(CountLogLines(received + " (1 more in the last minute)"), 1);
     EXPECT_EQ(CountLogLines(tooShort), shortBefore + 2);
+}
+
+// A thousand of each kind of datagram, read within a minute: each of its lines once,
+// and one count of the rest when the server stops.
+TEST_F(SntpSeverTest, AThousandOfEachKindOfRequestMakeAtMostTwoLinesOfEachText) {
+    FakeClock clock(LocalTime::Make(2026, 5, 1, 9, 30, 0));  // the minute does not end meanwhile
+    const std::string received = "SntpSever: sntp packet recv", sent = "SntpSever: sntp response send";
+    std::vector<std::uint8_t> almost = Request(0x23);
+    almost.resize(47);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> datagram;
+        std::string text;  // the kind's own line besides the received one
+    };
+    const Case cases[] = {
+        {"a request", Request(0x23), sent},
+        {"one byte", {0x1B}, "SntpSever: sntp packet too short"},
+        {"47 bytes", almost, "SntpSever: sntp packet too short"},
+        {"version 7", Request(0x3B), "SntpSever: sntp version error"},
+        {"mode 4", Request(0x24), "SntpSever: sntp mode error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSntpSever server(Loopback());
+        ASSERT_EQ(server.Start(), 0);
+        const std::uint16_t port = server.LocalPort();
+        const int receivedBefore = CountLogLines(received), textBefore = CountLogLines(c.text);
+        const int countBefore = CountLogLines(c.text + " (999 more in the last minute)");
+        Probe flood, marker;
+        // In batches that the socket keeps whole; the marker's answer says the batch was read.
+        for (int batch = 0; batch < 20; ++batch) {
+            for (int i = 0; i < 50; ++i) flood.socket.SendTo(c.datagram.data(), c.datagram.size(), kLoopback, port);
+            ASSERT_TRUE(marker.Ask(port, Request(0x23)));
+        }
+        server.Stop();
+        EXPECT_LE(CountLogLines(received), receivedBefore + 2);
+        EXPECT_LE(CountLogLines(c.text), textBefore + 2);
+        if (c.text != sent) {
+            EXPECT_EQ(CountLogLines(c.text), textBefore + 2);
+            EXPECT_EQ(CountLogLines(c.text + " (999 more in the last minute)"), countBefore + 1) << "all were read";
+        }
+    }
 }
 
 TEST_F(SntpSeverTest, StopDuringTheWaitEndsAtOnceAndAStartBindsAgain) {

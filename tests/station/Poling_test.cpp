@@ -554,6 +554,7 @@ TEST_F(PolingTest, ScheduleRunsTheServicesOwnSntpClientAgainstChronyd) {
     sntppeers::ChronyServer chrony;
     ASSERT_TRUE(chrony.Ready()) << chrony.Output();
     FakeClock clock;  // the client sets this clock, never the machine's
+    clock.SetWall(std::chrono::system_clock::now());  // chronyd's answer is a small step from it
     g_Settings.SNTPC = 1;
     g_Settings.SNTPWAIT = 1;
     g_Settings.SNTPSERVERADR = "127.0.0.1";

@@ -165,6 +165,11 @@ void FakeClock::SetLocal(int year, int month, int day, int hour, int minute, int
     m_wall = std::chrono::system_clock::from_time_t(t.epoch);
 }
 
+void FakeClock::SetWall(WallPoint when) {
+    std::lock_guard lock(m_mutex);
+    m_wall = when;
+}
+
 void FakeClock::Advance(std::chrono::milliseconds step) {
     std::lock_guard lock(m_mutex);
     m_wall += step;

@@ -61,6 +61,7 @@ public:
     int SetWallTime(WallPoint when) override;
 
     void SetLocal(int year, int month, int day, int hour, int minute, int second);
+    void SetWall(WallPoint when);
     void Advance(std::chrono::milliseconds step);  // both clocks
 
     int SetWallTimeCalls() const;

@@ -1,6 +1,9 @@
 #include "watchdog/WatchdogCore.h"
 
+#include "platform/AliveDatagram.h"
 #include "platform/TextCodec.h"
+#include "platform/UdpSocket.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -357,4 +360,63 @@ TEST_F(WatchdogCoreTest, ExitDuringARestartStopsWithoutStartingAgain) {
     EXPECT_EQ(m_station.starts, 1);
     EXPECT_EQ(m_station.signals, (std::vector<int>{SIGTERM, SIGKILL}));
     EXPECT_EQ(m_reports.lines, (std::vector<std::string>{kStarted, kQuit, kForced}));
+}
+
+// A thousand datagrams of each kind at the real listener, through a check each: only
+// the station's are counted, and no kind writes a line or shows a box.
+TEST(WatchdogDatagrams, AThousandOfEachKindWriteNoLine) {
+    std::uint16_t port = 0;
+    {
+        UdpSocket probe;  // a free loopback port: bound, read and let go
+        ASSERT_TRUE(probe.Open() && probe.Bind(AliveDatagram::kAddress, 0));
+        port = probe.LocalPort();
+    }
+    FakeStation station;
+    CUdp listener(port);
+    FakeReports reports;
+    CWatchdogCore core(station, listener, reports);
+    CWatchdogCore::Time now{};
+    core.Begin(now);
+    core.Step(now);
+    ASSERT_TRUE(testenv::WaitFor([&] { return listener.Listening(); }));
+    const std::string alive(AliveDatagram::kText);
+    struct Case {
+        const char* what;
+        IPv4Address from;
+        std::string payload;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"the station's", AliveDatagram::kAddress, alive, true},
+        {"with a NUL", AliveDatagram::kAddress, alive + std::string(1, '\0'), false},
+        {"one byte short", AliveDatagram::kAddress, alive.substr(0, alive.size() - 1), false},
+        {"empty", AliveDatagram::kAddress, "", false},
+        {"larger than the buffer", AliveDatagram::kAddress, std::string(CUdp::kBuffer + 100, 'x'), false},
+        {"from another loopback address", {127, 0, 0, 2}, alive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UdpSocket sender, marker;
+        ASSERT_TRUE(sender.Open() && sender.Bind(c.from, 0));
+        ASSERT_TRUE(marker.Open() && marker.Bind(AliveDatagram::kAddress, 0));
+        int expected = 0;
+        // In batches that the socket keeps whole; the station's datagram after each says
+        // the batch was read.
+        for (int batch = 0; batch < 20; ++batch) {
+            for (int i = 0; i < 50; ++i) sender.SendTo(c.payload.data(), c.payload.size(), AliveDatagram::kAddress, port);
+            marker.SendTo(alive.data(), alive.size(), AliveDatagram::kAddress, port);
+            expected += (c.counted ? 50 : 0) + 1;
+            ASSERT_TRUE(testenv::WaitFor([&] { return listener.Count() >= expected; })) << listener.Count();
+        }
+        EXPECT_EQ(listener.Count(), expected);
+        for (int i = 0; i < CWatchdogCore::kCheckTicks; ++i) core.OnTimer(now += 1s);
+        core.Step(now);
+        EXPECT_FALSE(core.Busy());
+        EXPECT_EQ(listener.Count(), 0) << "the check took them";
+        EXPECT_EQ(reports.lines, std::vector<std::string>{kStarted});
+        EXPECT_TRUE(reports.boxes.empty());
+    }
+    EXPECT_EQ(station.starts, 1);
+    EXPECT_TRUE(station.signals.empty());
+    listener.Stop();
 }
