@@ -234,6 +234,49 @@ TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConn
     EXPECT_EQ(ones[1]->Reply(50ms), "");
 }
 
+// Logins and newcomers at the same moment, round after round: each client of a full
+// server either logs in and keeps its place, or is ended before its login ("421" and no
+// "230"), never both; the count comes back to none.
+TEST_F(FtpServerTest, ALoginAndANewcomerAtTheSameMomentNeverEndALoggedInClient) {
+    options.maxUsers = 4;
+    options.takeoverWait = 0ms;
+    CFTPServer& s = Server();
+    const std::string full = "421 Too many users are connected, please try again later.";
+    int loggedIn = 0, ended = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::unique_ptr<RawFtpClient>> racers, newcomers;
+        for (int i = 0; i < 4; ++i) {
+            racers.push_back(std::make_unique<RawFtpClient>(s.Port(), "127.0.0.2"));
+            ASSERT_EQ(racers.back()->Reply(), "220 Welcome to Sightwarden FTP Server");
+        }
+        std::thread arrivals([&] {
+            for (int i = 0; i < 4; ++i) newcomers.push_back(std::make_unique<RawFtpClient>(s.Port(), "127.0.0.3"));
+        });
+        for (auto& c : racers) c->SendRaw("USER cam1\r\nPASS pw\r\n");
+        arrivals.join();
+        for (auto& c : racers) {
+            std::vector<std::string> replies;
+            for (std::string r = c->Reply(); !r.empty(); r = c->Reply()) {
+                replies.push_back(r);
+                if (r.rfind("230", 0) == 0 || r == full) break;
+            }
+            ASSERT_FALSE(replies.empty()) << round;
+            if (replies.back() == full) {
+                ++ended;
+                EXPECT_TRUE(c->PeerClosed()) << round;
+            } else {
+                ++loggedIn;
+                EXPECT_EQ(replies.back(), "230 User successfully logged in.") << round;
+                EXPECT_EQ(c->Command("NOOP"), "200 OK") << round;  // kept
+            }
+        }
+        racers.clear();
+        newcomers.clear();
+        ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; })) << round;
+    }
+    EXPECT_EQ(loggedIn + ended, 30 * 4);
+}
+
 TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
     FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
