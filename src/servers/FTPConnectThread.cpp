@@ -1,6 +1,5 @@
 #include "servers/FTPConnectThread.h"
 
-#include "app/LogFile.h"
 #include "platform/SocketWaker.h"
 #include "platform/StringFormat.h"
 #include "servers/FTPControlSocket.h"
@@ -12,12 +11,21 @@
 #include <poll.h>
 #include <unistd.h>
 
-CFTPConnectThread::CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer)
+namespace {
+
+constexpr const char* kTooManyUsers = "421 Too many users are connected, please try again later.";
+
+}  // namespace
+
+CFTPConnectThread::CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer,
+                                     std::shared_ptr<FtpPeerLimits::Waiting> waiting, bool placeGiven)
     : m_host(std::move(host)),
       m_control(std::move(control)),
       m_peer(peer),
       m_accepted(Clock::Current().SteadyNow()),
-      m_lastActivity(m_accepted) {}
+      m_lastActivity(m_accepted),
+      m_waiting(std::move(waiting)),
+      m_placeGiven(placeGiven) {}
 
 CFTPConnectThread::~CFTPConnectThread() {
     if (m_thread.joinable()) m_thread.join();
@@ -62,10 +70,10 @@ bool CFTPConnectThread::Send(std::string_view bytes) {
 
 void CFTPConnectThread::NoteActivity() { m_lastActivity = Clock::Current().SteadyNow(); }
 
-void CFTPConnectThread::ReleaseAdmission() {
-    if (!m_admitted) return;
+bool CFTPConnectThread::ReleaseAdmission() {
+    if (!m_admitted) return true;
     m_admitted = false;
-    m_host->Peers().Release(IPv4Text(m_peer.address));
+    return !m_waiting || m_host->Peers().Release(*m_waiting);
 }
 
 std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) {
@@ -92,8 +100,8 @@ void CFTPConnectThread::Run() {
     m_host->AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
     {
         CFTPControlSocket control(*m_host, *this);
-        if (m_host->IsMaxUsers())
-            control.SendResponse("421 Too many users are connected, please try again later.");
+        if (!m_placeGiven && m_host->IsMaxUsers())
+            control.SendResponse(kTooManyUsers);
         else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
             Serve(control);
     }
@@ -108,10 +116,11 @@ void CFTPConnectThread::Serve(CFTPControlSocket& control) {
     const FtpServerOptions& options = m_host->Options();
     char block[4096];
     while (!m_closed && !control.Closed()) {
-        pollfd fds[4] = {};
-        IFtpDataConnection* data[4] = {};
+        pollfd fds[5] = {};
+        IFtpDataConnection* data[5] = {};
         nfds_t n = 0;
         fds[n++] = {m_host->Waker().WaitFd(), POLLIN, 0};
+        fds[n++] = {m_waiting ? m_waiting->EndFd() : -1, POLLIN, 0};
         const nfds_t controlIndex = n;
         fds[n++] = {m_control.Fd(), static_cast<short>(control.PendingLines() < options.maxPendingLines ? POLLIN : 0), 0};
         for (IFtpDataConnection* d : {control.PassiveData(), control.ActiveData()}) {
@@ -128,6 +137,11 @@ void CFTPConnectThread::Serve(CFTPControlSocket& control) {
         }
         if (::poll(fds, n, static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
         if (fds[0].revents) break;  // the server stops
+        if (fds[1].revents) {
+            // Its place went to a newcomer before it logged in (a login since was refused).
+            control.SendResponse(kTooManyUsers);
+            break;
+        }
 
         for (nfds_t i = controlIndex + 1; i < n; ++i)
             if (fds[i].revents) control.OnDataEvents(data[i], fds[i].revents);
@@ -135,8 +149,8 @@ void CFTPConnectThread::Serve(CFTPControlSocket& control) {
             const ssize_t got = m_control.RecvNow(block, sizeof block);
             if (got == 0) break;  // the client closed the control connection
             if (got < 0 && m_control.LastError() != EAGAIN && m_control.LastError() != EWOULDBLOCK) {
-                if (theLog.Exists())
-                    theLog->Write(StrFormat("CFTPControlSocket: OnReceive error = %d", m_control.LastError()));
+                m_host->PeerLogFrom(StrFormat("CFTPControlSocket: OnReceive error = %d", m_control.LastError()),
+                                    IPv4Text(m_peer.address));
                 break;
             }
             // Only the whole lines in it count as activity (the control connection tells).

@@ -3,11 +3,12 @@
 // many are connected), runs its control connection and data connections in one poll
 // loop, and ends it after the idle time-out (only whole command lines, replies and
 // data count as activity), when it has not logged in within the login deadline, on
-// QUIT, when the client closes, or when the run's waker is woken. The server's
-// connection count includes the session from its accept until the thread's last step;
-// its address's count of connections without a login, from its accept until its first
-// login or its end. The session reaches its server only through the link of the run
-// that accepted it.
+// QUIT, when the client closes, when its place is given to a newcomer before its login,
+// or when the run's waker is woken. The server's connection count includes the session
+// from its accept until the thread's last step; its address's count of connections
+// without a login, from its accept until its first login, its end or its place going to
+// a newcomer. The session reaches its server only through the link of the run that
+// accepted it.
 
 #include "platform/Clock.h"
 #include "platform/Socket.h"
@@ -21,8 +22,11 @@
 
 class CFTPConnectThread : public IFtpConnection {
 public:
-    // control: accepted with the link's waker, and admitted by the link's Peers().
-    CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer);
+    // control: accepted with the link's waker, and admitted by the link's Peers() as
+    // waiting. placeGiven: a connection without a login gave its place to this one, so it
+    // is served though the server is full until that one has ended.
+    CFTPConnectThread(std::shared_ptr<FtpHostLink> host, Socket control, const IPv4Endpoint& peer,
+                      std::shared_ptr<FtpPeerLimits::Waiting> waiting, bool placeGiven = false);
     // Joins the thread.
     ~CFTPConnectThread() override;
     CFTPConnectThread(const CFTPConnectThread&) = delete;
@@ -46,7 +50,7 @@ public:
     IPv4Endpoint Peer() const override { return m_peer; }
     IPv4Endpoint Local() const override { return m_local; }
     void NoteActivity() override;
-    void LoggedIn() override { ReleaseAdmission(); }
+    bool LoggedIn() override { return ReleaseAdmission(); }
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override;
     std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
                                                       ConnectStart& result) override;
@@ -54,8 +58,9 @@ public:
 private:
     void Run();
     void Serve(CFTPControlSocket& control);
-    // The connection no longer counts as one without a login for its address.
-    void ReleaseAdmission();
+    // The connection no longer counts as one without a login for its address; false when
+    // its place had gone to a newcomer before.
+    bool ReleaseAdmission();
 
     void Finish();
 
@@ -67,6 +72,8 @@ private:
     bool m_closed = false;
     const Clock::SteadyPoint m_accepted;
     Clock::SteadyPoint m_lastActivity;
+    const std::shared_ptr<FtpPeerLimits::Waiting> m_waiting;
+    const bool m_placeGiven;
     bool m_admitted = true;  // counts as a connection without a login of its address
     std::mutex m_endLock;  // orders the last step and Abandon
     std::atomic<bool> m_done{false};

@@ -1,6 +1,5 @@
 #include "servers/FTPControlSocket.h"
 
-#include "app/LogFile.h"
 #include "app/Share.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
@@ -17,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Log(const std::string& text) {
-    if (theLog.Exists()) theLog->Write(text);
-}
 
 std::string Upper(std::string word) {
     for (char& c : word)
@@ -46,6 +41,10 @@ bool ByteNumber(const std::string& text, int& out) {
     return true;
 }
 
+constexpr const char* kLoginIncorrect = "530 Not logged in, user or password incorrect!";
+// Of a user name written to the log.
+constexpr std::size_t kLoggedNameBytes = 64;
+
 bool IsTransferState(int state) {
     return state == CFTPControlSocket::kListing || state == CFTPControlSocket::kReceiving ||
            state == CFTPControlSocket::kSending;
@@ -60,6 +59,8 @@ CFTPControlSocket::~CFTPControlSocket() {
     SetListed({});
     DestroyDataConnection();
 }
+
+std::string CFTPControlSocket::PeerAddress() const { return IPv4Text(m_connection.Peer().address); }
 
 void CFTPControlSocket::Trace(const std::string& text) {
     m_host.AddTraceLine(StrFormat("[%u] %s", m_connection.ThreadId(), text.c_str()));
@@ -85,8 +86,11 @@ void CFTPControlSocket::OnReceive(std::string_view block) {
     if (!lines.empty()) m_connection.NoteActivity();  // bytes without a line end are no activity
     for (std::string& line : lines) m_pending.push_back(std::move(line));
     if (!fits) {
-        Log(StrFormat("CFTPControlSocket: command line longer than %zu bytes from %s, disconnected",
-                      m_host.Options().maxLine, IPv4Text(m_connection.Peer().address).c_str()));
+        const std::size_t max = m_host.Options().maxLine;
+        m_host.PeerLog(StrFormat("CFTPControlSocket: command line longer than %zu bytes from %s, disconnected", max,
+                                 PeerAddress().c_str()),
+                       StrFormat("CFTPControlSocket: command line longer than %zu bytes from other addresses, disconnected",
+                                 max));
         m_pending.clear();
         SendResponse("500 Command line too long.");
         m_closed = true;
@@ -205,10 +209,20 @@ void CFTPControlSocket::OnUser(const std::string& arg) {
 
 void CFTPControlSocket::LoginFailed(const char* reply, const char* logText) {
     ++m_loginFailures;
-    m_host.LoginFailed(logText, IPv4Text(m_connection.Peer().address));
+    m_host.LoginFailed(logText, PeerAddress(), m_userName);
     m_loginReply = reply;
     m_wait = Wait::LoginDelay;
     m_deadline = Clock::Current().SteadyNow() + m_host.Options().loginFailDelay;
+}
+
+void CFTPControlSocket::RefuseLogin() {
+    const std::string address = PeerAddress();
+    m_host.PeerLog(StrFormat("CFTPControlSocket: login of user %s from %s refused (too many failed logins)",
+                             TextCodec::Truncate(m_userName, kLoggedNameBytes).c_str(), address.c_str()),
+                   "CFTPControlSocket: logins from other addresses refused (too many failed logins)");
+    ++m_loginFailures;
+    m_loginReply = kLoginIncorrect;
+    SendDelayedLoginReply();
 }
 
 void CFTPControlSocket::SendDelayedLoginReply() {
@@ -225,6 +239,11 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
         LoginFailed("503 Login with USER first.", "Login with USER first.");
         return;
     }
+    // Too many failures of the name from this address: no password is looked at.
+    if (m_host.LoginRefused(PeerAddress(), m_userName)) {
+        RefuseLogin();
+        return;
+    }
     bool ok = false;
     const std::string cameraUser = m_host.CameraLoginUser();
     if (!cameraUser.empty() && TextCodec::EqualsNoCase(m_userName, cameraUser)) {
@@ -239,8 +258,10 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
             account.uploadRight = 0;
             m_account = account;
             ok = true;
-            Log(StrFormat("CFTPControlSocket: camera login of analog camera %s from %s", camera.name.c_str(),
-                          IPv4Text(m_connection.Peer().address).c_str()));
+            m_host.PeerLog(StrFormat("CFTPControlSocket: camera login of analog camera %s from %s", camera.name.c_str(),
+                                     PeerAddress().c_str()),
+                           StrFormat("CFTPControlSocket: camera login of analog camera %s from other addresses",
+                                     camera.name.c_str()));
         }
     } else {
         CUser account;
@@ -252,12 +273,16 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
         }
     }
     if (!ok) {
-        LoginFailed("530 Not logged in, user or password incorrect!", "Not logged in, user or password incorrect!");
+        LoginFailed(kLoginIncorrect, "Not logged in, user or password incorrect!");
+        return;
+    }
+    if (!m_hasLoggedIn && !m_connection.LoggedIn()) {
+        // Its place went to a newcomer meanwhile: the session ends it without a login.
+        m_pending.clear();
         return;
     }
     m_currentDir = "/";
     m_state = kIdle;
-    if (!m_hasLoggedIn) m_connection.LoggedIn();
     m_hasLoggedIn = true;
     SetListed(m_userName);  // listed by the time the client learns of its login
     SendResponse("230 User successfully logged in.");
@@ -401,7 +426,7 @@ bool CFTPControlSocket::FileAllowed(const std::string& arg, int op, const char* 
     if (check == kOk) return true;
     const char* text = check == kDenied ? "Permission denied." : notFound;
     SendResponse(std::string("550 ") + text);
-    if (logged) Log(text);
+    if (logged) m_host.PeerLogFrom(text, PeerAddress());
     return false;
 }
 
@@ -606,7 +631,7 @@ void CFTPControlSocket::Tick() {
                 DestroyDataConnection();
                 ConnectActive();
             } else if (late) {
-                Log("CFTPControlSocket: multi data connection detect!");
+                m_host.PeerLogFrom("CFTPControlSocket: multi data connection detect!", PeerAddress());
                 FailTransfer("425 Can't open data connection.");
             }
             break;

@@ -10,7 +10,9 @@
 // IFtpConnection. Waiting for a data connection is a timed state, not a loop: the lines
 // that arrive meanwhile wait in the pending list, and Tick() goes on when the data
 // connection is there or the time is up. A failed login is answered after a delay, in
-// the same way, and the connection is closed after the third.
+// the same way, and the connection is closed after the third; a login of a name that
+// its host refuses for its failures is answered as a failed one at once. Every log line
+// goes through the host's folded peer log.
 
 #include "cameras/Camera.h"
 #include "platform/Clock.h"
@@ -90,11 +92,14 @@ private:
     void ProcessCommand(const std::string& line);
     void HandleTransferDone();
     void Trace(const std::string& text);
+    std::string PeerAddress() const;
 
     void OnUser(const std::string& arg);
     void OnPass(const std::string& arg);
     // A failed PASS: logged (folded), answered with the reply after the delay.
     void LoginFailed(const char* reply, const char* logText);
+    // A PASS of a name refused for its failures: logged (folded), answered at once.
+    void RefuseLogin();
     void SendDelayedLoginReply();
     void OnPort(const std::string& arg);
     void OnPasv();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <system_error>
@@ -146,10 +147,6 @@ void CFTPServer::RemoveClient(const std::string& user) {
     Changed();
 }
 
-void CFTPServer::LoginFailed(const std::string& text, const std::string& address) {
-    PeerLog(text + " (" + address + ")", text + " (other addresses)");
-}
-
 void CFTPServer::PeerLog(const std::string& text, const std::string& overflow) {
     m_peerLog.Write(text, Clock::Current().SteadyNow(), overflow);
 }
@@ -175,10 +172,13 @@ void CFTPServer::Accept() {
     Socket control;
     IPv4Endpoint peer;
     SocketWaker& waker = m_link->Waker();
+    FtpPeerLimits& peers = m_link->Peers();
     while (m_listener.Accept(control, peer, &waker)) {
         ReapEnded();
         const std::string address = IPv4Text(peer.address);
-        const FtpPeerLimits::Admission admission = m_link->Peers().Admit(address, Clock::Current().SteadyNow());
+        const Clock::SteadyPoint now = Clock::Current().SteadyNow();
+        std::shared_ptr<FtpPeerLimits::Waiting> waiting;
+        const FtpPeerLimits::Admission admission = peers.Admit(address, now, waiting);
         if (admission != FtpPeerLimits::Admission::Admitted) {
             // Refused here, without a session: a flood of them costs no thread. The reply
             // fits the new socket's buffer.
@@ -191,16 +191,26 @@ void CFTPServer::Accept() {
                     StrFormat("CFTPServer: connection from other addresses refused (%s)", why));
             continue;
         }
+        // Full: the newcomer takes the place of one that waits for its login, if one gives
+        // way; that one ends with the reply of a full server.
+        bool placeGiven = false;
+        if (Connections() >= m_options.maxUsers) {
+            if (const std::optional<std::string> ended = peers.EndOneFor(*waiting, now)) {
+                placeGiven = true;
+                PeerLog(StrFormat("CFTPServer: connection from %s without login ended for a new one", ended->c_str()),
+                        "CFTPServer: connection from other addresses without login ended for a new one");
+            }
+        }
         // Counted from here to the session's last step, so the limit sees it at once.
         m_connections.fetch_add(1, std::memory_order_acq_rel);
-        auto session = std::make_unique<CFTPConnectThread>(m_link, std::move(control), peer);
+        auto session = std::make_unique<CFTPConnectThread>(m_link, std::move(control), peer, waiting, placeGiven);
         try {
             session->Start();
         } catch (const std::system_error&) {
             session.reset();
             m_connections.fetch_sub(1, std::memory_order_acq_rel);
-            m_link->Peers().Release(address);
-            Log("CFTPListenSocket: Could not create thread");
+            peers.Release(*waiting);
+            m_link->PeerLogFrom("CFTPListenSocket: Could not create thread", address);
             continue;
         }
         std::lock_guard lock(m_threadsLock);

@@ -17,7 +17,6 @@
 #include "servers/FtpClientList.h"
 #include "servers/FtpHostLink.h"
 #include "servers/FtpServerOptions.h"
-#include "servers/FtpSessionHost.h"
 
 #include <atomic>
 #include <list>
@@ -37,7 +36,7 @@ public:
     virtual void ServerChanged() = 0;
 };
 
-class CFTPServer : public IFtpSessionHost {
+class CFTPServer {
 public:
     static constexpr const char* kWelcome = "Welcome to Sightwarden FTP Server";
     static constexpr const char* kGoodbye = "Bye";
@@ -48,7 +47,7 @@ public:
 
     // The options are the defaults, unless KAVORN_FTP_LISTEN names "address:port".
     CFTPServer();
-    ~CFTPServer() override;
+    ~CFTPServer();
     CFTPServer(const CFTPServer&) = delete;
     CFTPServer& operator=(const CFTPServer&) = delete;
 
@@ -76,17 +75,16 @@ public:
     // A session's last step (through its link).
     void SessionEnded() { m_connections.fetch_sub(1, std::memory_order_acq_rel); }
 
-    // IFtpSessionHost
-    int GetUser(std::string_view name, CUser& out) override { return m_users.GetUser(name, out); }
-    bool GetAnalogCamera(std::string_view name, CCamera& out) override;
-    std::string CameraLoginUser() override;
-    std::string GoodbyeMessage() override { return kGoodbye; }
-    void AddTraceLine(const std::string& text) override;
-    void AddClient(const std::string& user, const std::string& address, int port) override;
-    void RemoveClient(const std::string& user) override;
-    void LoginFailed(const std::string& text, const std::string& address) override;
-    void PeerLog(const std::string& text, const std::string& overflow) override;
-    const FtpServerOptions& Options() const override { return m_options; }
+    // What the sessions reach through their links (FtpHostLink).
+    int GetUser(std::string_view name, CUser& out) { return m_users.GetUser(name, out); }
+    bool GetAnalogCamera(std::string_view name, CCamera& out);
+    std::string CameraLoginUser();
+    void AddTraceLine(const std::string& text);
+    void AddClient(const std::string& user, const std::string& address, int port);
+    void RemoveClient(const std::string& user);
+    // A line that a peer can make repeat, folded (IFtpSessionHost::PeerLog).
+    void PeerLog(const std::string& text, const std::string& overflow);
+    const FtpServerOptions& Options() const { return m_options; }
 
 private:
     void AcceptLoop();
@@ -106,8 +104,8 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_connections{0};
     FtpClientList m_clients;
-    // Lines a peer can make repeat (failed logins, refused connections), folded by text
-    // and address.
+    // Lines a peer can make repeat (every line of a session, refused and ended
+    // connections), folded by text and address.
     FoldedLog m_peerLog;
     mutable std::mutex m_statusLock;
     std::string m_status;

@@ -26,8 +26,9 @@ public:
     virtual IPv4Endpoint Local() const = 0;
     // A whole command line came, or a reply or data went: the idle time starts again.
     virtual void NoteActivity() = 0;
-    // A login has succeeded (before its reply goes out).
-    virtual void LoggedIn() = 0;
+    // A login has succeeded (before its reply goes out). False when the connection is to
+    // end without it: its place went to a newcomer while it had not logged in.
+    virtual bool LoggedIn() = 0;
 
     // A passive data connection listening on the control connection's local address;
     // port receives its port. nullptr when no socket can be made.

@@ -1,6 +1,5 @@
 #include "servers/FtpDataTransfer.h"
 
-#include "app/LogFile.h"
 #include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
 #include "servers/FTPControlSocket.h"
@@ -35,7 +34,7 @@ FtpDataTransfer::~FtpDataTransfer() {
 }
 
 void FtpDataTransfer::Log(const std::string& text) const {
-    if (theLog.Exists()) theLog->Write(std::string(m_logName) + ": " + text);
+    m_owner.Host().PeerLogFrom(std::string(m_logName) + ": " + text, IPv4Text(m_owner.Connection().Peer().address));
 }
 
 void FtpDataTransfer::SetConnected(Socket socket) {

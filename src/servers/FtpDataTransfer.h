@@ -46,6 +46,8 @@ protected:
 
     // The data socket is connected: the transfer may begin.
     void SetConnected(Socket socket);
+    // A line of this connection, which its client can make repeat: folded with the
+    // peer's address, through the session's host.
     void Log(const std::string& text) const;
 
     CFTPControlSocket& m_owner;

@@ -6,7 +6,9 @@
 #include <mutex>
 
 FtpHostLink::FtpHostLink(CFTPServer& server, const FtpServerOptions& options)
-    : m_server(&server), m_options(options), m_peers(options.maxNotLoggedInPerAddress, options.maxFailuresPerAddress) {}
+    : m_server(&server),
+      m_options(options),
+      m_peers(options.maxNotLoggedInPerAddress, options.maxFailuresPerName, options.takeoverWait) {}
 
 void FtpHostLink::Cut() {
     std::unique_lock lock(m_lock);
@@ -63,9 +65,13 @@ void FtpHostLink::RemoveClient(const std::string& user) {
     With([&](CFTPServer& s) { s.RemoveClient(user); });
 }
 
-void FtpHostLink::LoginFailed(const std::string& text, const std::string& address) {
-    m_peers.LoginFailed(address, Clock::Current().SteadyNow());
-    With([&](CFTPServer& s) { s.LoginFailed(text, address); });
+void FtpHostLink::LoginFailed(const std::string& text, const std::string& address, const std::string& name) {
+    m_peers.LoginFailed(address, name, Clock::Current().SteadyNow());
+    PeerLogFrom(text, address);
+}
+
+bool FtpHostLink::LoginRefused(const std::string& address, const std::string& name) {
+    return m_peers.NameRefused(address, name, Clock::Current().SteadyNow());
 }
 
 void FtpHostLink::PeerLog(const std::string& text, const std::string& overflow) {

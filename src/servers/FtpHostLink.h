@@ -22,7 +22,7 @@ public:
     // Later calls reach nothing (they give nothing); returns once no call is in the server.
     void Cut();
     SocketWaker& Waker() { return m_waker; }
-    // The run's connections without a login and failed logins, by address.
+    // The run's connections without a login and failed logins, by address (and name).
     FtpPeerLimits& Peers() { return m_peers; }
 
     bool IsMaxUsers();
@@ -38,7 +38,8 @@ public:
     void AddTraceLine(const std::string& text) override;
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
-    void LoginFailed(const std::string& text, const std::string& address) override;
+    void LoginFailed(const std::string& text, const std::string& address, const std::string& name) override;
+    bool LoginRefused(const std::string& address, const std::string& name) override;
     void PeerLog(const std::string& text, const std::string& overflow) override;
     const FtpServerOptions& Options() const override { return m_options; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the FTP server is started with. The station uses the defaults (port 21 on all
 // addresses, 20 clients, 5 minutes, a login within 30 s, 5 connections without login
-// and 10 failed logins a minute from one address); tests give a loopback address, a
-// free port and shorter steps.
+// from one address, 10 failed logins a minute of one name from one address); tests give
+// a loopback address, a free port and shorter steps.
 
 #include "platform/Socket.h"
 
@@ -25,7 +25,11 @@ struct FtpServerOptions {
     int maxLoginFailures = 3;                              // then the connection is closed
     std::chrono::milliseconds loginDeadline{30000};       // a connection not logged in by then is closed
     int maxNotLoggedInPerAddress = 5;  // one address's connections without a login; more are refused
-    int maxFailuresPerAddress = 10;    // failed logins within a minute that refuse the address
+    int maxFailuresPerName = 10;       // failed logins of a name from an address within a minute that refuse it there
+    // When the server is full, a connection without a login that has waited this long may
+    // give its place to a newcomer whose address holds as many such connections as its own
+    // (one whose address holds more gives it up at once).
+    std::chrono::milliseconds takeoverWait{10000};
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done
 };

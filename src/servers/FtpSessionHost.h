@@ -1,7 +1,8 @@
 #pragma once
 // What an FTP session needs of its server: the accounts, the analog cameras of the
 // camera login, the status line and the client list of the FTP bar, the failed logins
-// and the log of what a peer can make repeat. Called on the session's thread.
+// and the log of what a peer can make repeat, through which every log line of a session
+// goes. Called on the session's thread.
 
 #include "servers/FtpServerOptions.h"
 
@@ -27,11 +28,17 @@ public:
     // The FTP bar's client rows while the server runs.
     virtual void AddClient(const std::string& user, const std::string& address, int port) = 0;
     virtual void RemoveClient(const std::string& user) = 0;
-    // A failed login from address (dotted): counted for the address, and its log line
-    // folded with the others.
-    virtual void LoginFailed(const std::string& text, const std::string& address) = 0;
+    // A failed login of name from address (dotted): counted for the two, and its log line
+    // folded with the others, with the address.
+    virtual void LoginFailed(const std::string& text, const std::string& address, const std::string& name) = 0;
+    // Whether logins of name from address are refused for now (too many failed).
+    virtual bool LoginRefused(const std::string& address, const std::string& name) = 0;
     // A log line that a peer can make repeat, folded with the others; overflow stands
     // for it once too many texts are folded.
     virtual void PeerLog(const std::string& text, const std::string& overflow) = 0;
+    // The same for a line that names no address: it is written with the peer's.
+    void PeerLogFrom(const std::string& text, const std::string& address) {
+        PeerLog(text + " (" + address + ")", text + " (other addresses)");
+    }
     virtual const FtpServerOptions& Options() const = 0;
 };

@@ -24,20 +24,21 @@ def free_port():
         return s.getsockname()[1]
 
 
-def prepare_station(display=None, ini=b"", recftp=1):
+def prepare_station(display=None, ini=b"", recftp=1, more_accounts=()):
     """A station whose FTP server listens on a free loopback port, with the account
-    cam1 (password pw1) recording into rec/ and mirror/ of its root: (station, rec,
-    mirror, port)."""
+    cam1 (password pw1) and the (name, password) pairs of more_accounts recording into
+    rec/ and mirror/ of its root: (station, rec, mirror, port)."""
     s = Station(display=display)
     rec = os.path.join(s.root, "rec")
     mirror = os.path.join(s.root, "mirror")
     os.makedirs(rec)
     os.makedirs(mirror)
-    record = {"headerName": b"", "spareText": b"", "name": b"cam1", "password": b"pw1", "loginRefused": 0,
-              "homeDir": rec.encode(), "mirrorDir": mirror.encode(), "downloadRight": 1,
-              "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
+    records = [{"headerName": b"", "spareText": b"", "name": name.encode(), "password": password.encode(),
+                "loginRefused": 0, "homeDir": rec.encode(), "mirrorDir": mirror.encode(), "downloadRight": 1,
+                "uploadRight": 1, "thirdRight": 0, "deleteRight": 0, "makeDirRight": 0}
+               for name, password in (("cam1", "pw1"),) + tuple(more_accounts)]
     with open(os.path.join(s.home, "users.dat"), "wb") as f:
-        f.write(datafiles.encode_file("users", [record], "1.00"))
+        f.write(datafiles.encode_file("users", records, "1.00"))
     with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
         f.write(b"[INIT]\r\nRECFTP=%d\r\nCTLVIEW=1\r\n" % recftp + ini)
     port = free_port()

@@ -115,15 +115,79 @@ TEST(FtpControl, FailedLoginsAreAnsweredLateAndTheThirdEndsTheConnection) {
         EXPECT_EQ(s.connection.closed, failure == 3) << failure;
     }
     EXPECT_EQ(s.Feed("NOOP\r\n"), "");  // closed: PASS pw and NOOP are never answered
-    EXPECT_EQ(s.host.failedLogins, std::vector<std::string>(3, "Not logged in, user or password incorrect! 192.168.0.9"));
+    EXPECT_EQ(s.host.failedLogins, std::vector<std::string>(3, "Not logged in, user or password incorrect! 192.168.0.9 cam1"));
 
     Session t;
     t.host.users.SetData({account});
     EXPECT_EQ(t.SayPastDelay(clock, "PASS early"), "503 Login with USER first.");
-    EXPECT_EQ(t.host.failedLogins, std::vector<std::string>{"Login with USER first. 127.0.0.1"});
+    EXPECT_EQ(t.host.failedLogins, std::vector<std::string>{"Login with USER first. 127.0.0.1 "});
     Expect(t, clock, {{"USER cam1", "331 Password required for cam1"},
                       {"PASS bad", wrong.c_str()}});
     EXPECT_EQ(t.Feed("PASS pw\r\nPWD\r\n"), "230 User successfully logged in.|257 \"/\" is current directory.");
+}
+
+// A name that its host refuses from the client's address after its failures gets the
+// failure reply at once, whatever its password, without counting as a failure of its
+// own; it counts towards the connection's three. Other names log in as usual.
+TEST(FtpControl, ANameRefusedForItsFailuresIsAnsweredAtOnceWithoutAPasswordCheck) {
+    FakeClock clock;
+    CUser cam3, cam4;
+    cam3.name = "cam3";
+    cam3.password = "pw3";
+    cam4.name = "cam4";
+    cam4.password = "pw4";
+    Session s;
+    s.host.users.SetData({cam3, cam4});
+    s.connection.peer.address = {192, 168, 0, 9};
+    s.host.refusedLogins = {"192.168.0.9 cam3"};
+    const char* wrong = "530 Not logged in, user or password incorrect!";
+    Expect(s, {
+               {"USER cam3", "331 Password required for cam3"},
+               {"PASS pw3", wrong},  // at once: no delay to wait
+               {"PASS nope", wrong},
+               {"USER cam4", "331 Password required for cam4"},
+               {"PASS pw4", "230 User successfully logged in."},
+           });
+    EXPECT_TRUE(s.host.failedLogins.empty());
+    EXPECT_EQ(s.host.peerLog, std::vector<std::string>(2, "CFTPControlSocket: login of user cam3 from 192.168.0.9 refused "
+                                                          "(too many failed logins)"));
+    Session t;
+    t.host.users.SetData({cam3});
+    t.host.refusedLogins = {"127.0.0.1 cam3"};
+    Expect(t, clock, {{"USER cam3", "331 Password required for cam3"},
+                      {"PASS pw3", wrong},
+                      {"PASS pw3", wrong},
+                      {"USER nobody", "331 Password required for nobody"},
+                      {"PASS x", wrong}});  // the third on the connection: it closes
+    EXPECT_TRUE(t.connection.closed);
+    EXPECT_EQ(t.host.failedLogins, std::vector<std::string>{"Not logged in, user or password incorrect! 127.0.0.1 nobody"});
+    // A long name is cut in the log line.
+    Session u;
+    const std::string name(100, 'n');
+    u.host.refusedLogins = {"127.0.0.1 " + name};
+    u.Say("USER " + name);
+    EXPECT_EQ(u.Say("PASS x"), wrong);
+    EXPECT_EQ(u.host.peerLog, std::vector<std::string>{"CFTPControlSocket: login of user " + std::string(64, 'n') +
+                                                       " from 127.0.0.1 refused (too many failed logins)"});
+}
+
+// A connection whose place went to a newcomer while it had not logged in is not logged
+// in by a right password that comes after: no reply, and the lines behind it are dropped
+// (the session then ends it).
+TEST(FtpControl, ALoginAfterThePlaceWentToANewcomerDoesNotLogIn) {
+    ftptest::HomeTree t;
+    Session s;
+    s.connection.placeGone = true;
+    CUser u;
+    u.name = "cam1";
+    u.password = "pw";
+    u.homeDir = t.home;
+    s.host.users.SetData({u});
+    EXPECT_EQ(s.Say("USER cam1"), "331 Password required for cam1");
+    EXPECT_EQ(s.Feed("PASS pw\r\nPWD\r\n"), "");
+    EXPECT_FALSE(s.control.HasLoggedIn());
+    EXPECT_EQ(s.control.GetState(), CFTPControlSocket::kNotLoggedIn);
+    EXPECT_TRUE(s.host.rows.empty());
 }
 
 TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
@@ -134,8 +198,6 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
     camera.name = "Door";
     camera.homeDir = t.home;
     s.host.cameras = {camera};
-    const std::string used = "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1";
-    const int logged = ftptest::LogCount(used);
     Expect(s, clock, {
                {"USER BYFSYXJ", "331 Password required for BYFSYXJ"},
                {"PASS nocamera", "530 Not logged in, user or password incorrect!"},
@@ -144,7 +206,9 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
                {"SIZE inner.txt", "213 5"},
                {"STOR x.jpg", "550 Permission denied."},  // download only
            });
-    EXPECT_EQ(ftptest::LogCount(used), logged + 1);  // each use of the camera login is logged
+    // Each use of the camera login is logged, folded with the other lines of peers.
+    ASSERT_FALSE(s.host.peerLog.empty());
+    EXPECT_EQ(s.host.peerLog[0], "CFTPControlSocket: camera login of analog camera Door from 127.0.0.1");
     // With the setting emptied there is no camera login.
     Session off;
     off.host.cameras = {camera};

@@ -3,12 +3,12 @@
 // and active data connections, and uploads recorded as frames of the account's hourly
 // file in both folders.
 
-#include "FtpTestSupport.h"
-#include "RawFtpClient.h"
+#include "FtpServerFixture.h"
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "platform/ProgramDir.h"
+#include "platform/StringFormat.h"
 #include "servers/FTPDataSocketA.h"
 #include "servers/FTPServer.h"
 #include "support/MjpReader.h"
@@ -37,124 +37,8 @@ using namespace std::chrono_literals;
 using ftptest::LogCount;
 using ftptest::RawFtpClient;
 
-namespace {
-
-class CountingView : public IFtpServerView {
-public:
-    void ServerChanged() override { ++changes; }
-    std::atomic<int> changes{0};
-};
-
-// A picture of exactly size bytes (at least 14) in the marker structure of a JPEG: one
-// scan of made-up data without FF bytes.
-std::string Picture(std::size_t size, int seed = 1) {
-    std::string p("\xFF\xD8\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 12);
-    for (std::size_t i = 0; p.size() + 2 < size; ++i) p += static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-    return p + "\xFF\xD9";
-}
-
-class FtpServerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!g_CamSlot.Exists()) g_CamSlot.Create();
-        std::remove(ProgramDir::FsJoin("users.dat").c_str());
-        g_Settings.EVFLAG = 1;
-        g_Settings.FTPCAMUSER = "byfsyxj";
-        g_Settings.VIEW = 4;
-        PublishSettings();
-        SaveErrorMarks::ClearAll();
-        mirror = tree.root + "/mirror";
-        std::filesystem::create_directory(mirror);
-        options.address = {127, 0, 0, 1};
-        options.port = 0;
-        options.tick = 20ms;
-        Account("cam1", "pw", tree.home, mirror);
-    }
-    void TearDown() override {
-        server.reset();  // before the clock its sessions read
-        m_clock.reset();
-        for (int i = 0; i < CCamSlotTable::kSlots; ++i) {
-            (*g_CamSlot)[i].SetState(kSlotFree);
-            (*g_CamSlot)[i].Fill(SlotFill{});
-        }
-        for (ScreenState& s : g_ViewSlot) s.liveState = 0;
-    }
-
-    void Account(const std::string& name, const std::string& password, const std::string& home, const std::string& mirrorDir) {
-        CUser u;
-        u.name = name;
-        u.password = password;
-        u.homeDir = home;
-        u.mirrorDir = mirrorDir;
-        u.deleteRight = 1;
-        users.push_back(u);
-    }
-    CFTPServer& Server() {
-        if (!server) {
-            server = std::make_unique<CFTPServer>();
-            server->SetOptions(options);
-            server->Users().SetData(users);
-            server->SetCtlBar(&view);
-            EXPECT_EQ(server->Start(), 1);
-        }
-        return *server;
-    }
-    std::uint16_t Port() { return Server().Port(); }
-    // A clock of the test's own that outlives the server's sessions.
-    FakeClock& UseClock(const LocalTime& start) {
-        m_clock = std::make_unique<FakeClock>(start);
-        return *m_clock;
-    }
-
-    // One passive STOR of the bytes; the final reply.
-    std::string PassiveStore(RawFtpClient& c, const std::string& bytes, const char* name = "up.jpg") {
-        const std::uint16_t port = c.Pasv();
-        const int data = ftptest::ConnectTo(port);
-        EXPECT_EQ(c.Command(std::string("STOR ") + name).substr(0, 3), "150");
-        ftptest::SendAllAndClose(data, bytes);
-        return c.Reply();
-    }
-    std::string ActiveStore(RawFtpClient& c, const std::string& bytes) {
-        ftptest::PortListener listener;
-        EXPECT_EQ(c.Command(listener.PortCommand()), "200 Port command successful.");
-        EXPECT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
-        ftptest::SendAllAndClose(listener.Accept(), bytes);
-        return c.Reply();
-    }
-    std::string HomeFile(const std::string& dir) const { return dir + "/cam1_20260315_10.mjp"; }
-    // A passive upload of c held up outside its sockets (by the home file's lock, as by
-    // a disk that does not answer) until the returned thread is asked to stop; it lets go
-    // by itself after 5 s, so that a build whose stop waits without end ends the test.
-    std::jthread HoldUpAnUpload(RawFtpClient& c) {
-        const std::shared_ptr<std::mutex> lock = RecordFile::LockFor(HomeFile(tree.home));
-        auto held = std::make_shared<std::atomic<bool>>(false);
-        std::jthread holder([lock, held](std::stop_token stop) {
-            std::lock_guard guard(*lock);
-            *held = true;
-            for (int i = 0; i < 500 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(10ms);
-        });
-        EXPECT_TRUE(testenv::WaitFor([&] { return held->load(); }));
-        const int data = ftptest::ConnectTo(c.Pasv());
-        EXPECT_EQ(c.Command("STOR up.jpg").substr(0, 3), "150");
-        ftptest::SendAllAndClose(data, Picture(3000));
-        EXPECT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
-        return holder;
-    }
-    static std::size_t ThreadCount() {
-        const std::filesystem::directory_iterator tasks("/proc/self/task");
-        return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-    }
-
-    ftptest::HomeTree tree;
-    std::string mirror;
-    std::vector<CUser> users;
-    FtpServerOptions options;
-    CountingView view;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<CFTPServer> server;
-};
-
-}  // namespace
+using ftptest::FtpServerTest;
+using ftptest::Picture;
 
 TEST_F(FtpServerTest, StartsStopsAndStartsAgainWithTheStatusLineAndRows) {
     CFTPServer& s = Server();
@@ -265,20 +149,132 @@ TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
     options.maxUsers = 20;
     CFTPServer& s = Server();
     std::vector<std::unique_ptr<RawFtpClient>> clients;
-    // Five from each of four addresses, none logged in: each address at its own limit.
+    // Five from each of four addresses, logged in: none gives its place away.
     const char* from[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<RawFtpClient>(s.Port(), from[i % 4]));
         ASSERT_EQ(clients.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
+        ASSERT_TRUE(clients.back()->LogIn("cam1", "pw")) << i;
     }
     RawFtpClient extra(s.Port(), "127.0.0.5");
     EXPECT_EQ(extra.Reply(), "421 Too many users are connected, please try again later.");
     EXPECT_TRUE(extra.PeerClosed());
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
+    for (auto& c : clients) EXPECT_EQ(c->Command("NOOP"), "200 OK");
     clients.front()->Close();
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 19; }));
     RawFtpClient twentieth(s.Port(), from[0]);
     EXPECT_EQ(twentieth.Reply(), "220 Welcome to Sightwarden FTP Server");
+}
+
+// A newcomer to a full server takes the place of the connection that has waited longest
+// without a login, of the address that holds the most of them; that one is told that
+// the server is full and closed. Logged-in sessions keep their places, and the newcomer
+// logs in and uploads. Where every address holds no more than the newcomer's, only a
+// connection that has waited the takeover time gives way.
+TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConnection) {
+    FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
+    CFTPServer& s = Server();
+    const std::string ended = "CFTPServer: connection from %s without login ended for a new one";
+    std::vector<std::unique_ptr<RawFtpClient>> loggedIn, silent;
+    for (int i = 0; i < 2; ++i) {
+        loggedIn.push_back(std::make_unique<RawFtpClient>(s.Port()));
+        ASSERT_EQ(loggedIn.back()->Reply(), "220 Welcome to Sightwarden FTP Server");
+        ASSERT_TRUE(loggedIn.back()->LogIn("cam1", "pw"));
+    }
+    // 18 silent connections, a second apart: 127.0.0.2, .3 and .4 five each, .5 three.
+    const char* from[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (int i = 0; i < 18; ++i) {
+        silent.push_back(std::make_unique<RawFtpClient>(s.Port(), from[i / 5]));
+        ASSERT_EQ(silent.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
+        clock.Advance(1s);
+    }
+    const auto endedFor = [&](std::size_t which, const char* newcomer) {
+        auto c = std::make_unique<RawFtpClient>(s.Port(), newcomer);
+        EXPECT_EQ(c->Reply(), "220 Welcome to Sightwarden FTP Server") << newcomer;
+        EXPECT_EQ(silent[which]->Reply(), "421 Too many users are connected, please try again later.") << which;
+        EXPECT_TRUE(silent[which]->PeerClosed()) << which;
+        return c;
+    };
+    // A camera of another address: the first of 127.0.0.2 goes.
+    std::unique_ptr<RawFtpClient> camera = endedFor(0, "127.0.0.6");
+    ASSERT_TRUE(camera->LogIn("cam1", "pw"));
+    EXPECT_EQ(PassiveStore(*camera, Picture(3000), "up.jpg", "127.0.0.6"), "226 Transfer complete");
+    // Then the first of 127.0.0.3 (.2 holds four now), then of .4 for a newcomer of .5.
+    std::unique_ptr<RawFtpClient> second = endedFor(5, "127.0.0.6");
+    std::unique_ptr<RawFtpClient> third = endedFor(10, "127.0.0.5");
+    for (std::size_t i = 0; i < silent.size(); ++i) {
+        if (i == 0 || i == 5 || i == 10) continue;
+        EXPECT_EQ(silent[i]->Reply(50ms), "") << i;  // the others wait on
+    }
+    for (auto& c : loggedIn) EXPECT_EQ(c->Command("NOOP"), "200 OK");
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
+    for (const char* a : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        EXPECT_EQ(LogCount(StrFormat(ended.c_str(), a)), 1) << a;
+
+    // Twenty addresses of one young connection each: a newcomer of another is refused,
+    // until the oldest has waited the takeover time.
+    server.reset();
+    options.maxUsers = 20;
+    CFTPServer& t = Server();
+    std::vector<std::unique_ptr<RawFtpClient>> ones;
+    for (int i = 0; i < 20; ++i) {
+        ones.push_back(std::make_unique<RawFtpClient>(t.Port(), ("127.0.1." + std::to_string(i + 1)).c_str()));
+        ASSERT_EQ(ones.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
+    }
+    clock.Advance(options.takeoverWait - 1ms);
+    RawFtpClient early(t.Port(), "127.0.0.7");
+    EXPECT_EQ(early.Reply(), "421 Too many users are connected, please try again later.");
+    EXPECT_TRUE(early.PeerClosed());
+    ASSERT_TRUE(testenv::WaitFor([&] { return t.Connections() == 20; }));
+    clock.Advance(1ms);
+    RawFtpClient late(t.Port(), "127.0.0.7");
+    EXPECT_EQ(late.Reply(), "220 Welcome to Sightwarden FTP Server");
+    EXPECT_EQ(ones[0]->Reply(), "421 Too many users are connected, please try again later.");
+    EXPECT_EQ(ones[1]->Reply(50ms), "");
+}
+
+// Logins and newcomers at the same moment, round after round: each client of a full
+// server either logs in and keeps its place, or is ended before its login ("421" and no
+// "230"), never both; the count comes back to none.
+TEST_F(FtpServerTest, ALoginAndANewcomerAtTheSameMomentNeverEndALoggedInClient) {
+    options.maxUsers = 4;
+    options.takeoverWait = 0ms;
+    CFTPServer& s = Server();
+    const std::string full = "421 Too many users are connected, please try again later.";
+    int loggedIn = 0, ended = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::unique_ptr<RawFtpClient>> racers, newcomers;
+        for (int i = 0; i < 4; ++i) {
+            racers.push_back(std::make_unique<RawFtpClient>(s.Port(), "127.0.0.2"));
+            ASSERT_EQ(racers.back()->Reply(), "220 Welcome to Sightwarden FTP Server");
+        }
+        std::thread arrivals([&] {
+            for (int i = 0; i < 4; ++i) newcomers.push_back(std::make_unique<RawFtpClient>(s.Port(), "127.0.0.3"));
+        });
+        for (auto& c : racers) c->SendRaw("USER cam1\r\nPASS pw\r\n");
+        arrivals.join();
+        for (auto& c : racers) {
+            std::vector<std::string> replies;
+            for (std::string r = c->Reply(); !r.empty(); r = c->Reply()) {
+                replies.push_back(r);
+                if (r.rfind("230", 0) == 0 || r == full) break;
+            }
+            ASSERT_FALSE(replies.empty()) << round;
+            if (replies.back() == full) {
+                ++ended;
+                EXPECT_TRUE(c->PeerClosed()) << round;
+            } else {
+                ++loggedIn;
+                EXPECT_EQ(replies.back(), "230 User successfully logged in.") << round;
+                EXPECT_EQ(c->Command("NOOP"), "200 OK") << round;  // kept
+            }
+        }
+        racers.clear();
+        newcomers.clear();
+        ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; })) << round;
+    }
+    EXPECT_EQ(loggedIn + ended, 30 * 4);
 }
 
 TEST_F(FtpServerTest, IdleClientIsEndedAfterTheTimeOutButNotWhileDataFlows) {
@@ -468,50 +464,63 @@ TEST_F(FtpServerTest, AnAddressHoldsAtMostFiveConnectionsWithoutALogin) {
     EXPECT_EQ(LogCount(line), logged + 1);
 }
 
-// Failed logins count for their address across its connections: ten within a minute
-// and its new connections are refused (logged, folded) until a minute passes without a
-// failure from it; other addresses are served all along.
-TEST_F(FtpServerTest, TenFailedLoginsOfAnAddressRefuseItsNewConnectionsForAMinute) {
+// Failed logins count per address and name: three cameras of 127.0.0.2 whose passwords
+// the station no longer has fail ten times each within a minute, and those names are
+// refused from that address at once, the right password too, until a minute passes
+// without a failure of them; a fourth camera of the address logs in and uploads all
+// along, and the names log in from another address.
+TEST_F(FtpServerTest, TenFailedLoginsOfANameRefuseOnlyThatNameFromItsAddress) {
     FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
-    options.loginFailDelay = 0ms;  // each failure answered at once: its time is the clock's
+    for (const char* name : {"cam2", "cam3", "cam4"}) Account(name, "pw", tree.home, "");
     CFTPServer& s = Server();
-    const std::string line = "CFTPServer: connection from 127.0.0.2 refused (too many failed logins)";
-    const int logged = LogCount(line);
-    const auto fail = [&](RawFtpClient& c) {
-        EXPECT_EQ(c.Command("USER cam1"), "331 Password required for cam1");
-        EXPECT_EQ(c.Command("PASS wrong"), "530 Not logged in, user or password incorrect!");
+    const char* wrong = "530 Not logged in, user or password incorrect!";
+    const auto connect = [&](const char* from) {
+        auto c = std::make_unique<RawFtpClient>(s.Port(), from);
+        EXPECT_EQ(c->Reply(), "220 Welcome to Sightwarden FTP Server") << from;
+        return c;
     };
-    const auto greeting = [&](const char* from) {
-        RawFtpClient c(s.Port(), from);
-        return c.Reply();
+    const auto login = [&](RawFtpClient& c, const char* name, const char* password) {
+        EXPECT_EQ(c.Command(std::string("USER ") + name), std::string("331 Password required for ") + name);
+        c.SendRaw(std::string("PASS ") + password + "\r\n");
     };
-    // Nine failures on three connections, one a second.
-    for (int i = 0; i < 3; ++i) {
-        RawFtpClient guess(s.Port(), "127.0.0.2");
-        ASSERT_EQ(guess.Reply(), "220 Welcome to Sightwarden FTP Server");
-        for (int k = 0; k < 3; ++k) {
-            fail(guess);
+    // Ten failures of each name, three a connection, each answered a second late.
+    for (const char* name : {"cam1", "cam2", "cam3"}) {
+        std::unique_ptr<RawFtpClient> c;
+        for (int failure = 0; failure < 10; ++failure) {
+            if (failure % 3 == 0) c = connect("127.0.0.2");
+            login(*c, name, "old");
+            EXPECT_EQ(c->Reply(50ms), "") << name << failure;
             clock.Advance(1s);
+            EXPECT_EQ(c->Reply(), wrong) << name << failure;
         }
-        EXPECT_TRUE(guess.PeerClosed());
     }
-    RawFtpClient tenth(s.Port(), "127.0.0.2");  // nine: still served
-    ASSERT_EQ(tenth.Reply(), "220 Welcome to Sightwarden FTP Server");
-    fail(tenth);
-    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
-    RawFtpClient camera(s.Port(), "127.0.0.1");
-    EXPECT_EQ(camera.Reply(), "220 Welcome to Sightwarden FTP Server");
-    EXPECT_TRUE(camera.LogIn("cam1", "pw"));
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; }));
+    const auto refusedAtOnce = [&](const char* name) {
+        const int before = s.Connections();
+        auto c = connect("127.0.0.2");
+        login(*c, name, "pw");
+        EXPECT_EQ(c->Reply(), wrong) << name;  // the clock stands: no delay
+        c.reset();
+        EXPECT_TRUE(testenv::WaitFor([&] { return s.Connections() == before; }));
+    };
+    for (const char* name : {"cam1", "CAM2", "cam3"}) refusedAtOnce(name);
+    auto fourth = connect("127.0.0.2");
+    login(*fourth, "cam4", "pw");
+    EXPECT_EQ(fourth->Reply(), "230 User successfully logged in.");
+    EXPECT_EQ(PassiveStore(*fourth, Picture(3000), "up.jpg", "127.0.0.2"), "226 Transfer complete");
+    auto elsewhere = connect("127.0.0.3");
+    login(*elsewhere, "cam1", "pw");
+    EXPECT_EQ(elsewhere->Reply(), "230 User successfully logged in.");
+    EXPECT_EQ(LogCount("CFTPControlSocket: login of user cam1 from 127.0.0.2 refused (too many failed logins)"), 1);
+    // The last failure of cam3 came a second before the clock's last step.
+    clock.Advance(58s);
+    refusedAtOnce("cam3");
     clock.Advance(1s);
-    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
-    EXPECT_EQ(LogCount(line), logged + 1);  // the repeat folded
-    // A connection made before goes on failing: the minute starts again.
-    fail(tenth);
-    clock.Advance(59s);
-    EXPECT_EQ(greeting("127.0.0.2"), CFTPServer::kTooManyFailures);
-    EXPECT_EQ(greeting("127.0.0.3"), "220 Welcome to Sightwarden FTP Server");
-    clock.Advance(1s);
-    EXPECT_EQ(greeting("127.0.0.2"), "220 Welcome to Sightwarden FTP Server");
+    auto again = connect("127.0.0.2");
+    for (const char* name : {"cam1", "cam2", "cam3"}) {
+        login(*again, name, "pw");
+        EXPECT_EQ(again->Reply(), "230 User successfully logged in.") << name;
+    }
 }
 
 TEST_F(FtpServerTest, CommandLinesAsARawClientSendsThem) {
@@ -660,8 +669,8 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
     };
     std::size_t expected = 0;  // bytes of the home file
     int frames = 0;
-    const int sizeErrors = LogCount("CFTPDataSocketA: Jpeg data size error");
-    const int passiveSizeErrors = LogCount("CFTPDataSocket: Jpeg data size error");
+    const int sizeErrors = LogCount("CFTPDataSocketA: Jpeg data size error (127.0.0.1)");
+    const int passiveSizeErrors = LogCount("CFTPDataSocket: Jpeg data size error (127.0.0.1)");
     for (const Case& k : cases) {
         EXPECT_EQ(k.active ? ActiveStore(c, k.bytes) : PassiveStore(c, k.bytes), k.reply)
             << k.active << " " << k.bytes.size();
@@ -673,8 +682,8 @@ TEST_F(FtpServerTest, UploadsThatCannotBeRecordedGetAFailureReplyAndLeaveTheFile
         }
         EXPECT_EQ(testenv::ReadFile(HomeFile(tree.home)).size(), expected) << k.active << " " << k.bytes.size();
     }
-    EXPECT_EQ(LogCount("CFTPDataSocketA: Jpeg data size error"), sizeErrors + 1);
-    EXPECT_EQ(LogCount("CFTPDataSocket: Jpeg data size error"), passiveSizeErrors + 2);
+    EXPECT_EQ(LogCount("CFTPDataSocketA: Jpeg data size error (127.0.0.1)"), sizeErrors + 1);
+    EXPECT_EQ(LogCount("CFTPDataSocket: Jpeg data size error (127.0.0.1)"), passiveSizeErrors + 1);  // two, folded
     const std::string file = testenv::ReadFile(HomeFile(tree.home));
     EXPECT_EQ(mjp::Parse(file, false).error, "");
     EXPECT_EQ(file, testenv::ReadFile(HomeFile(mirror)));

@@ -1,89 +1,275 @@
 // The per-address limits of the FTP server on time points of the test's own: connections
-// without a login held to their number for each address, and an address refused after
-// so many failed logins within a minute until a minute passes without one.
+// without a login held to their number for each address, the one that gives way to a
+// newcomer when the server is full, and a user name refused from an address after so
+// many failed logins within a minute until a minute passes without one, with the table
+// of names held to its bounds.
 
 #include "servers/FtpPeerLimits.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
 using Admission = FtpPeerLimits::Admission;
+using Waiting = std::shared_ptr<FtpPeerLimits::Waiting>;
 
 namespace {
 
 const Clock::SteadyPoint t0{std::chrono::hours(1)};
+constexpr auto kTakeover = 10s;
+
+bool EndSignalled(const FtpPeerLimits::Waiting& w) {
+    pollfd p{w.EndFd(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+struct Limits {
+    explicit Limits(int maxNotLoggedIn = 5, int maxFailures = 10) : limits(maxNotLoggedIn, maxFailures, kTakeover) {}
+    // Admitted (or a test failure): its ticket.
+    Waiting Admit(const std::string& address, Clock::SteadyPoint at) {
+        Waiting w;
+        EXPECT_EQ(limits.Admit(address, at, w), Admission::Admitted) << address;
+        return w;
+    }
+    Admission Try(const std::string& address, Clock::SteadyPoint at) {
+        Waiting w;
+        const Admission a = limits.Admit(address, at, w);
+        if (w) limits.Release(*w);
+        return a;
+    }
+    FtpPeerLimits limits;
+};
 
 }  // namespace
 
 TEST(FtpPeerLimits, ConnectionsWithoutALoginAreHeldToTheLimitOfTheirAddress) {
-    FtpPeerLimits limits(5, 10);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::Admitted) << i;
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0 + 1h), Admission::TooManyNotLoggedIn);  // time frees none
-    EXPECT_EQ(limits.Admit("127.0.0.1", t0), Admission::Admitted);                  // another address
-    limits.Release("127.0.0.2");  // one logged in or went
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::Admitted);
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
-    // A release of an address that holds nothing takes nothing from another.
-    limits.Release("10.0.0.1");
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
-    for (int i = 0; i < 5; ++i) limits.Release("127.0.0.2");
-    limits.Release("127.0.0.2");  // one too many counts nothing below zero
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::Admitted) << i;
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
+    Limits l;
+    std::vector<Waiting> held;
+    for (int i = 0; i < 5; ++i) held.push_back(l.Admit("127.0.0.2", t0));
+    Waiting none;
+    EXPECT_EQ(l.limits.Admit("127.0.0.2", t0, none), Admission::TooManyNotLoggedIn);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + 1h), Admission::TooManyNotLoggedIn);  // time frees none
+    EXPECT_EQ(l.Try("127.0.0.1", t0), Admission::Admitted);                  // another address
+    EXPECT_TRUE(l.limits.Release(*held[0]));  // logged in or went
+    EXPECT_FALSE(l.limits.Release(*held[0]));  // once only
+    held[0] = l.Admit("127.0.0.2", t0);
+    EXPECT_EQ(l.Try("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
+    for (const Waiting& w : held) EXPECT_TRUE(l.limits.Release(*w));
+    for (int i = 0; i < 5; ++i) held[static_cast<std::size_t>(i)] = l.Admit("127.0.0.2", t0);
+    EXPECT_EQ(l.Try("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
 }
 
-TEST(FtpPeerLimits, TenFailuresWithinAMinuteRefuseTheAddressUntilAMinuteWithoutOne) {
+// Who gives way to a newcomer of a full server: of the address that holds the most
+// connections without a login, the one that has waited longest; an address that holds
+// no more than the newcomer's only one that has waited the takeover time. Never one that
+// has logged in, never the newcomer.
+TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOfTheAddressThatHoldsMost) {
+    struct Held {
+        const char* address;
+        std::chrono::seconds waited;  // before the newcomer came
+        bool loggedIn = false;
+    };
     struct Case {
         const char* what;
-        std::vector<std::chrono::milliseconds> failures;  // after t0, from 127.0.0.2
-        std::chrono::milliseconds askedAt;                 // after t0
-        Admission expected;
+        std::vector<Held> held;  // in the order they came
+        const char* newcomer;
+        int ended;               // index into held, -1 none
     };
-    std::vector<std::chrono::milliseconds> tenInTenSeconds;
-    for (int i = 0; i < 10; ++i) tenInTenSeconds.push_back(std::chrono::seconds(i));
-    std::vector<std::chrono::milliseconds> nine(tenInTenSeconds.begin(), tenInTenSeconds.end() - 1);
-    // The tenth a whole minute after the first: never ten within one minute.
-    std::vector<std::chrono::milliseconds> spread = nine;
-    spread.push_back(60s);
-    std::vector<std::chrono::milliseconds> justWithin = nine;
-    justWithin.push_back(59999ms);
-    // A failure during the refusal (from a connection made before it) prolongs it.
-    std::vector<std::chrono::milliseconds> goesOn = tenInTenSeconds;
-    goesOn.push_back(50s);
+    std::vector<Held> fourOfFive;
+    for (const char* a : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 5; ++i) fourOfFive.push_back({a, std::chrono::seconds(1)});
+    for (std::size_t i = 0; i < fourOfFive.size(); ++i) fourOfFive[i].waited = std::chrono::seconds(40 - i);
+    std::vector<Held> twentyOfOne;  // twenty addresses of one each, 5 s to 9 s
+    for (int i = 0; i < 20; ++i)
+        twentyOfOne.push_back({nullptr, std::chrono::seconds(9 - i / 4)});
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("127.0.1." + std::to_string(i));
+    for (int i = 0; i < 20; ++i) twentyOfOne[static_cast<std::size_t>(i)].address = names[static_cast<std::size_t>(i)].c_str();
+    std::vector<Held> twentyOneOld = twentyOfOne;
+    twentyOneOld[3].waited = 10s;
     const Case cases[] = {
-        {"ten", tenInTenSeconds, 9s, Admission::TooManyFailures},
-        {"nine", nine, 9s, Admission::Admitted},
-        {"spread over more than a minute", spread, 60s, Admission::Admitted},
-        {"ten just within a minute", justWithin, 60s, Admission::TooManyFailures},
-        {"a minute less 1 ms after the last", tenInTenSeconds, 68999ms, Admission::TooManyFailures},
-        {"a minute after the last", tenInTenSeconds, 69s, Admission::Admitted},
-        {"a failure meanwhile", goesOn, 69s, Admission::TooManyFailures},
-        {"a minute after that", goesOn, 110s, Admission::Admitted},
+        {"four addresses of five, a newcomer of a fifth", fourOfFive, "127.0.0.6", 0},
+        {"the same, the newcomer of one of the four: its own", fourOfFive, "127.0.0.5", 15},
+        {"the address that holds most gives way however young",
+         {{"127.0.0.2", 50s}, {"127.0.0.3", 1s}, {"127.0.0.3", 1s}, {"127.0.0.2", 1s, true}, {"127.0.0.2", 1s, true}},
+         "127.0.0.4", 1},
+        {"of equals, none that has waited less than the takeover time", twentyOfOne, "127.0.0.6", -1},
+        {"of equals, the one that has waited it", twentyOneOld, "127.0.0.6", 3},
+        {"of equals, the longest waiting", {{"127.0.0.3", 1s}, {"127.0.0.2", 30s}, {"127.0.0.4", 20s}}, "127.0.0.6", 1},
+        {"the newcomer's own address as the one that holds most",
+         {{"127.0.0.2", 15s}, {"127.0.0.2", 12s}, {"127.0.0.3", 20s}}, "127.0.0.2", 0},
+        {"... but its own young ones stay", {{"127.0.0.2", 5s}, {"127.0.0.3", 20s}}, "127.0.0.2", -1},
+        {"logged-in connections never give way",
+         {{"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.3", 1s}},
+         "127.0.0.4", -1},
+        {"none without a login but the newcomer", {{"127.0.0.2", 50s, true}}, "127.0.0.2", -1},
+    };
+    const Clock::SteadyPoint now = t0 + 1min;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Limits l(20);
+        std::vector<Waiting> held;
+        for (const Held& h : c.held) {
+            held.push_back(l.Admit(h.address, now - h.waited));
+            if (h.loggedIn) {
+                EXPECT_TRUE(l.limits.Release(*held.back()));
+            }
+        }
+        const Waiting newcomer = l.Admit(c.newcomer, now);
+        const std::optional<std::string> ended = l.limits.EndOneFor(*newcomer, now);
+        ASSERT_EQ(ended.has_value(), c.ended >= 0);
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const bool isEnded = static_cast<int>(i) == c.ended;
+            EXPECT_EQ(EndSignalled(*held[i]), isEnded) << i;
+            // An ended one's login comes too late; the others log in as usual.
+            EXPECT_EQ(l.limits.Release(*held[i]), !isEnded && !c.held[i].loggedIn) << i;
+        }
+        if (ended) {
+            EXPECT_EQ(*ended, c.held[static_cast<std::size_t>(c.ended)].address);
+        }
+        EXPECT_FALSE(EndSignalled(*newcomer));
+        EXPECT_TRUE(l.limits.Release(*newcomer));
+    }
+    // The ended one's place is free at once for its address.
+    Limits l(1);
+    const Waiting old = l.Admit("127.0.0.2", t0);
+    const Waiting newcomer = l.Admit("127.0.0.3", t0 + kTakeover);
+    EXPECT_EQ(l.limits.EndOneFor(*newcomer, t0 + kTakeover), "127.0.0.2");
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + kTakeover), Admission::Admitted);
+}
+
+// A connection in the middle of its login while newcomers of ever new addresses come as
+// fast as they can: the ones that have waited longer go first, then the newcomers are
+// refused; it is never ended before it has waited the takeover time.
+TEST(FtpPeerLimits, NewcomersThatComeFastNeverEndAConnectionBeforeItsTakeoverTime) {
+    Limits l(5);
+    std::vector<Waiting> old;
+    for (int i = 0; i < 19; ++i) old.push_back(l.Admit("127.0.1." + std::to_string(i), t0));
+    const Clock::SteadyPoint cameraCame = t0 + 30s;
+    const Waiting camera = l.Admit("127.0.0.9", cameraCame);
+    int ended = 0;
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Clock::SteadyPoint at = cameraCame + std::chrono::milliseconds(i * 5);  // 200 a second
+        const Waiting newcomer = l.Admit("127.0.2." + std::to_string(i), at);
+        if (l.limits.EndOneFor(*newcomer, at)) {
+            ++ended;
+        } else {
+            ++refused;
+            l.limits.Release(*newcomer);
+        }
+        EXPECT_FALSE(EndSignalled(*camera)) << i;
+    }
+    EXPECT_EQ(ended, 19);  // the older ones, one each
+    EXPECT_EQ(refused, 200 - 19);
+    for (const Waiting& w : old) EXPECT_TRUE(EndSignalled(*w));
+    EXPECT_TRUE(l.limits.Release(*camera));  // it logs in
+}
+
+// Failures count per address and name: ten of one name within a minute refuse that
+// name from that address until a minute passes without one.
+TEST(FtpPeerLimits, TenFailuresOfANameRefuseItFromItsAddressUntilAMinuteWithoutOne) {
+    struct Failure {
+        std::chrono::milliseconds at;  // after t0
+        const char* name = "cam3";
+        const char* address = "127.0.0.2";
+    };
+    struct Case {
+        const char* what;
+        std::vector<Failure> failures;
+        std::chrono::milliseconds askedAt;  // after t0, for cam3 from 127.0.0.2
+        bool refused;
+    };
+    std::vector<Failure> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back({std::chrono::seconds(i)});
+    std::vector<Failure> nine(ten.begin(), ten.end() - 1);
+    std::vector<Failure> spread = nine;  // the tenth a whole minute after the first
+    spread.push_back({60s});
+    std::vector<Failure> justWithin = nine;
+    justWithin.push_back({59999ms});
+    std::vector<Failure> otherNames = nine;  // the tenth of another name, or from another address
+    otherNames.push_back({9s, "cam4"});
+    otherNames.push_back({9s, "cam3", "127.0.0.3"});
+    std::vector<Failure> caseFolded = nine;
+    caseFolded.push_back({9s, "CAM3"});
+    // Names alike in their first 64 bytes are one name.
+    const std::string longName = std::string(64, 'n');
+    std::vector<Failure> longNames;
+    const std::string longer[] = {longName + "a", longName + "b"};
+    for (int i = 0; i < 10; ++i) longNames.push_back({std::chrono::seconds(i), longer[i % 2].c_str()});
+    std::vector<Failure> goesOn = ten;  // one more during the refusal (a login already checked)
+    goesOn.push_back({50s});
+    const Case cases[] = {
+        {"ten", ten, 9s, true},
+        {"nine", nine, 9s, false},
+        {"spread over more than a minute", spread, 60s, false},
+        {"ten just within a minute", justWithin, 60s, true},
+        {"a minute less 1 ms after the last", ten, 68999ms, true},
+        {"a minute after the last", ten, 69s, false},
+        {"the tenth of another name or address", otherNames, 10s, false},
+        {"names compared without regard to case", caseFolded, 10s, true},
+        {"a failure meanwhile", goesOn, 109999ms, true},
+        {"a minute after that", goesOn, 110s, false},
     };
     for (const Case& c : cases) {
-        FtpPeerLimits limits(5, 10);
-        for (auto at : c.failures) {
-            limits.LoginFailed("127.0.0.2", t0 + at);
-            limits.LoginFailed("127.0.0.1", t0 + at - 1ms);  // another address, as many
-        }
-        EXPECT_EQ(limits.Admit("127.0.0.2", t0 + c.askedAt), c.expected) << c.what;
-        EXPECT_EQ(limits.Admit("127.0.0.3", t0 + c.askedAt), Admission::Admitted) << c.what;
+        SCOPED_TRACE(c.what);
+        Limits l;
+        for (const Failure& f : c.failures) l.limits.LoginFailed(f.address, f.name, t0 + f.at);
+        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", "cam3", t0 + c.askedAt), c.refused);
+        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", "Cam3", t0 + c.askedAt), c.refused);
+        // Other names of the address and other addresses log in, and connections come.
+        EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", "cam4", t0 + c.askedAt));
+        EXPECT_FALSE(l.limits.NameRefused("127.0.0.3", "cam3", t0 + c.askedAt));
+        EXPECT_EQ(l.Try("127.0.0.2", t0 + c.askedAt), Admission::Admitted);
     }
-    // Once the refusal is over the next failure starts a count of its own.
-    FtpPeerLimits limits(5, 10);
-    for (auto at : tenInTenSeconds) limits.LoginFailed("127.0.0.2", t0 + at);
-    limits.LoginFailed("127.0.0.2", t0 + 70s);
-    EXPECT_EQ(limits.Admit("127.0.0.2", t0 + 70s), Admission::Admitted);
-    // A refused address is refused whatever it holds; its admitted connections count on.
-    FtpPeerLimits held(1, 10);
-    EXPECT_EQ(held.Admit("127.0.0.2", t0), Admission::Admitted);
-    for (auto at : tenInTenSeconds) held.LoginFailed("127.0.0.2", t0 + at);
-    EXPECT_EQ(held.Admit("127.0.0.2", t0 + 10s), Admission::TooManyFailures);
-    EXPECT_EQ(held.Admit("127.0.0.2", t0 + 70s), Admission::TooManyNotLoggedIn);
-    held.Release("127.0.0.2");
-    EXPECT_EQ(held.Admit("127.0.0.2", t0 + 70s), Admission::Admitted);
+    Limits l;
+    for (const Failure& f : longNames) l.limits.LoginFailed(f.address, f.name, t0 + f.at);
+    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", longName + "c", t0 + 10s));
+    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", longName, t0 + 10s));
+    EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", std::string(63, 'n'), t0 + 10s));
+    // Once the refusal is over, the next failure starts a count of its own.
+    Limits again;
+    for (const Failure& f : ten) again.limits.LoginFailed(f.address, f.name, t0 + f.at);
+    again.limits.LoginFailed("127.0.0.2", "cam3", t0 + 70s);
+    EXPECT_FALSE(again.limits.NameRefused("127.0.0.2", "cam3", t0 + 70s));
+}
+
+// The names kept are bounded: an address that fails with more names within a minute
+// than are kept for it, or than are kept in all, has its new connections refused until
+// a minute passes without a failure from it; its names kept stay as they were.
+TEST(FtpPeerLimits, AnAddressThatFailsWithMoreNamesThanAreKeptIsRefusedAsAWhole) {
+    Limits l;
+    const auto name = [](int i) { return "invented" + std::to_string(i); };
+    for (std::size_t i = 0; i < FtpPeerLimits::kMaxNamesPerAddress; ++i)
+        l.limits.LoginFailed("127.0.0.2", name(static_cast<int>(i)), t0);
+    EXPECT_EQ(l.Try("127.0.0.2", t0), Admission::Admitted);
+    l.limits.LoginFailed("127.0.0.2", "one more", t0 + 1s);
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + 1s), Admission::TooManyFailures);
+    EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", "one more", t0 + 1s));  // not kept
+    EXPECT_EQ(l.Try("127.0.0.3", t0 + 1s), Admission::Admitted);
+    // A failure of a kept name from a connection made before prolongs it.
+    l.limits.LoginFailed("127.0.0.2", name(0), t0 + 30s);
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + 89s), Admission::TooManyFailures);
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + 90s), Admission::Admitted);
+    // The names of a minute ago are forgotten: a new one is kept again.
+    l.limits.LoginFailed("127.0.0.2", "one more", t0 + 91s);
+    EXPECT_EQ(l.Try("127.0.0.2", t0 + 91s), Admission::Admitted);
+
+    // In all: addresses of 64 names each up to the whole table, then one name more.
+    Limits all;
+    const std::size_t addresses = FtpPeerLimits::kMaxNames / FtpPeerLimits::kMaxNamesPerAddress;
+    for (std::size_t a = 0; a < addresses; ++a)
+        for (std::size_t i = 0; i < FtpPeerLimits::kMaxNamesPerAddress; ++i)
+            all.limits.LoginFailed("10.0." + std::to_string(a) + ".1", name(static_cast<int>(i)), t0);
+    all.limits.LoginFailed("10.1.0.1", "cam1", t0);
+    EXPECT_EQ(all.Try("10.1.0.1", t0), Admission::TooManyFailures);
+    EXPECT_EQ(all.Try("10.0.0.1", t0), Admission::Admitted);
+    // A minute later the table is empty again.
+    all.limits.LoginFailed("10.1.0.2", "cam1", t0 + 1min);
+    EXPECT_EQ(all.Try("10.1.0.2", t0 + 1min), Admission::Admitted);
 }

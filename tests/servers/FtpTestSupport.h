@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,11 @@ public:
     void AddTraceLine(const std::string& text) override { trace.push_back(text); }
     void AddClient(const std::string& user, const std::string&, int) override { rows.push_back("+" + user); }
     void RemoveClient(const std::string& user) override { rows.push_back("-" + user); }
-    void LoginFailed(const std::string& text, const std::string& address) override {
-        failedLogins.push_back(text + " " + address);
+    void LoginFailed(const std::string& text, const std::string& address, const std::string& name) override {
+        failedLogins.push_back(text + " " + address + " " + name);
+    }
+    bool LoginRefused(const std::string& address, const std::string& name) override {
+        return refusedLogins.count(address + " " + name) > 0;
     }
     void PeerLog(const std::string& text, const std::string&) override { peerLog.push_back(text); }
     const FtpServerOptions& Options() const override { return options; }
@@ -82,7 +86,8 @@ public:
     std::string cameraUser = "byfsyxj";
     std::vector<std::string> trace;
     std::vector<std::string> rows;
-    std::vector<std::string> failedLogins;
+    std::vector<std::string> failedLogins;  // "text address name"
+    std::set<std::string> refusedLogins;    // "address name"
     std::vector<std::string> peerLog;
     FtpServerOptions options;
 };
@@ -123,7 +128,10 @@ public:
     IPv4Endpoint Peer() const override { return peer; }
     IPv4Endpoint Local() const override { return local; }
     void NoteActivity() override { ++activity; }
-    void LoggedIn() override { ++logins; }
+    bool LoggedIn() override {
+        ++logins;
+        return !placeGone;
+    }
     std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override {
         if (!dataSockets) return nullptr;
         port = 5001;
@@ -151,6 +159,7 @@ public:
     std::vector<std::string> transfers;
     std::vector<std::string> connects;
     bool failSends = false, closed = false, dataSockets = true, connectAtOnce = true;
+    bool placeGone = false;  // LoggedIn() tells that the place went to a newcomer
     int activity = 0;
     int logins = 0;
     FakeData* lastData = nullptr;
