@@ -155,8 +155,7 @@ ScaleResult ScaleJpeg(int percent, std::string_view jpeg, std::vector<std::uint8
 
 }  // namespace
 
-CEventAction::CEventAction()
-    : m_mailStore(std::make_unique<CMailSendData>()) {
+CEventAction::CEventAction() : m_mailStore(std::make_unique<CMailSendData>()) {
     CameraEvents::SetExecutor(&ExecuteCameraEvent);
     theMailSendData = m_mailStore.get();
     m_mailStore->SerializeFile(false);

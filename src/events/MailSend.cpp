@@ -192,7 +192,11 @@ bool ResolveHost(const std::string& host, IPv4Address& out) {
 }  // namespace
 
 MailLog::MailLog()
-    : FoldedLog([](const std::string& line) { if (theEventLog.Exists()) theEventLog->Write(line); }, kPeriod) {}
+    : FoldedLog(
+          [](const std::string& line) {
+              if (theEventLog.Exists()) theEventLog->Write(line);
+          },
+          kPeriod) {}
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
@@ -317,7 +321,7 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
             Box(smtp ? "SMTPサーバーの名前解決に失敗しました。\nSMTPサーバーアドレス、または、DNSサーバーの設定を確認してください"
                      : "POPサーバーの名前解決に失敗しました。\nPOPサーバーアドレス、または、DNSサーバーの設定を確認してください");
             Log(Mb(smtp ? "ConnectClient: SMTPサーバーの名前解決に失敗しました。"
-                             : "ConnectClient: POPサーバーの名前解決に失敗しました。"));
+                        : "ConnectClient: POPサーバーの名前解決に失敗しました。"));
         }
         return 1;
     }
@@ -334,7 +338,7 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
             Box(smtp ? "SMTPサーバーに接続できませんでした。\nSMTPサーバーアドレス、または、DNSサーバーの設定を確認してください"
                      : "POPサーバーに接続できませんでした。\nPOPサーバーアドレス、または、DNSサーバーの設定を確認してください");
             Log(Mb(smtp ? "ConnectClient: SMTPサーバーに接続できませんでした。"
-                             : "ConnectClient: POPサーバーに接続できませんでした。"));
+                        : "ConnectClient: POPサーバーに接続できませんでした。"));
         }
         m_socket.Close();
         return 1;
