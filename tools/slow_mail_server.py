@@ -12,6 +12,7 @@ As a program:   slow_mail_server.py --behaviour greeting [--interval S] [--delay
 import argparse
 import socket
 import socketserver
+import struct
 import sys
 import threading
 
@@ -21,7 +22,11 @@ import threading
 #   after-data    a quick SMTP dialogue, but the answer to the end of the data dripped as
 #                 the greeting is
 #   slow          an SMTP server that answers every command whole, each after the delay
-BEHAVIOURS = ("greeting", "pop-greeting", "after-data", "slow")
+#   late-dot      a quick SMTP dialogue, but the answer to the end of the data ("250")
+#                 whole after the delay, as from a server that checks the mail first
+#   reset-after-data  a quick SMTP dialogue that answers the end of the data with "250"
+#                 and then resets the connection
+BEHAVIOURS = ("greeting", "pop-greeting", "after-data", "slow", "late-dot", "reset-after-data")
 
 
 class SlowMailServer(socketserver.ThreadingTCPServer):
@@ -39,6 +44,7 @@ class SlowMailServer(socketserver.ThreadingTCPServer):
         self.port = self.server_address[1]
         self.connections = 0
         self.lines = []      # every line read, without its CR LF
+        self.messages = 0    # ends of the data read
         self.lock = threading.Lock()
         self.stopping = threading.Event()
         self._thread = threading.Thread(target=self.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
@@ -96,9 +102,16 @@ class _Session(socketserver.BaseRequestHandler):
                 if in_data:
                     if line == b".":
                         in_data = False
+                        with self.server.lock:
+                            self.server.messages += 1
                         if self.server.behaviour == "after-data":
                             return self.drip(b"250 queued at last ")
+                        if self.server.behaviour == "late-dot" and self.server.stopping.wait(self.server.delay):
+                            return
                         self.reply(b"250 queued")
+                        if self.server.behaviour == "reset-after-data":
+                            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                            return self.request.close()
                     continue
                 verb = line[:4].upper()
                 if verb == b"QUIT":
@@ -111,7 +124,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--behaviour", choices=BEHAVIOURS, default="greeting")
     parser.add_argument("--interval", type=float, default=1.0, help="seconds between dripped bytes")
-    parser.add_argument("--delay", type=float, default=0.5, help="seconds before each reply of 'slow'")
+    parser.add_argument("--delay", type=float, default=0.5,
+                        help="seconds before each reply of 'slow', and before the answer to the data of 'late-dot'")
     args = parser.parse_args()
     with SlowMailServer(args.behaviour, args.interval, args.delay) as server:
         print("PORT %d" % server.port, flush=True)

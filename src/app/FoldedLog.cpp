@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-constexpr auto kPeriod = std::chrono::minutes(1);
-}  // namespace
-
-FoldedLog::FoldedLog(Writer write) : m_write(std::move(write)) {}
+FoldedLog::FoldedLog(Writer write, std::chrono::minutes period) : m_write(std::move(write)), m_period(period) {}
 
 void FoldedLog::Write(const std::string& text, TimePoint now, const std::string& overflow) {
     const std::lock_guard lock(m_mutex);
@@ -36,7 +32,7 @@ void FoldedLog::Flush(TimePoint now) {
 
 void FoldedLog::FlushLocked(TimePoint now) {
     std::erase_if(m_entries, [&](Entry& e) {
-        if (now - e.since < kPeriod) return false;
+        if (now - e.since < m_period) return false;
         if (e.repeats == 0) return true;
         WriteCount(e);
         e.since = now;
@@ -53,5 +49,9 @@ void FoldedLog::FlushAll() {
 }
 
 void FoldedLog::WriteCount(const Entry& e) {
-    m_write(e.text + " (" + std::to_string(e.repeats) + " more in the last minute)");
+    const long long minutes = m_period.count();
+    const std::string period = minutes == 1    ? "minute"
+                               : minutes == 60 ? "hour"
+                                               : std::to_string(minutes) + " minutes";
+    m_write(e.text + " (" + std::to_string(e.repeats) + " more in the last " + period + ")");
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Log lines that a peer can make repeat without limit, folded: the first of a text is
-// written at once, its repeats are counted and written as one line per minute while
-// they go on ("<text> (N more in the last minute)"); a minute without one ends the fold,
-// and the next is written whole again. At most kMaxTexts texts are folded apart; a new
-// text beyond them is folded into the overflow text its writer names. Any thread.
+// written at once, its repeats are counted and written as one line per period (a minute
+// unless the writer names a longer one) while they go on ("<text> (N more in the last
+// minute)"); a period without one ends the fold, and the next is written whole again.
+// At most kMaxTexts texts are folded apart; a new text beyond them is folded into the
+// overflow text its writer names. Any thread.
 
 #include <chrono>
 #include <cstddef>
@@ -18,7 +19,7 @@ public:
     using Writer = std::function<void(const std::string& line)>;
     static constexpr std::size_t kMaxTexts = 256;
 
-    explicit FoldedLog(Writer write);
+    explicit FoldedLog(Writer write, std::chrono::minutes period = std::chrono::minutes(1));
 
     // The line happened at now. overflow stands for it when kMaxTexts others are folded
     // (callers whose texts come from peers give one; an empty one keeps the text).
@@ -39,6 +40,7 @@ private:
     void WriteCount(const Entry& e);
 
     Writer m_write;
+    std::chrono::minutes m_period;
     std::mutex m_mutex;
     std::vector<Entry> m_entries;  // in the order they came
 };

@@ -128,6 +128,31 @@ public:
     std::vector<std::uint8_t> pixels;
 };
 
+enum class ScaleResult { Scaled, NotScaled, NotEncoded };
+
+// A JPEG picture scaled to percent of its size, as a JPEG of the mail pictures' quality.
+// NotScaled when it is no picture or nothing of it would be left.
+ScaleResult ScaleJpeg(int percent, std::string_view jpeg, std::vector<std::uint8_t>& out) {
+    BgrBuffer decoded;
+    JpegCodec::DecodeInfo info;
+    if (!JpegCodec::Decode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), {}, decoded, &info))
+        return ScaleResult::NotScaled;
+    // Checked before it becomes an int: a size beyond int does not convert.
+    const double width = std::trunc(info.width * static_cast<double>(percent) / 100.0);
+    const double height = std::trunc(info.height * static_cast<double>(percent) / 100.0);
+    if (width < 1 || height < 1 || width > JpegCodec::kMaxDimension || height > JpegCodec::kMaxDimension)
+        return ScaleResult::NotScaled;
+    const int newWidth = static_cast<int>(width), newHeight = static_cast<int>(height);
+
+    const std::vector<std::uint8_t> scaled = ScaleBgr(decoded.pixels, info.width, info.height, newWidth, newHeight);
+    JpegCodec::EncodeSource source;
+    source.firstRow = scaled.data();
+    source.rowStep = static_cast<std::ptrdiff_t>(newWidth) * 3;
+    source.width = newWidth;
+    source.height = newHeight;
+    return JpegCodec::Encode(source, kMailPictureQuality, out) ? ScaleResult::Scaled : ScaleResult::NotEncoded;
+}
+
 }  // namespace
 
 CEventAction::CEventAction() : m_mailStore(std::make_unique<CMailSendData>()) {
@@ -152,6 +177,7 @@ void CEventAction::Stop() {
     m_waker.Wake();
     if (m_thread.joinable()) m_thread.join();
     m_children.ReapFinished();
+    m_mailLog.FlushAll();
 }
 
 bool CEventAction::WaitIdle(std::chrono::milliseconds timeout) {
@@ -292,7 +318,8 @@ void CEventAction::QueueMail(const Event& event) {
     mail.body = ExpandMailText(info, TextCodec::Truncate(s.mailText, kExpandBufferSize - 1));
     mail.cameraType = event.cameraType;
     mail.cameraName = event.cameraName;
-    if (event.kind == 2 && s.attachPicture == 1 && event.hasPicture) WritePicture(event, mail);
+    if (event.kind == 2 && s.attachPicture == 1 && event.hasPicture)
+        WritePicture(event, settings->PICRESIZE == 1 ? settings->PICPER : 0, mail);
 
     m_mailQueue.push_back(mail);
     m_mailStore->SetData(m_mailQueue);
@@ -301,7 +328,7 @@ void CEventAction::QueueMail(const Event& event) {
     m_lastMail = now;
 }
 
-void CEventAction::WritePicture(const Event& event, CMailData& mail) {
+void CEventAction::WritePicture(const Event& event, int scalePercent, CMailData& mail) {
     const std::string appDir = CConfig::GetAppDir();
     if (appDir.size() + 5 >= kPathLimit) return;
     const std::string dir = appDir + "/temp";
@@ -317,6 +344,15 @@ void CEventAction::WritePicture(const Event& event, CMailData& mail) {
     if (event.cameraType == 1) {
         if (CDiv::BmpToJpeg(event.picture.data(), event.picture.size(), converted) != 0) return;
         bytes = &converted;
+    }
+    std::vector<std::uint8_t> scaled;
+    if (scalePercent > 0) {
+        const std::string_view jpeg(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        switch (ScaleJpeg(scalePercent, jpeg, scaled)) {
+        case ScaleResult::Scaled: bytes = &scaled; break;
+        case ScaleResult::NotScaled: break;  // sent as it came
+        case ScaleResult::NotEncoded: EventLog("EventActionMailSend: pBitmap->Save Err [" + path + "]"); break;
+        }
     }
     switch (WritePictureFile(TextCodec::ToFsName(path), bytes->data(), bytes->size())) {
     case WriteResult::Written:
@@ -366,13 +402,13 @@ int CEventAction::SendQueuedMail() {
         options = m_mailOptions;
     }
     options.waker = &m_waker;
+    options.log = &m_mailLog;
+    m_mailLog.Flush(Clock::Current().SteadyNow());  // the counts of the hours that have ended
 
     while (!m_mailQueue.empty() && !m_waker.Woken()) {
         const CMailData mail = m_mailQueue.front();
         lock.unlock();
 
-        const std::shared_ptr<const SettingsBlock> settings = SettingsSnapshot();
-        if (settings->PICRESIZE == 1 && !mail.picturePath.empty()) ResizeMailPicture(settings->PICPER, mail.picturePath);
         CMailSend job(options);
         const int result = job.MailSendMain(0, mail.body, mail.picturePath, mail.pictureName);
 
@@ -385,9 +421,10 @@ int CEventAction::SendQueuedMail() {
                 ::unlink(TextCodec::ToFsName(mail.picturePath).c_str()) != 0)
                 EventLog("EventActionMailSend: DeleteFile Err [" + mail.picturePath + "]");
             AddEventRowIfOpen(-1, mail.cameraType, mail.cameraName, Mb("メール送信: メールを送信しました"));
+            m_mailLog.FlushAll();  // the server took it: what failed before is told and ends
             continue;
         }
-        EventLog(StrFormat("EventActionMailSend: Mail Send Err [%d]", result));
+        m_mailLog.Write(StrFormat("EventActionMailSend: Mail Send Err [%d]", result), Clock::Current().SteadyNow());
         AddEventRowIfOpen(-1, mail.cameraType, mail.cameraName, Mb("メール送信: メールに失敗しました"));
         if (!mail.picturePath.empty() && ::access(TextCodec::ToFsName(mail.picturePath).c_str(), R_OK) != 0) {
             m_mailQueue.erase(m_mailQueue.begin());
@@ -404,25 +441,11 @@ int CEventAction::ResizeMailPicture(int percent, const std::string& picturePath)
     const std::string fsPath = TextCodec::ToFsName(picturePath);
     std::string jpeg;
     if (!AtomicFile::ReadAll(fsPath, jpeg)) return 0;
-    BgrBuffer decoded;
-    JpegCodec::DecodeInfo info;
-    if (!JpegCodec::Decode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), {}, decoded, &info))
-        return 0;
-    // Checked before it becomes an int: a size beyond int does not convert.
-    const double width = std::trunc(info.width * static_cast<double>(percent) / 100.0);
-    const double height = std::trunc(info.height * static_cast<double>(percent) / 100.0);
-    if (width < 1 || height < 1 || width > JpegCodec::kMaxDimension || height > JpegCodec::kMaxDimension) return 0;
-    const int newWidth = static_cast<int>(width), newHeight = static_cast<int>(height);
-
-    const std::vector<std::uint8_t> scaled = ScaleBgr(decoded.pixels, info.width, info.height, newWidth, newHeight);
-    JpegCodec::EncodeSource source;
-    source.firstRow = scaled.data();
-    source.rowStep = static_cast<std::ptrdiff_t>(newWidth) * 3;
-    source.width = newWidth;
-    source.height = newHeight;
     std::vector<std::uint8_t> out;
+    const ScaleResult scaled = ScaleJpeg(percent, jpeg, out);
+    if (scaled == ScaleResult::NotScaled) return 0;
     // The file is replaced only by a whole new picture; on failure the old one stays.
-    if (!JpegCodec::Encode(source, kMailPictureQuality, out) ||
+    if (scaled == ScaleResult::NotEncoded ||
         !AtomicFile::Replace(fsPath, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 0600)) {
         EventLog("EventActionMailSend: pBitmap->Save Err [" + picturePath + "]");
         return 0;

@@ -17,6 +17,10 @@
 // The mail pass (SendQueuedMail, on the polling service's mail thread) shares the
 // executor's lock "KavornEvAct", a process-local timed mutex, but holds it only to take
 // the first mail and to remove or keep it, never while it talks to the mail server.
+// A mail's picture is scaled (PICRESIZE, PICPER) once, when the mail is queued, so every
+// try sends the same picture. The lines that a failing mail server makes the passes
+// repeat (the pass's and its mail client's) are folded an hour at a time; a mail that
+// goes ends the folds.
 
 #include "events/MailData.h"
 #include "events/MailSend.h"
@@ -66,7 +70,7 @@ public:
     // Timeout"), 0 after a pass. One pass at a time.
     int SendQueuedMail();
 
-    // Scales a queued mail's JPEG picture to percent of its size, in place (quality 80).
+    // Scales a JPEG picture file to percent of its size, in place (quality 80).
     // 1 when the file was rewritten; 0 when it stays as it was.
     int ResizeMailPicture(int percent, const std::string& picturePath);
 
@@ -98,8 +102,9 @@ private:
     void RunEvent(const Event& event);
     void StartProgram(const Event& event, const std::string& programLine);
     void QueueMail(const Event& event);
-    // Writes the event's picture into the temp folder; the mail keeps it only when written.
-    void WritePicture(const Event& event, CMailData& mail);
+    // Writes the event's picture into the temp folder, scaled to scalePercent of its size
+    // unless that is 0; the mail keeps it only when written.
+    void WritePicture(const Event& event, int scalePercent, CMailData& mail);
     void PlaySound(const Event& event);
     bool PictureStillQueued(const std::string& picturePath) const;
 
@@ -119,6 +124,7 @@ private:
     std::mutex m_optionsMutex;
     MailClientOptions m_mailOptions;
     SocketWaker m_waker;
+    MailLog m_mailLog;  // the passes' lines and their mail clients'
     ChildReaper m_children;
     std::thread m_thread;
 };

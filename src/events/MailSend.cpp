@@ -26,7 +26,13 @@ constexpr std::size_t kMaxLine = 4096;      // bytes of one reply line
 constexpr std::size_t kMaxReplyLines = 100;  // lines of one reply
 constexpr const char* kBoundary = "theboundary";
 
-void EventLog(const std::string& text) { theEventLog->Write(text); }
+// A line of the mail client's, through the caller's fold when it gives one.
+void WriteMailLine(FoldedLog* log, const std::string& text, const std::string& overflow = {}) {
+    if (log)
+        log->Write(text, Clock::Current().SteadyNow(), overflow);
+    else
+        theEventLog->Write(text);
+}
 
 void Box(const std::string& text) { UserNotices().PostMessageBox(Mb(text), NoticeIcon::Error); }
 
@@ -185,6 +191,13 @@ bool ResolveHost(const std::string& host, IPv4Address& out) {
 
 }  // namespace
 
+MailLog::MailLog()
+    : FoldedLog(
+          [](const std::string& line) {
+              if (theEventLog.Exists()) theEventLog->Write(line);
+          },
+          kPeriod) {}
+
 bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 std::string MailDate(std::time_t when) {
@@ -200,21 +213,24 @@ std::string MailDate(std::time_t when) {
                      magnitude % 60);
 }
 
-void ShowSmtpError(const std::string& reply) {
+void ShowSmtpError(const std::string& reply, FoldedLog* log) {
     std::string text(reply);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const int code = std::atoi(text.c_str());
     const std::string line = Mb("エラーコード：") + text + "\n" + Mb(SmtpCodeText(code));
     UserNotices().PostMessageBox(line, NoticeIcon::Error);
-    EventLog(line);
+    // The reply is the server's own text: beyond the texts folded apart, one line stands for them.
+    WriteMailLine(log, line, Mb("エラーコード：") + "(other replies)");
 }
 
 CMailSend::CMailSend(MailClientOptions options) : m_options(options) {}
 
+void CMailSend::Log(const std::string& text) { WriteMailLine(m_options.log, text); }
+
 void CMailSend::Fail(int showMessages, const char* logLine, const char* boxText) {
     m_state = kFailed;
     if (showMessages && boxText) Box(boxText);
-    if (showMessages && logLine) EventLog(Mb(logLine));
+    if (showMessages && logLine) Log(Mb(logLine));
 }
 
 int CMailSend::MailSendMain(int showMessages, const std::string& body, const std::string& picturePath,
@@ -223,6 +239,7 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
     m_picturePath = picturePath;
     m_pictureName = pictureName;
     m_sessionEnd = std::chrono::steady_clock::now() + m_options.sessionLimit;
+    m_dataOut = false;
     const std::shared_ptr<const SettingsBlock> settings = SettingsSnapshot();
     if (settings->MAILFROM.empty() ||
         (settings->MAILTO1.empty() && settings->MAILTO2.empty() && settings->MAILTO3.empty()))
@@ -237,7 +254,7 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
         if (!HasLineBreak(*value)) continue;
         const std::string text = Mb("メール設定に改行文字が含まれています。") + " [" + key + "]";
         if (showMessages) UserNotices().PostMessageBox(text, NoticeIcon::Error);
-        EventLog("MailSendMain: " + text);
+        Log("MailSendMain: " + text);
         return 1;
     }
 
@@ -257,8 +274,9 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
 }
 
 bool CMailSend::LimitWaits(TimePoint end) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(end, m_sessionEnd) -
-                                                                     std::chrono::steady_clock::now());
+    // Once the data is out, its reply and QUIT have only their own deadlines.
+    const TimePoint limit = m_dataOut ? end : std::min(end, m_sessionEnd);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
     // Socket time-outs of 0 would wait for ever.
     return left.count() > 0 && m_socket.SetTimeouts(left, left);
 }
@@ -302,15 +320,15 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
         if (showMessages) {
             Box(smtp ? "SMTPサーバーの名前解決に失敗しました。\nSMTPサーバーアドレス、または、DNSサーバーの設定を確認してください"
                      : "POPサーバーの名前解決に失敗しました。\nPOPサーバーアドレス、または、DNSサーバーの設定を確認してください");
-            EventLog(Mb(smtp ? "ConnectClient: SMTPサーバーの名前解決に失敗しました。"
-                             : "ConnectClient: POPサーバーの名前解決に失敗しました。"));
+            Log(Mb(smtp ? "ConnectClient: SMTPサーバーの名前解決に失敗しました。"
+                        : "ConnectClient: POPサーバーの名前解決に失敗しました。"));
         }
         return 1;
     }
     if (!m_socket.Create(m_options.waker)) return 1;
     if (!m_socket.SetTimeouts(m_options.timeout, m_options.timeout)) {
         if (showMessages) Box("通信設定エラー（受信タイムアウト）");
-        EventLog(Mb("CMailSend:通信設定エラー（受信タイムアウト）"));
+        Log(Mb("CMailSend:通信設定エラー（受信タイムアウト）"));
         m_socket.Close();
         return 1;
     }
@@ -319,8 +337,8 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
         if (showMessages) {
             Box(smtp ? "SMTPサーバーに接続できませんでした。\nSMTPサーバーアドレス、または、DNSサーバーの設定を確認してください"
                      : "POPサーバーに接続できませんでした。\nPOPサーバーアドレス、または、DNSサーバーの設定を確認してください");
-            EventLog(Mb(smtp ? "ConnectClient: SMTPサーバーに接続できませんでした。"
-                             : "ConnectClient: POPサーバーに接続できませんでした。"));
+            Log(Mb(smtp ? "ConnectClient: SMTPサーバーに接続できませんでした。"
+                        : "ConnectClient: POPサーバーに接続できませんでした。"));
         }
         m_socket.Close();
         return 1;
@@ -332,7 +350,7 @@ int CMailSend::ConnectClient(Server server, std::uint16_t port, const std::strin
 int CMailSend::SendAll(Server server, std::string_view data, int showMessages) {
     for (int calls = 0; !data.empty(); ++calls) {
         if (calls == kMaxSendCalls) {
-            EventLog(server == Server::Smtp ? "MailData_Send: send retryup" : "cmp_popdata: send retryup");
+            Log(server == Server::Smtp ? "MailData_Send: send retryup" : "cmp_popdata: send retryup");
             return -1;
         }
         const ssize_t n = LimitWaits(std::chrono::steady_clock::now() + m_options.timeout)
@@ -342,10 +360,10 @@ int CMailSend::SendAll(Server server, std::string_view data, int showMessages) {
             if (showMessages) {
                 if (server == Server::Smtp) {
                     Box("SMTPサーバー通信中に送信エラーが発生しました。");
-                    EventLog(Mb("MailData_Send: SMTPサーバー通信中に送信エラーが発生しました。"));
+                    Log(Mb("MailData_Send: SMTPサーバー通信中に送信エラーが発生しました。"));
                 } else {
                     Box("POPサーバー通信中に送信エラーが発生しました。");
-                    EventLog(Mb("cmp_popdata: POPサーバー通信中に送信エラーが発生しました。"));
+                    Log(Mb("cmp_popdata: POPサーバー通信中に送信エラーが発生しました。"));
                 }
             }
             return -1;
@@ -411,7 +429,7 @@ void CMailSend::cmp_popdata(const std::string& reply, int showMessages) {
     m_state = kFailed;
     if (showMessages) {
         Box(refusal);
-        EventLog(Mb(std::string("cmp_popdata: ") + refusal));
+        Log(Mb(std::string("cmp_popdata: ") + refusal));
     }
 }
 
@@ -423,7 +441,7 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
     };
     auto unexpected = [&] {
         m_state = kFailed;
-        if (showMessages) ShowSmtpError(reply);
+        if (showMessages) ShowSmtpError(reply, m_options.log);
     };
     const std::string* recipients[] = {&settings->MAILTO1, &settings->MAILTO2, &settings->MAILTO3};
     switch (m_state) {
@@ -461,9 +479,11 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
         }
         return unexpected();
     case 5:
-        // Only a 250 after the data means the server took the mail.
-        if (kind == ReplyClass::Done) return send("QUIT", 6);
-        return unexpected();
+        // Only a 250 after the data means the server took the mail; from then on it is
+        // sent, whatever becomes of QUIT (sent without messages) and the connection.
+        if (kind != ReplyClass::Done) return unexpected();
+        m_state = SendCommand(Server::Smtp, "QUIT", 0) == 0 ? 6 : kSent;
+        return;
     case 6:
         m_state = kSent;
         return;
@@ -478,13 +498,13 @@ bool CMailSend::SendMessage(int showMessages) {
     const bool withPicture = !m_picturePath.empty() && !m_pictureName.empty();
     std::string picture;
     if (withPicture && !AtomicFile::ReadAll(TextCodec::ToFsName(m_picturePath), picture)) {
-        EventLog("cmp_smtpdata: CreateFile Error [" + m_picturePath + "]");
+        Log("cmp_smtpdata: CreateFile Error [" + m_picturePath + "]");
         return false;
     }
 
     auto piece = [&](const std::string& data, const char* failure) {
         if (MailData_Send(data, showMessages) == 0) return true;
-        EventLog(Mb(failure));
+        Log(Mb(failure));
         return false;
     };
 
@@ -528,5 +548,7 @@ bool CMailSend::SendMessage(int showMessages) {
         if (!piece(std::string("--") + kBoundary + "--\r\n", "cmp_smtpdata: eof data send error")) return false;
     }
     if (SendAll(Server::Smtp, m_atLineStart ? ".\r\n" : "\r\n.\r\n", showMessages) != 0) return false;
+    m_dataOut = true;
+    m_replyEnd = std::chrono::steady_clock::now() + m_options.dataReplyTimeout;
     return true;
 }

@@ -13,7 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/FoldedLog.h"
+
 class SocketWaker;
+
+// The fold of the mail lines into the event log: a mail pass comes about once a minute,
+// so their repeats are counted an hour at a time.
+class MailLog : public FoldedLog {
+public:
+    static constexpr std::chrono::minutes kPeriod{60};
+    MailLog();
+};
 
 struct MailClientOptions {
     std::uint16_t smtpPort = 25;
@@ -23,7 +33,11 @@ struct MailClientOptions {
     std::chrono::milliseconds timeout{10000};
     // The whole send, the POP3 login and the SMTP dialogue with the data.
     std::chrono::milliseconds sessionLimit{120000};
+    // The reply to the end of the data, which a server that checks the mail may take
+    // long to give (RFC 5321 4.5.3.2.6); the session's limit does not cut it.
+    std::chrono::milliseconds dataReplyTimeout{600000};
     SocketWaker* waker = nullptr;  // wakes a blocked session from another thread
+    FoldedLog* log = nullptr;      // folds the event-log lines; none: each is written
 };
 
 class CMailSend {
@@ -39,8 +53,8 @@ public:
     explicit CMailSend(MailClientOptions options = {});
     virtual ~CMailSend() = default;
 
-    // Sends one mail: 0 when the server took it (a 250 reply after the data), 1
-    // otherwise. With showMessages 1 (the test mail) failures are shown in message
+    // Sends one mail: 0 when the server took it (a 250 reply after the data, whatever
+    // becomes of QUIT and the connection then), 1 otherwise. With showMessages 1 (the test mail) failures are shown in message
     // boxes and the text is the fixed test text instead of the body. A picture path
     // and name attach that JPEG file.
     int MailSendMain(int showMessages, const std::string& body, const std::string& picturePath,
@@ -61,8 +75,9 @@ private:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     // Sets the socket's time-outs to what is left until end, within the whole send's
-    // limit; false when nothing is left.
+    // limit until the data is out; false when nothing is left.
     bool LimitWaits(TimePoint end);
+    void Log(const std::string& text);
     int SendCommand(Server server, const std::string& command, int showMessages);
     int SendAll(Server server, std::string_view data, int showMessages);
     int RunSession(Server server, int showMessages);
@@ -77,13 +92,14 @@ private:
     int m_recipient = 0;
     Socket m_socket;
     bool m_atLineStart = true;  // of the data, for dot-stuffing
+    bool m_dataOut = false;     // the end of the data has been sent
     TimePoint m_sessionEnd{};   // the whole send's limit
     TimePoint m_replyEnd{};     // the deadline of the reply awaited
 };
 
 // The message box (test mail only) and the event-log line of a reply that does not
-// fit: "エラーコード：" + the reply + the text of its code.
-void ShowSmtpError(const std::string& reply);
+// fit: "エラーコード：" + the reply + the text of its code; folded by log when given.
+void ShowSmtpError(const std::string& reply, FoldedLog* log = nullptr);
 
 // Date header value of a moment: "Tue, 07 May 2024 09:05:03 +0900", with the offset
 // of the machine's time zone at that moment.

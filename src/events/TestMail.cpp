@@ -7,15 +7,20 @@
 
 CTestMail::CTestMail(MailClientOptions options) : m_options(options) {}
 
-CTestMail::~CTestMail() { m_workers.StopAll(); }
+CTestMail::~CTestMail() {
+    m_workers.StopAll();
+    m_log.FlushAll();
+}
 
 bool CTestMail::Start(std::function<void(int result)> done) {
     if (m_running.exchange(true)) return false;
     const bool started = m_workers.Start([this, done = std::move(done)](SocketWaker& waker) {
         MailClientOptions options = m_options;
         options.waker = &waker;
+        options.log = &m_log;
         CMailSend job(options);
         const int result = job.MailSendMain(1, std::string(), std::string(), std::string());
+        if (result == 0) m_log.FlushAll();
         m_running = false;
         UserNotices().PostCall([done, result] { done(result); });
     });

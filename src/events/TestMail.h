@@ -1,7 +1,9 @@
 #pragma once
 // The mail settings dialog's test mail: one mail job with its messages shown, run on
 // a thread of its own so that the window stays usable. The client's messages are
-// posted through UserNotices(), and so is the result, one test mail at a time.
+// posted through UserNotices(), and so is the result, one test mail at a time. Its
+// event-log lines are folded while the object lives, so a server that fails every test
+// mail adds one line and a count an hour; a test mail that goes ends the folds.
 
 #include "events/MailSend.h"
 #include "platform/WorkerGroup.h"
@@ -28,6 +30,7 @@ public:
 
 private:
     MailClientOptions m_options;
+    MailLog m_log;
     std::atomic<bool> m_running{false};
     WorkerGroup m_workers;  // last: joined before the rest goes
 };

@@ -93,3 +93,24 @@ TEST(FoldedLogTest, TextsBeyondTheLimitShareTheirOverflowLine) {
     EXPECT_EQ(lines.written[FoldedLog::kMaxTexts + 1], text(5) + " (1 more in the last minute)");
     EXPECT_EQ(lines.written[FoldedLog::kMaxTexts + 2], other + " (1 more in the last minute)");
 }
+
+// A fold of a longer period, as the mail lines have: a fault once a mail pass (61 s)
+// writes one line an hour, and its count names the period.
+TEST(FoldedLogTest, ALongerPeriodCountsItsRepeatsOncePerPeriod) {
+    const struct {
+        std::chrono::minutes period;
+        const char* named;
+    } cases[] = {{60min, "hour"}, {10min, "10 minutes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Lines lines;
+        FoldedLog log(lines.Writer(), c.period);
+        const auto pass = std::chrono::seconds(61);
+        const auto passes = 3 * c.period / pass;  // three periods
+        for (long long n = 0; n < passes; ++n) log.Write("Mail Send Err [1]", kStart + n * pass);
+        ASSERT_EQ(lines.written.size(), 3u);  // the first and the counts of two periods
+        EXPECT_EQ(lines.written[0], "Mail Send Err [1]");
+        EXPECT_EQ(lines.written[1], "Mail Send Err [1] (" + std::to_string(c.period / pass) + " more in the last " +
+                                        c.named + ")");
+    }
+}

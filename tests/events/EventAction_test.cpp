@@ -1,5 +1,6 @@
 // The event-action executor: which actions run for each event, the hand-over to its
-// thread, the mail limits, the mail pictures, the external program and the sound.
+// thread, the mail limits, the mail pictures, the external program and the sound, and
+// the lines of the mail pass.
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
@@ -10,6 +11,8 @@
 #include "platform/Socket.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
+#include "support/LoopbackListener.h"
+#include "support/ScriptedMailPeer.h"
 #include "support/TestEnvironment.h"
 #include "video/picture/BitmapImage.h"
 #include "video/screens/Div.h"
@@ -18,6 +21,8 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -80,6 +85,19 @@ protected:
     }
 
     void Drain() { ASSERT_TRUE(Action().WaitIdle(10s)); }
+
+    // A mail server on loopback in the settings, and events of the kind that queue a mail.
+    void UseMailEvent(int kind, bool attachPicture = false) {
+        g_Settings.SMTPSVR = "127.0.0.1";
+        g_Settings.MAILFROM = "station@example.test";
+        g_Settings.MAILTO1 = "ops@example.test";
+        PublishSettings();
+        CEventData e = Setting(kind);
+        e.writeLog = 0;
+        e.mailText = "mail";
+        e.attachPicture = attachPicture ? 1 : 0;
+        SetEvents({e});
+    }
 
     FakeClock m_clock{LocalTime::Make(2026, 3, 15, 10, 0, 0)};
     EventDoubles m_doubles;
@@ -401,4 +419,150 @@ TEST_F(EventActionTest, APictureThatCannotBeScaledStaysAsItWas) {
     const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(scaled.data()), scaled.size());
     EXPECT_EQ(back.Width(), 32);
     EXPECT_EQ(back.Height(), 24);
+}
+
+namespace {
+
+// A JPEG picture of that size, grey with a bar, as a camera sends it.
+std::string JpegOfSize(int width, int height) {
+    BitmapImage bitmap = BitmapImage::Create(width, height);
+    std::vector<std::uint8_t> jpeg;
+    EXPECT_EQ(CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg), 0);
+    return std::string(jpeg.begin(), jpeg.end());
+}
+
+std::pair<int, int> JpegSize(const std::string& jpeg) {
+    const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
+    return {back.Width(), back.Height()};
+}
+
+std::uint16_t ClosedPort() {
+    LoopbackListener gone;
+    return gone.Port();
+}
+
+}  // namespace
+
+// The picture is scaled once, when its mail is queued: every pass that tries the mail
+// again sends the same file.
+TEST_F(EventActionTest, AQueuedPictureIsScaledOnceAndEveryTrySendsTheSameFile) {
+    const struct {
+        int resize, percent, type, width, height;
+        std::pair<int, int> queued;
+    } cases[] = {
+        {1, 50, 0, 640, 480, {320, 240}},
+        {1, 50, 0, 641, 481, {320, 240}},
+        {1, 10, 1, 64, 48, {6, 4}},
+        {0, 50, 0, 640, 480, {640, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resize << " " << c.percent << " " << c.width << "x" << c.height);
+        m_action.reset();
+        fs::remove(ProgramDir::FsJoin("maildata.dat"));
+        g_Settings.PICRESIZE = c.resize;
+        g_Settings.PICPER = c.percent;
+        UseMailEvent(2, true);
+        std::string picture = JpegOfSize(c.width, c.height);
+        if (c.type == 1) {
+            const BitmapImage bitmap = BitmapImage::Create(c.width, c.height);
+            picture.assign(reinterpret_cast<const char*>(bitmap.Data()), bitmap.FileSize());
+        }
+        Raise(2, "cam", 1, c.type, picture);
+        Drain();
+        const std::string path = TextCodec::ToFsName(Action().MailQueue().at(0).picturePath);
+        const std::string queued = testenv::ReadFile(path);
+        EXPECT_EQ(JpegSize(queued), c.queued);
+
+        MailClientOptions options;
+        options.smtpPort = ClosedPort();
+        Action().SetMailOptions(options);
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(Action().SendQueuedMail(), 0);
+            ASSERT_EQ(Action().MailQueue().size(), 1u);
+            EXPECT_EQ(testenv::ReadFile(path), queued) << "pass " << pass;
+        }
+    }
+}
+
+// Every line a failing mail server makes the pass write, a thousand passes one after the
+// other: the first line and, when the executor stops, one count.
+TEST_F(EventActionTest, AServerThatFailsEveryPassAddsOneLineAndACount) {
+    UseMailEvent(0);
+    constexpr int kPasses = 1000;
+    const std::string failed = "EventActionMailSend: Mail Send Err [1]";
+    const char* const pieces[] = {"cmp_smtpdata: header & subject send error", "cmp_smtpdata: message header send error",
+                                  "cmp_smtpdata: mail message send error", "cmp_smtpdata: header for jpeg send error",
+                                  "cmp_smtpdata: メール添付データ送信エラー", "cmp_smtpdata: eof data send error"};
+    const struct {
+        const char* what;
+        bool resetAfterGoAhead;  // else nothing listens on the port
+    } cases[] = {{"no server", false}, {"a server that resets the connection after its 354", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_action.reset();
+        fs::remove(ProgramDir::FsJoin("maildata.dat"));
+        Raise(0, "cam");
+        Drain();
+        std::optional<ScriptedMailPeer> peer;
+        if (c.resetAfterGoAhead) peer.emplace(ScriptedMailPeer::Script{.resetAfterGoAhead = true}, kPasses);
+        MailClientOptions options;
+        options.smtpPort = peer ? peer->Port() : ClosedPort();
+        Action().SetMailOptions(options);
+        std::map<std::string, int> before{{failed, CountEventLog(failed)}};
+        for (const char* piece : pieces) before[Mb(piece)] = CountEventLog(Mb(piece));
+        const int counted = CountEventLog(failed + " (999 more in the last hour)");
+
+        for (int pass = 0; pass < kPasses; ++pass) ASSERT_EQ(Action().SendQueuedMail(), 0);
+        Action().Stop();
+        EXPECT_EQ(Action().MailQueue().size(), 1u);
+        for (const auto& [text, count] : before) EXPECT_LE(CountEventLog(text) - count, 2) << text;
+        EXPECT_EQ(CountEventLog(failed) - before[failed], 2);
+        EXPECT_EQ(CountEventLog(failed + " (999 more in the last hour)") - counted, 1);
+    }
+}
+
+// A pass about once a minute against a server that stays down: one count an hour; a
+// mail that goes tells the count at once, and the next failure is written whole.
+TEST_F(EventActionTest, FailedPassesAreCountedAnHourAtATimeUntilAMailGoes) {
+    UseMailEvent(0);
+    Raise(0, "cam");
+    Drain();
+    MailClientOptions down;
+    down.smtpPort = ClosedPort();
+    Action().SetMailOptions(down);
+    const std::string failed = "EventActionMailSend: Mail Send Err [1]";
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        const std::string log = EventLogText();
+        for (std::size_t at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1))
+            out.push_back(log.substr(at, log.find('\r', at) - at));
+        return out;
+    };
+    const std::size_t before = lines().size();
+    for (int pass = 0; pass < 121; ++pass) {
+        Action().SendQueuedMail();
+        m_clock.Advance(61s);
+    }
+    std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), before + 3);
+    EXPECT_EQ(written[before], failed);
+    EXPECT_EQ(written[before + 1], failed + " (59 more in the last hour)");
+    EXPECT_EQ(written[before + 2], failed + " (60 more in the last hour)");
+
+    ScriptedMailPeer peer;
+    MailClientOptions up;
+    up.smtpPort = peer.Port();
+    Action().SetMailOptions(up);
+    Action().SendQueuedMail();
+    EXPECT_TRUE(Action().MailQueue().empty());
+    EXPECT_EQ(peer.Messages(), 1);
+    EXPECT_EQ(lines().back(), failed + " (1 more in the last hour)");
+
+    Raise(0, "cam");
+    Drain();
+    Action().SetMailOptions(down);
+    Action().SendQueuedMail();
+    written = lines();
+    ASSERT_EQ(written.size(), before + 5);
+    EXPECT_EQ(written.back(), failed);
 }

@@ -1,114 +1,25 @@
-// What the mail client refuses before it connects, and the Date header.
+// What the mail client refuses before it connects, the Date header, the replies it takes,
+// the end of the data and the fold of its lines.
 
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
 #include "events/MailSend.h"
+#include "platform/SocketWaker.h"
 #include "platform/TextCodec.h"
 #include "support/EventDoubles.h"
 #include "support/LoopbackListener.h"
+#include "support/ScriptedMailPeer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <future>
 #include <map>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <vector>
 
 namespace {
-
-// An SMTP server of the test's own on a loopback port, for replies no real server gives:
-// it greets, answers each command by its verb (a reply of the script, else "250 ok"),
-// reads the data only after it answered DATA with 354, and records every line it read.
-// A line read as a command that is not one gets "250 ok" too, as from a lenient server.
-class ScriptedSmtpPeer {
-public:
-    // "RCPT#2" is the second RCPT TO, "RCPT" every one.
-    explicit ScriptedSmtpPeer(std::map<std::string, std::string> script) : m_script(std::move(script)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof a;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~ScriptedSmtpPeer() {
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_thread.joinable()) m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t Port() const { return m_port; }
-    // What it read, once the client has gone.
-    std::vector<std::string> Lines() {
-        if (m_thread.joinable()) m_thread.join();
-        return m_lines;
-    }
-    bool Read(const std::string& prefix) {
-        for (const std::string& line : Lines())
-            if (line.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-
-private:
-    void Serve() {
-        pollfd p{m_listener, POLLIN, 0};
-        if (::poll(&p, 1, 10000) != 1) return;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0) return;
-        Send(fd, "220 peer.test ESMTP");
-        std::map<std::string, int> seen;
-        bool inData = false;
-        std::string buffer;
-        char chunk[4096];
-        for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
-            buffer.append(chunk, static_cast<std::size_t>(n));
-            for (std::size_t eol; (eol = buffer.find("\r\n")) != std::string::npos;) {
-                const std::string line = buffer.substr(0, eol);
-                buffer.erase(0, eol + 2);
-                m_lines.push_back(line);
-                if (inData) {
-                    if (line == ".") {
-                        inData = false;
-                        Send(fd, "250 queued");
-                    }
-                    continue;
-                }
-                const std::string verb = line.substr(0, 4);
-                const std::string nth = verb + "#" + std::to_string(++seen[verb]);
-                const auto scripted = m_script.count(nth) ? m_script.find(nth) : m_script.find(verb);
-                std::string reply = scripted != m_script.end() ? scripted->second : "250 ok";
-                if (verb == "DATA" && scripted == m_script.end()) reply = "354 go ahead";
-                if (verb == "QUIT") reply = "221 bye";
-                Send(fd, reply);
-                if (verb == "DATA" && reply.rfind("354", 0) == 0) inData = true;
-                if (verb == "QUIT") {
-                    ::close(fd);
-                    return;
-                }
-            }
-        }
-        ::close(fd);
-    }
-    static void Send(int fd, const std::string& reply) {
-        const std::string line = reply + "\r\n";
-        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-    }
-
-    std::map<std::string, std::string> m_script;
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::thread m_thread;
-    std::vector<std::string> m_lines;
-};
 
 void UseMailSettings(const std::function<void(SettingsState&)>& change) {
     g_Settings.Clear();
@@ -206,7 +117,7 @@ TEST(MailSend, EveryReplyMustFitTheCommandItAnswers) {
         UseMailSettings([&](SettingsState& s) {
             if (c.twoRecipients) s.MAILTO3 = "guard@example.test";
         });
-        ScriptedSmtpPeer peer(c.script);
+        ScriptedMailPeer peer({.replies = c.script});
         MailClientOptions options;
         options.smtpPort = peer.Port();
         options.timeout = std::chrono::seconds(5);
@@ -228,6 +139,160 @@ TEST(MailSend, EveryReplyMustFitTheCommandItAnswers) {
         }
         EXPECT_FALSE(peer.Read(c.notSent));
         EXPECT_FALSE(peer.Read("Subject:")) << "the message went out";
+    }
+    InstallUserNotices(nullptr);
+}
+
+// The reply to the end of the data has a deadline of its own, which neither the time-out
+// of the other replies nor the whole send's limit cuts, and a 250 to it means the mail
+// is sent, whatever becomes of QUIT and the connection after it. A stop ends the wait
+// at once.
+TEST(MailSend, TheEndOfTheDataHasADeadlineOfItsOwnAndA250MeansSent) {
+    using namespace std::chrono_literals;
+    using After = ScriptedMailPeer::Script::After;
+    const struct {
+        const char* what;
+        std::chrono::milliseconds delay;  // of the reply to the end of the data
+        const char* reply;
+        After after;
+        std::chrono::milliseconds dataReply;  // the client's deadline for it
+        std::chrono::milliseconds wake;       // a stop after this; 0: none
+        int result;
+        const char* shown;  // the box of a failed test mail
+    } cases[] = {
+        {"a reply later than the other replies' time-out and the send's limit", 1500ms, "250 queued",
+         After::Dialogue, 10s, 0ms, 0, nullptr},
+        {"250, then the connection is reset", 0ms, "250 queued", After::Reset, 10s, 0ms, 0, nullptr},
+        {"250, then the connection closes", 0ms, "250 queued", After::Close, 10s, 0ms, 0, nullptr},
+        {"a reply later than its own deadline", 3000ms, "250 queued", After::Dialogue, 500ms, 0ms, 1,
+         "SMTPサーバー通信中に受信エラーが発生しました。"},
+        {"a refusal", 0ms, "554 5.7.1 content refused", After::Dialogue, 10s, 0ms, 1, "エラーコード：554"},
+        {"the connection closes before the reply", 0ms, "", After::Close, 10s, 0ms, 1,
+         "SMTPサーバー通信中に受信エラーが発生しました。"},
+        {"a stop while it waits", 30s, "250 queued", After::Dialogue, 60s, 300ms, 1,
+         "SMTPサーバー通信中に受信エラーが発生しました。"},
+    };
+    QueuedUserNotices notices;
+    InstallUserNotices(&notices);
+    UseMailSettings([](SettingsState&) {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMailPeer peer({.dotDelay = c.delay, .dotReply = c.reply, .afterDot = c.after});
+        SocketWaker waker;
+        MailClientOptions options;
+        options.smtpPort = peer.Port();
+        options.timeout = 500ms;
+        options.sessionLimit = 1000ms;
+        options.dataReplyTimeout = c.dataReply;
+        options.waker = &waker;
+        std::future<void> stop;
+        if (c.wake.count() > 0)
+            stop = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(c.wake);
+                waker.Wake();
+            });
+        const auto begin = std::chrono::steady_clock::now();
+        CMailSend job(options);
+        EXPECT_EQ(job.MailSendMain(1, "body", "", ""), c.result);
+        const auto took = std::chrono::steady_clock::now() - begin;
+        if (stop.valid()) stop.get();
+        std::chrono::milliseconds bound = std::min(c.delay, c.dataReply);
+        if (c.wake.count() > 0) bound = std::min(bound, c.wake);
+        EXPECT_LT(took, bound + 2s) << "the wait did not end at its deadline or the stop";
+        EXPECT_EQ(peer.Messages(), 1);
+        const std::vector<MessageNotice> boxes = notices.TakeMessages();
+        if (!c.shown) {
+            EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(Mb(c.shown), 0), 0u) << boxes[0].text;
+    }
+    InstallUserNotices(nullptr);
+}
+
+// Every line that a failing SMTP or POP3 server makes the client write, a thousand mails
+// one after the other through one fold (as a pass's or a test mail's): the first line
+// and, when the fold ends, one count. The test mail's messages give the most lines.
+TEST(MailSend, AServerThatFailsEveryMailAddsOneLineAndACount) {
+    constexpr int kMails = 1000;
+    using Script = ScriptedMailPeer::Script;
+    const Script pop{.greeting = "+OK pop.test", .otherwise = "+OK"};
+    auto popWith = [&](std::map<std::string, std::string> replies) {
+        Script s = pop;
+        s.replies = std::move(replies);
+        return s;
+    };
+    const struct {
+        const char* what;
+        bool popServer;
+        std::optional<Script> script;  // none: nothing listens on the port
+        std::vector<const char*> lines;
+        bool counted;  // the first line always the same: its count of the other 999
+    } cases[] = {
+        {"no SMTP server", false, std::nullopt, {"ConnectClient: SMTPサーバーに接続できませんでした。"}, true},
+        {"an SMTP server that closes at once", false, Script{.greeting = ""},
+         {"MailSendMain: SMTPサーバー通信中に受信エラーが発生しました。"}, true},
+        {"an SMTP server that refuses the recipient", false, Script{.replies = {{"RCPT", "550 5.1.1 no such mailbox"}}},
+         {"エラーコード：550 5.1.1 no such mailbox"}, true},
+        {"an SMTP server that resets the connection after its 354", false, Script{.resetAfterGoAhead = true},
+         {"MailData_Send: SMTPサーバー通信中に送信エラーが発生しました。", "cmp_smtpdata: header & subject send error",
+          "cmp_smtpdata: message header send error", "cmp_smtpdata: mail message send error",
+          "cmp_smtpdata: eof data send error", "MailSendMain: SMTPサーバー通信中に受信エラーが発生しました。"},
+         false},
+        {"no POP3 server", true, std::nullopt, {"ConnectClient: POPサーバーに接続できませんでした。"}, true},
+        {"a POP3 server that closes at once", true, Script{.greeting = ""},
+         {"MailSendMain: POPサーバー通信中に受信エラーが発生しました。"}, true},
+        {"a POP3 server that is not available", true, Script{.greeting = "-ERR busy"},
+         {"cmp_popdata: POPサーバーのサービスが利用可能ではありません。"}, true},
+        {"a POP3 server that refuses the user", true, popWith({{"USER", "-ERR no"}}),
+         {"cmp_popdata: ユーザIDの認証に失敗しました。"}, true},
+        {"a POP3 server that refuses the password", true, popWith({{"PASS", "-ERR no"}}),
+         {"cmp_popdata: パスワードの認証に失敗しました。"}, true},
+    };
+    QueuedUserNotices notices;
+    InstallUserNotices(&notices);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScriptedMailPeer> peer;
+        if (c.script) peer.emplace(*c.script, kMails);
+        std::uint16_t port = peer ? peer->Port() : 0;
+        if (!peer) {
+            LoopbackListener gone;
+            port = gone.Port();
+        }
+        UseMailSettings([&](SettingsState& s) {
+            s.POPEBL = c.popServer ? 1 : 0;
+            s.USERID = "user";
+            s.PSW = "secret";
+        });
+        std::vector<int> before;
+        for (const char* line : c.lines) before.push_back(CountEventLog(Mb(line)));
+        {
+            MailLog fold;
+            MailClientOptions options;
+            options.smtpPort = options.popPort = port;
+            options.timeout = std::chrono::seconds(5);
+            options.log = &fold;
+            for (int i = 0; i < kMails; ++i) {
+                ASSERT_EQ(CMailSend(options).MailSendMain(1, "body", "", ""), 1);
+                notices.TakeMessages();
+            }
+            fold.FlushAll();
+        }
+        int seen = 0;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const int added = CountEventLog(Mb(c.lines[i])) - before[i];
+            EXPECT_LE(added, 2) << c.lines[i];
+            seen += added;
+        }
+        EXPECT_GT(seen, 0);
+        if (!c.counted) continue;
+        // The count's line: the first line (up to its line end) and the count.
+        const std::string log = EventLogText();
+        const std::size_t at = log.rfind(Mb(c.lines[0]));
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_TRUE(log.substr(at, log.find('\r', at) - at).ends_with(" (999 more in the last hour)"));
     }
     InstallUserNotices(nullptr);
 }

@@ -1,10 +1,12 @@
 // The mail dialog's test mail on its worker: one at a time, the result posted to the
-// user-interface thread, and a mail that waits on its server woken when it goes.
+// user-interface thread, a mail that waits on its server woken when it goes, and the
+// fold of its lines.
 
 #include "app/Settings.h"
 #include "app/UserNotices.h"
 #include "events/TestMail.h"
 #include "platform/TextCodec.h"
+#include "support/EventDoubles.h"
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 
@@ -87,4 +89,28 @@ TEST(TestMailOptions, TestsGiveTheServersPortsThroughTheEnvironment) {
     EXPECT_EQ(CTestMail::OptionsFromEnvironment().popPort, 110);
     ::unsetenv("KAVORN_TEST_SMTP_PORT");
     ::unsetenv("KAVORN_TEST_POP_PORT");
+}
+
+// The test mail's lines go through the fold it keeps while it lives: against a server
+// that stays away, one line, and the count of the others when it goes.
+TEST_F(TestMailTest, ItsLinesAreFoldedWhileItLives) {
+    std::uint16_t closedPort = 0;
+    {
+        LoopbackListener gone;
+        closedPort = gone.Port();
+    }
+    const std::string line = Mb("ConnectClient: SMTPサーバーに接続できませんでした。");
+    const int before = CountEventLog(line);
+    {
+        CTestMail mail(Options(closedPort));
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(mail.Start([](int) {}));
+            ASSERT_TRUE(testenv::WaitFor([&] { return !mail.Running(); }));
+        }
+        EXPECT_EQ(CountEventLog(line), before + 1);
+    }
+    EXPECT_EQ(CountEventLog(line), before + 2);
+    EXPECT_EQ(EventLogText().rfind(line + " (49 more in the last hour)"), EventLogText().rfind(line));
+    DefaultUserNotices().TakeCalls();
+    DefaultUserNotices().TakeMessages();
 }

@@ -1,7 +1,8 @@
 """The running station's polling service, its tick shortened for the tests: the status
 poll of a camera that stops and starts answering, the mail pass (every 61 ticks), which
-sends a mail that a motion event queued to a real SMTP server and keeps a mail whose
-server answers too slowly for the next pass, and the reset of the event-mail count after
+sends a mail that a motion event queued to a real SMTP server, keeps a mail whose
+server answers too slowly for the next pass, sends a mail once that the server takes
+late or before it resets the connection, and the reset of the event-mail count after
 24 hour changes."""
 
 import datetime
@@ -142,6 +143,52 @@ class PolingTest(unittest.TestCase):
             self.assertLess(s.terminate(), 5.0)  # a pass waiting on the server is woken
             self.assertEqual(s.process.returncode, 0)
 
+    def queued_mail_station(self, bodies, server_port):
+        """A station whose maildata.dat holds a mail for each body, its pass every 61 short
+        ticks to the server on server_port."""
+        s = self.station
+        mails = [{"body": body, "picturePath": b"", "pictureName": b"", "cameraType": 0, "cameraName": b"Gate"}
+                 for body in bodies]
+        with open(os.path.join(s.home, "maildata.dat"), "wb") as f:
+            f.write(datafiles.encode_file("maildata", mails, "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\n[MAIL]\r\nSMTPSVR=127.0.0.1\r\nMAILFROM=station@peer.test\r\n"
+                    b"MAILTO1=guard@peer.test\r\nSUBJECT=Kavorn\r\n")
+        s.env.update({"KAVORN_TEST_SMTP_PORT": str(server_port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS)})
+        return s
+
+    def queued_bodies(self):
+        with open(os.path.join(self.station.home, "maildata.dat"), "rb") as f:
+            return [m["body"] for m in datafiles.decode_file("maildata", f.read())[1]]
+
+    def test_a_mail_the_server_takes_late_or_before_a_reset_goes_once_and_the_mail_behind_it_too(self):
+        # The answer to the end of the data 12 s after it (later than the 10 s of the other
+        # replies), or a 250 followed by a reset of the connection.
+        for behaviour in ("late-dot", "reset-after-data"):
+            with self.subTest(behaviour=behaviour):
+                if behaviour != "late-dot":
+                    self.station.close()
+                    self.station = Station()
+                with SlowMailServer(behaviour, delay=12) as server:
+                    s = self.queued_mail_station([b"queued first", b"queued second"], server.port)
+                    s.start()
+                    self.assertTrue(s.wait_for(lambda: self.queued_bodies() == [], 60),
+                                    "still queued: %r, %d copies received" % (self.queued_bodies(), server.messages))
+                    pause(3 * 61 * TICK_MS / 1000)  # three more passes would send a copy
+                    self.assertEqual(server.messages, 2)
+                    self.assertEqual([server.lines.count(b) for b in (b"queued first", b"queued second")], [1, 1])
+                    self.assertNotIn("Mail Send Err", self.event_log())
+                    self.assertLess(s.terminate(), 5.0)
+
+    def test_a_stop_ends_the_wait_for_the_answer_to_the_data_at_once(self):
+        with SlowMailServer("late-dot", delay=600) as server:
+            s = self.queued_mail_station([b"waits"], server.port)
+            s.start()
+            self.assertTrue(s.wait_for(lambda: server.messages == 1, 30), "the data did not go out")
+            pause(1)
+            self.assertLess(s.terminate(), 5.0)
+            self.assertEqual(s.process.returncode, 0)
+        self.assertEqual(self.queued_bodies(), [b"waits"], "a mail the server did not answer stays queued")
 
     @unittest.skipUnless(FAKETIME, "needs libfaketime (scripts/install-deps.sh)")
     def test_mail_count_limit_lifts_after_24_hour_changes(self):

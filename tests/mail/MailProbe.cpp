@@ -9,7 +9,8 @@
 //                                [--camera HEX] [--picture FILE]
 //                                     one event through the executor, until it has run
 //   mail_probe [options] pass         one mail-sending pass
-// options: --smtp-port N, --pop-port N, --timeout-ms N, --limit-ms N (the whole send)
+// options: --smtp-port N, --pop-port N, --timeout-ms N, --limit-ms N (the whole send),
+//          --data-reply-ms N (the reply to the end of the data)
 
 #include "app/Config.h"
 #include "app/LogFile.h"
@@ -84,7 +85,7 @@ std::string MessagesJson(QueuedUserNotices& notices) {
 
 int Usage() {
     std::fprintf(stderr, "usage: mail_probe [--smtp-port N] [--pop-port N] [--timeout-ms N] [--limit-ms N] "
-                         "send|event|pass ...\n");
+                         "[--data-reply-ms N] send|event|pass ...\n");
     return 2;
 }
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
         else if (args[at] == "--pop-port") options.popPort = static_cast<std::uint16_t>(value);
         else if (args[at] == "--timeout-ms") options.timeout = std::chrono::milliseconds(value);
         else if (args[at] == "--limit-ms") options.sessionLimit = std::chrono::milliseconds(value);
+        else if (args[at] == "--data-reply-ms") options.dataReplyTimeout = std::chrono::milliseconds(value);
         else return Usage();
     }
     if (at >= args.size()) return Usage();

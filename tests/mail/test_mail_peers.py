@@ -84,7 +84,7 @@ class MailTest(unittest.TestCase):
                     text += f.read().decode("cp932")
         return text
 
-    def probe(self, *args, port=None, pop_port=None, timeout_ms=None, limit_ms=None, env=None):
+    def probe(self, *args, port=None, pop_port=None, timeout_ms=None, limit_ms=None, data_reply_ms=None, env=None):
         options = []
         if port is not None:
             options += ["--smtp-port", str(port)]
@@ -94,6 +94,8 @@ class MailTest(unittest.TestCase):
             options += ["--timeout-ms", str(timeout_ms)]
         if limit_ms is not None:
             options += ["--limit-ms", str(limit_ms)]
+        if data_reply_ms is not None:
+            options += ["--data-reply-ms", str(data_reply_ms)]
         done = subprocess.run([PROBE] + options + list(args), env=env or self.env, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         result = json.loads(done.stdout)
@@ -260,6 +262,25 @@ class SmtpMail(MailTest):
                 picture = list(self.parse(message).iter_parts())[1].get_content()
                 self.assertEqual(jpeg_size(picture), (320, 240))
 
+    def test_every_try_of_a_mail_sends_the_same_scaled_picture(self):
+        # Three tries refused after the data, the fourth taken: the same bytes each time.
+        for percent, size, sent in (("50", (640, 480), (320, 240)), ("25", (641, 481), (160, 120))):
+            with self.subTest(percent=percent):
+                self.write_settings(PICRESIZE="1", PICPER=percent)
+                self.write_motion_event()
+                self.motion(fake_camera.make_jpeg_frames(count=1, width=size[0], height=size[1])[0])
+                with SmtpServer("reject-data") as smtp:
+                    for _ in range(3):
+                        self.assertEqual(len(self.probe("pass", port=smtp.port)["queue"]), 1)
+                    tries = list(smtp.rejected)
+                with SmtpServer() as smtp:
+                    self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+                    tries += smtp.wait_messages(1)
+                pictures = [list(self.parse(m).iter_parts())[1].get_content() for m in tries]
+                self.assertEqual(len(pictures), 4)
+                self.assertEqual([jpeg_size(p) for p in pictures], [sent] * 4)
+                self.assertEqual(pictures, [pictures[0]] * 4)
+
     def test_a_picture_size_outside_the_dialogs_range_is_taken_at_its_nearest_end(self):
         for percent, size in (("5", (64, 48)), ("2147483647", (640, 480))):
             with self.subTest(percent=percent):
@@ -309,6 +330,7 @@ class SlowServers(MailTest):
             ("greeting", {}, self.SMTP_RECEIVE, 1000, None),
             ("pop-greeting", {"POPEBL": "1", "POPSVR": "127.0.0.1", "USERID": "u", "PSW": "p"}, self.POP_RECEIVE,
              1000, None),
+            # The answer to the end of the data has its own deadline, here as short as the others'.
             ("after-data", {}, self.SMTP_RECEIVE, 1000, None),
             # Every reply within its 2 s, but after 0.3 s each: the 1 s of the whole send run out.
             ("slow", {}, self.SMTP_RECEIVE, 2000, 1000),
@@ -322,7 +344,8 @@ class SlowServers(MailTest):
                 with SlowMailServer(behaviour, interval=0.2, delay=0.3) as server:
                     port = {"port": server.port} if behaviour != "pop-greeting" else {"pop_port": server.port}
                     begin = time.monotonic()
-                    result = self.probe("send", "--test", timeout_ms=timeout_ms, limit_ms=limit_ms, **port)
+                    result = self.probe("send", "--test", timeout_ms=timeout_ms, limit_ms=limit_ms,
+                                        data_reply_ms=timeout_ms, **port)
                     took = time.monotonic() - begin
                     lines = list(server.lines)
                 self.assertEqual(result["rc"], 1)
@@ -350,6 +373,38 @@ class SlowServers(MailTest):
             self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
             [message] = smtp.wait_messages(1)
         self.assertEqual(self.parse(message).get_content(), "late 型式A\n")
+
+    def test_a_mail_the_server_takes_late_or_before_a_reset_is_sent_once(self):
+        # The answer to the end of the data after 1.5 s, later than the other replies' 1 s
+        # and the whole send's limit of 1 s; or a 250 and then a reset of the connection.
+        for behaviour in ("late-dot", "reset-after-data"):
+            with self.subTest(behaviour=behaviour):
+                if os.path.exists(os.path.join(self.home, "maildata.dat")):
+                    os.remove(os.path.join(self.home, "maildata.dat"))
+                self.write_settings()
+                self.write_motion_event(text="first", attach=0)
+                self.motion()
+                self.write_motion_event(text="second", attach=0)
+                self.motion()
+                with SlowMailServer(behaviour, delay=1.5) as server:
+                    result = self.probe("pass", port=server.port, timeout_ms=1000, limit_ms=1000)
+                    self.assertEqual(server.messages, 2)
+                self.assertEqual(result["queue"], [])
+                self.assertEqual([r["text"] for r in result["rows"] if r["kind"] == -1],
+                                 ["メール送信: メールを送信しました"] * 2)
+
+    def test_the_wait_for_the_answer_to_the_data_has_its_own_deadline(self):
+        self.write_settings()
+        self.write_motion_event(text="waits", attach=0)
+        self.motion()
+        with SlowMailServer("late-dot", delay=30) as server:
+            begin = time.monotonic()
+            result = self.probe("pass", port=server.port, timeout_ms=1000, data_reply_ms=1500)
+            took = time.monotonic() - begin
+            self.assertEqual(server.messages, 1)
+        self.assertLess(took, 20)
+        self.assertEqual([m["body"] for m in result["queue"]], ["waits"])
+        self.assertIn("EventActionMailSend: Mail Send Err [1]", self.event_log())
 
 
 def cp932_pairs():
