@@ -437,18 +437,3 @@ int CEventAction::SendQueuedMail() {
     return 0;
 }
 
-int CEventAction::ResizeMailPicture(int percent, const std::string& picturePath) {
-    const std::string fsPath = TextCodec::ToFsName(picturePath);
-    std::string jpeg;
-    if (!AtomicFile::ReadAll(fsPath, jpeg)) return 0;
-    std::vector<std::uint8_t> out;
-    const ScaleResult scaled = ScaleJpeg(percent, jpeg, out);
-    if (scaled == ScaleResult::NotScaled) return 0;
-    // The file is replaced only by a whole new picture; on failure the old one stays.
-    if (scaled == ScaleResult::NotEncoded ||
-        !AtomicFile::Replace(fsPath, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 0600)) {
-        EventLog("EventActionMailSend: pBitmap->Save Err [" + picturePath + "]");
-        return 0;
-    }
-    return 1;
-}

@@ -70,10 +70,6 @@ public:
     // Timeout"), 0 after a pass. One pass at a time.
     int SendQueuedMail();
 
-    // Scales a JPEG picture file to percent of its size, in place (quality 80).
-    // 1 when the file was rewritten; 0 when it stays as it was.
-    int ResizeMailPicture(int percent, const std::string& picturePath);
-
     // Ends the thread after the events already handed over have run, and wakes a pass
     // that waits on the mail server. Later events are not taken.
     void Stop();

@@ -403,24 +403,6 @@ TEST_F(EventActionTest, StopWakesAPassThatWaitsOnTheServer) {
     EXPECT_EQ(Raise(0, "late"), 1);              // a stopped executor takes no events
 }
 
-TEST_F(EventActionTest, APictureThatCannotBeScaledStaysAsItWas) {
-    const std::string path = GetProgramDir() + "temp/N_cam_20260315100000.jpg";
-    testenv::WriteFile(TextCodec::ToFsName(path), "not a picture");
-    EXPECT_EQ(Action().ResizeMailPicture(50, path), 0);
-    EXPECT_EQ(testenv::ReadFile(TextCodec::ToFsName(path)), "not a picture");
-
-    BitmapImage bitmap = BitmapImage::Create(64, 48);
-    std::vector<std::uint8_t> jpeg;
-    ASSERT_EQ(CDiv::BmpToJpeg(bitmap.Data(), bitmap.FileSize(), jpeg), 0);
-    testenv::WriteFile(TextCodec::ToFsName(path), std::string(jpeg.begin(), jpeg.end()));
-    EXPECT_EQ(Action().ResizeMailPicture(1, path), 0);  // 0 x 0 pixels: nothing to save
-    EXPECT_EQ(Action().ResizeMailPicture(50, path), 1);
-    const std::string scaled = testenv::ReadFile(TextCodec::ToFsName(path));
-    const BitmapImage back = CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(scaled.data()), scaled.size());
-    EXPECT_EQ(back.Width(), 32);
-    EXPECT_EQ(back.Height(), 24);
-}
-
 namespace {
 
 // A JPEG picture of that size, grey with a bar, as a camera sends it.
@@ -453,6 +435,7 @@ TEST_F(EventActionTest, AQueuedPictureIsScaledOnceAndEveryTrySendsTheSameFile) {
         {1, 50, 0, 640, 480, {320, 240}},
         {1, 50, 0, 641, 481, {320, 240}},
         {1, 10, 1, 64, 48, {6, 4}},
+        {1, 1, 0, 64, 48, {64, 48}},  // nothing of it would be left: sent as it came
         {0, 50, 0, 640, 480, {640, 480}},
     };
     for (const auto& c : cases) {
