@@ -1,6 +1,6 @@
 #include "video/screens/Div.h"
 
-#include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "app/Settings.h"
 #include "app/Share.h"
 #include "cameras/CameraName.h"
@@ -30,9 +30,8 @@ constexpr int kSaveQuality = 100;
 constexpr int kCameraView = 0;
 constexpr int kPlaybackView = 1;
 
-void LogLine(const char* text) {
-    if (theLog.Exists()) theLog->Write(text);
-}
+// Folded per camera on a camera's threads (their log route), else straight.
+void LogLine(const char* text) { ThreadLog::Write(text); }
 
 class PictureSink final : public JpegCodec::DecodeSink {
 public:
