@@ -1,6 +1,5 @@
 #include "video/network/Http.h"
 
-#include "app/LogFile.h"
 #include "app/ThreadLog.h"
 #include "app/UserNotices.h"
 #include "platform/Clock.h"
@@ -201,13 +200,12 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
     const std::string node = Node(cfg.address, cfg.port);
     const ThreadLog::Route route = ThreadLog::MakeRoute(node);
     const ThreadLog::Scope routed(route);
-    const auto logFailure = [](const std::string& text) { ThreadLog::WriteNamed(text); };
     // A connection that gave no usable reply: closed, its line folded, and after the
     // pause the tile shows why nothing comes. The loop then connects again.
     const auto failConnection = [&](Socket& s, const std::string& text) {
         CloseSocket(s);
         if (stopRequested()) return;
-        logFailure(text);
+        Log(text);
         Pause();
         slot.connectError.store(1, std::memory_order_relaxed);
         sink.OnReceiveFailed(slot);
@@ -251,7 +249,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             if (r == CMultipartParser::Result::SizeError) {
                 // A camera sending larger pictures than the frame buffer takes would
                 // otherwise be reconnected without rest: pause as after other failures.
-                logFailure("CHttp: MotionJpeg data size error " + node);
+                Log("CHttp: MotionJpeg data size error " + node);
                 CloseSocket(s);
                 if (!stopRequested()) Pause();
                 break;
