@@ -51,12 +51,14 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   huge-length   one part announced with a 20-digit Content-Length
 #   garbage       the stream with broken parts between the pictures: random bytes inside
 #                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
+#   undecodable   the stream with every part a broken picture that libjpeg cannot decode:
+#                 random bytes between FF D8 and FF D9, or a picture cut in its header
 #   long-reply    a text reply of --part-size bytes in one send; then, once the client
 #                 has closed, "END read-all" when it had read all of it, "END unread"
 #                 when it closed with bytes of it unread (its side resets the connection)
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
               "oversize", "header-flood", "proxy-page", "no-length", "burst", "flap", "huge-length", "garbage",
-              "long-reply")
+              "undecodable", "long-reply")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -109,6 +111,11 @@ def pad_jpeg(jpeg, size):
     return jpeg[:2] + b"".join(segments) + jpeg[2:]
 
 
+def cut_in_header(jpeg):
+    """The picture cut inside its header, ended by FF D9: it holds no image."""
+    return jpeg[:100] + b"\xff\xd9"
+
+
 def stream_part(frame, length_line=None):
     length_line = length_line or b"Content-Length: %d" % len(frame)
     return BOUNDARY + b"\r\nContent-Type: image/jpeg\r\n" + length_line + b"\r\n\r\n" + frame + b"\r\n"
@@ -137,9 +144,11 @@ class FakeCamera:
         self.on_event = on_event
         self.admin = admin                 # (user, password) accepted everywhere
         self.admin_paths = tuple(admin_paths)
-        if snapshot_form not in ("bare", "multipart"):
+        if snapshot_form not in ("bare", "multipart", "broken"):
             raise ValueError("unknown snapshot form " + snapshot_form)
-        self.snapshot_form = snapshot_form  # one picture as a bare body or as one multipart part
+        # One picture as a bare body or as one multipart part; broken: a bare body holding
+        # the picture cut in its header, which does not decode.
+        self.snapshot_form = snapshot_form
         self.requests = []
         self.connections = 0
         self._lock = threading.Lock()
@@ -349,6 +358,8 @@ class FakeCamera:
 
     def _reply_snapshot(self, conn):
         frame = self.frames[0]
+        if self.snapshot_form == "broken":
+            frame = cut_in_header(frame)
         if self.snapshot_form == "multipart":
             self._send(conn, self._stream_header() + stream_part(frame))
             return
@@ -412,6 +423,21 @@ class FakeCamera:
             if self.fps > 0:
                 time.sleep(1.0 / self.fps)
 
+    def _reply_undecodable(self, conn):
+        import random
+        rng = random.Random(5)
+        self._send(conn, self._stream_header())
+        sent = 0
+        while not self._stopping.is_set():
+            if sent % 2:
+                part = cut_in_header(self.frames[sent % len(self.frames)])
+            else:
+                part = b"\xff\xd8" + bytes(rng.getrandbits(8) for _ in range(rng.randint(0, 2000))) + b"\xff\xd9"
+            self._send(conn, stream_part(part))
+            sent += 1
+            if self.fps > 0:
+                time.sleep(1.0 / self.fps)
+
     def _reply_long_reply(self, conn):
         body = (b"0123456789abcdef" * (self.part_size // 16 + 1))[:self.part_size]
         self._send(conn, self.status + b"\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
@@ -453,8 +479,9 @@ def main(argv=None):
     p.add_argument("--admin", help="USER:PASSWORD of an administrator login, accepted on every path")
     p.add_argument("--admin-path", action="append", default=[],
                    help="paths beginning with this take only the administrator login (repeatable)")
-    p.add_argument("--snapshot-form", default="bare", choices=("bare", "multipart"),
-                   help="a single picture as a bare body or as one multipart part")
+    p.add_argument("--snapshot-form", default="bare", choices=("bare", "multipart", "broken"),
+                   help="a single picture as a bare body or as one multipart part, or a broken one that does not "
+                        "decode")
     args = p.parse_args(argv)
     cycle = tuple(int(v) for v in args.cycle.split(","))
     stride = tuple(int(v) for v in args.stride.split(","))

@@ -8,21 +8,30 @@ FoldedLog::FoldedLog(Writer write, std::chrono::minutes period) : m_write(std::m
 void FoldedLog::Write(const std::string& text, TimePoint now, const std::string& overflow) {
     const std::lock_guard lock(m_mutex);
     FlushLocked(now);
-    const auto find = [&](const std::string& t) {
-        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.text == t; });
-    };
-    auto it = find(text);
-    const std::string* line = &text;
-    if (it == m_entries.end() && m_entries.size() >= kMaxTexts && !overflow.empty()) {
-        line = &overflow;
-        it = find(overflow);
-    }
+    if (Find(text) == m_entries.end() && m_entries.size() >= kMaxTexts && !overflow.empty())
+        WriteLocked(overflow, overflow, now);
+    else
+        WriteLocked(text, text, now);
+}
+
+void FoldedLog::WriteKind(const std::string& kind, const std::string& text, TimePoint now) {
+    const std::lock_guard lock(m_mutex);
+    FlushLocked(now);
+    WriteLocked(kind, text, now);
+}
+
+std::vector<FoldedLog::Entry>::iterator FoldedLog::Find(const std::string& key) {
+    return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.text == key; });
+}
+
+void FoldedLog::WriteLocked(const std::string& key, const std::string& line, TimePoint now) {
+    const auto it = Find(key);
     if (it != m_entries.end()) {
         ++it->repeats;
         return;
     }
-    m_write(*line);
-    m_entries.push_back(Entry{*line, now, 0});
+    m_write(line);
+    m_entries.push_back(Entry{key, now, 0});
 }
 
 void FoldedLog::Flush(TimePoint now) {

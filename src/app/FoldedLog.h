@@ -24,6 +24,10 @@ public:
     // The line happened at now. overflow stands for it when kMaxTexts others are folded
     // (callers whose texts come from peers give one; an empty one keeps the text).
     void Write(const std::string& text, TimePoint now, const std::string& overflow = {});
+    // A line of a kind whose texts differ from one to the next (a library's messages
+    // with their numbers): the first of the kind is written as its text, the others are
+    // counted under the kind ("<kind> (N more in the last minute)").
+    void WriteKind(const std::string& kind, const std::string& text, TimePoint now);
     // Writes the counts of the minutes that have ended by now; call it now and then.
     void Flush(TimePoint now);
     // Writes every count so far and ends every fold (when the writer stops).
@@ -31,11 +35,13 @@ public:
 
 private:
     struct Entry {
-        std::string text;
+        std::string text;  // the text, or the kind, its repeats are counted under
         TimePoint since;
         long long repeats = 0;
     };
 
+    std::vector<Entry>::iterator Find(const std::string& key);
+    void WriteLocked(const std::string& key, const std::string& line, TimePoint now);
     void FlushLocked(TimePoint now);
     void WriteCount(const Entry& e);
 

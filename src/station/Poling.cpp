@@ -1,6 +1,7 @@
 #include "station/Poling.h"
 
 #include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "app/Settings.h"
 #include "app/UserNotices.h"
 #include "cameras/Cgi.h"
@@ -45,7 +46,7 @@ bool ShownLately(const std::string& name, int interval) {
 
 }  // namespace
 
-CPoling::CPoling() : m_alivePort(AliveDatagram::Port()), m_connectErrors(Log) {}
+CPoling::CPoling() : m_alivePort(AliveDatagram::Port()), m_pollLog(ThreadLog::MakeRoute("")) {}
 
 CPoling::~CPoling() { Stop(); }
 
@@ -80,7 +81,7 @@ void CPoling::Stop() {
     std::lock_guard lock(m_threadsMutex);
     for (std::thread* t : {&m_notifyThread, &m_pollThread, &m_mailThread})
         if (t->joinable()) t->join();
-    m_connectErrors.FlushAll();
+    m_pollLog.log->FlushAll();
     if (m_sntp) m_sntp->Stop();
 }
 
@@ -116,12 +117,12 @@ int CPoling::Probe(const PollTarget& target, int retries, int timeout, SocketWak
     if (m_prober) return m_prober(target, retries, timeout, waker);
     if (!target.addressValid || target.port < 1 || target.port > 65535) return 1;
     CHttp http(m_timeouts, &waker);
-    http.SetConnectErrorLog(&m_connectErrors);
     return http.SendCommandRetry(target.address, static_cast<std::uint16_t>(target.port), retries, timeout, target.user,
                                  target.password, target.path);
 }
 
 void CPoling::NodePoling(int retries, int timeout, int interval) {
+    const ThreadLog::Scope routed(m_pollLog);  // the probes' lines name their cameras
     const std::shared_ptr<const CCameraCtlBarCore::Snapshot> snapshot = CCameraCtlBarCore::TakeSnapshot();
     for (const CNCamera& camera : snapshot->cameras) {
         if (m_stopped.load()) break;
@@ -143,7 +144,7 @@ void CPoling::NodePoling(int retries, int timeout, int interval) {
             if (thePoling.Exists()) thePoling->ApplyPollResult(number, address, port, answered);
         });
     }
-    m_connectErrors.Flush(Clock::Current().SteadyNow());  // the counts of the minutes that have ended
+    m_pollLog.log->Flush(Clock::Current().SteadyNow());  // the counts of the minutes that have ended
     // The marks of the whole pass, in one save (at a stop, the exit steps save them).
     if (!m_stopped.load())
         UserNotices().PostCall([] {
@@ -172,7 +173,7 @@ void CPoling::ApplyPollResult(int number, const std::string& addressText, int po
     auto mark = [&](int flag, const char* line, int kind) {
         m_bar->SetPollMark(number, status);
         m_bar->SetPollFlags(number, flag);
-        Log(line + node);
+        m_pollLog.log->Write(line + node, Clock::Current().SteadyNow());
         CameraEvents::Execute(kind, eventFlag, 0, name, addressText, modelName, nullptr, 0);
     };
     if (answered) {

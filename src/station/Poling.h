@@ -12,12 +12,13 @@
 // the user-interface thread, which sets the marks, writes the log lines and raises the
 // events (ApplyPollResult). A camera deleted or edited meanwhile is left
 // alone. The marks of a pass are saved once, after its last result (EndPollPass).
-// The probes' connect errors are folded across passes: a camera that stays down logs
-// its line once, then a count a minute.
+// The poll's lines are folded across passes: a camera that stays down logs its
+// connect error once, then a count a minute, and one that answers every other pass
+// logs its "Servicedown" and "Serviceup" lines once each, then their counts.
 // Stop() ends and joins every thread of the service (poll, alive, mail).
 // The datagram and its port: platform/AliveDatagram.h.
 
-#include "app/FoldedLog.h"
+#include "app/ThreadLog.h"
 #include "platform/Global.h"
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
@@ -140,7 +141,7 @@ private:
     std::function<void()> m_mailPass;
     std::uint16_t m_alivePort;
     HttpTimeouts m_timeouts;
-    FoldedLog m_connectErrors;  // the probes', across passes
+    ThreadLog::Route m_pollLog;  // the probes' lines and the marks' lines, across passes
 };
 
 extern Global<CPoling> thePoling;

@@ -114,3 +114,21 @@ TEST(FoldedLogTest, ALongerPeriodCountsItsRepeatsOncePerPeriod) {
                                         c.named + ")");
     }
 }
+
+// A library's messages, whose texts differ in their numbers: the first of the kind is
+// written as it is, the others counted under the kind, apart from plain texts.
+TEST(FoldedLogTest, LinesOfOneKindFoldUnderTheKindWhateverTheirText) {
+    Lines lines;
+    FoldedLog log(lines.Writer());
+    const std::string kind = "JpegLib: messages [node=127.0.0.1:80]";
+    const auto message = [](int n) {
+        return "JpegLib: Corrupt JPEG data: " + std::to_string(n) + " extraneous bytes [node=127.0.0.1:80]";
+    };
+    for (int i = 0; i < 1000; ++i) log.WriteKind(kind, message(i), kStart + std::chrono::milliseconds(i));
+    log.Write("CDiv: Jpeg Header Error", kStart + 2s);
+    EXPECT_EQ(lines.written, (std::vector<std::string>{message(0), "CDiv: Jpeg Header Error"}));
+    log.Flush(kStart + 61s);
+    EXPECT_EQ(lines.written.back(), kind + " (999 more in the last minute)");
+    log.WriteKind(kind, message(5), kStart + 180s);  // a quiet minute: written again
+    EXPECT_EQ(lines.written.back(), message(5));
+}

@@ -145,13 +145,13 @@ class AnalogCameraTest(unittest.TestCase):
         self.assertNotEqual(djpeg(frames[0])[2], rgb)
         self.assertNotIn("CCaptureVideo:", s.log_text())
 
-    def test_a_home_folder_that_cannot_be_written_raises_four_then_three(self):
+    def test_a_home_folder_that_cannot_be_written_raises_four_then_three_and_is_told_naming_it(self):
         blocked = os.path.join(self.folders, "cam")
         with open(blocked, "w") as f:
             f.write("a file where the folder should be")
         self.start([analog_record(1, "Cam", "USB Camera", blocked, record_rate=10)])
         s = self.station
-        line = "CCaptureVideo: motion detect save file open error (home)"
+        line = "CCaptureVideo: motion detect save file open error (home) [Cam / %s] Not a directory" % blocked
         self.assertTrue(s.wait_for(lambda: "録画異常が発生しました。" in self.event_log(), 30), s.log_text())
         pause(0.5)
         self.assertEqual(s.log_text().count(line), 1)

@@ -108,9 +108,9 @@ class NetworkCameraTest(unittest.TestCase):
                             os.path.getsize(os.path.join(rec, n)) > 0]
         self.assertTrue(s.wait_for(recorded, 60), s.log_text())
         self.assertGreater(self.cameras[0].connections, len(bad))
-        line = "CHttp: Header size error HTTP Headerサイズが不正です。"
+        line = "CHttp: Header size error HTTP Headerサイズが不正です。 [node=127.0.0.1:%d]" % self.cameras[0].port
         log = s.log_text()
-        self.assertEqual(log.count(line) - log.count(line + " ("), 1, "the line is folded")
+        self.assertEqual(log.count(line) - log.count(line + " ("), 1, "the line is folded and names the camera")
         self.assertLess(s.terminate(), 5.0)
         self.assertEqual(s.process.returncode, 0)
 
@@ -120,23 +120,46 @@ class NetworkCameraTest(unittest.TestCase):
     def test_a_camera_whose_replies_cannot_be_read_is_recorded_once_it_streams_with_the_poll_on(self):
         self.recorded_after_unreadable_replies(1)
 
-    def test_a_full_home_is_logged_once_per_camera_naming_it_while_the_mirror_records(self):
+    def failing_home_is_told_once_per_camera(self, folder, error, reason, prepare=lambda home, names: None):
+        """Two cameras whose home fails while their mirror records: the error is logged once
+        per camera, naming it, the folder and why."""
         s = self.station
-        home, mirror = os.path.join(s.home, "full"), os.path.join(s.home, "mirror")
-        os.makedirs(home)
+        home, mirror = os.path.join(s.home, folder), os.path.join(s.home, "mirror")
         os.makedirs(mirror)
         names = ["Gate", "Door"]
-        # This hour's and the next hour's files are links to /dev/full: every write fails
-        # with ENOSPC, as on a full disk.
-        for name in names:
-            for hour in (time.time(), time.time() + 3600):
-                link = os.path.join(home, time.strftime(name + "_%Y%m%d_%H.mjp", time.localtime(hour)))
-                os.symlink("/dev/full", link)
-        self.cameras = [FakeCamera().start() for _ in names]
+        prepare(home, names)
+        self.recording_station(names, home, mirror)
+        self.assertTrue(s.wait_for(lambda: all(self.recorded_frames(mirror, name) >= 10 for name in names), 60),
+                        "the mirror records: %r" % [self.recorded_frames(mirror, name) for name in names])
+        self.assertEqual(sorted(self.log_lines(error)),
+                         sorted("CDiv: jpeg save file %s (home) [%s / %s] %s" % (error, name, home, reason)
+                                for name in names))
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_a_full_home_is_logged_once_per_camera_naming_it_while_the_mirror_records(self):
+        def full(home, names):
+            # This hour's and the next hour's files are links to /dev/full: every write fails
+            # with ENOSPC, as on a full disk.
+            os.makedirs(home)
+            for name in names:
+                for hour in (time.time(), time.time() + 3600):
+                    link = os.path.join(home, time.strftime(name + "_%Y%m%d_%H.mjp", time.localtime(hour)))
+                    os.symlink("/dev/full", link)
+        self.failing_home_is_told_once_per_camera("full", "write error", "No space left on device", full)
+
+    def test_a_missing_home_is_logged_once_per_camera_naming_it_the_folder_and_why(self):
+        self.failing_home_is_told_once_per_camera("gone", "open error", "No such file or directory")
+
+    def recording_station(self, names, home, mirror, behaviour="stream", rate=5):
+        """The station with a camera of the behaviour for each name, recording continuously
+        into home and mirror, connected at start-up."""
+        s = self.station
+        self.cameras = [FakeCamera(behaviour=behaviour, fps=rate).start() for _ in names]
         records = []
         for number, (name, cam) in enumerate(zip(names, self.cameras), 1):
             record = camera_record(number, name, cam.port, number - 1)
-            record.update(homeDir=home.encode(), mirrorDir=mirror.encode(), recordMode=1, recordRate=5)
+            record.update(homeDir=home.encode(), mirrorDir=mirror.encode(), recordMode=1, recordRate=rate,
+                          displayRate=rate)
             records.append(record)
         with open(os.path.join(s.home, "ncamera.dat"), "wb") as f:
             f.write(datafiles.encode_file("ncamera", records, "1.02"))
@@ -144,20 +167,32 @@ class NetworkCameraTest(unittest.TestCase):
             f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nAUTOCONNECT=1\r\n")
         s.start()
 
-        def frames(name):
-            total = 0
-            for n in os.listdir(mirror):
-                if n.startswith(name + "_"):
-                    with open(os.path.join(mirror, n), "rb") as f:
-                        total += f.read().count(b"--myboundary") // 2
-            return total
+    @staticmethod
+    def recorded_frames(folder, name):
+        total = 0
+        for n in os.listdir(folder):
+            if n.startswith(name + "_"):
+                with open(os.path.join(folder, n), "rb") as f:
+                    total += f.read().count(b"--myboundary") // 2
+        return total
 
-        self.assertTrue(s.wait_for(lambda: all(frames(name) >= 10 for name in names), 60),
-                        "the mirror records: %r" % [frames(name) for name in names])
-        lines = [line for line in s.log_text().split("\r\n") if "write error" in line]
-        self.assertEqual(sorted(line.split(" : ", 1)[1] for line in lines),
-                         sorted("CDiv: jpeg save file write error (home) [%s / %s] No space left on device"
-                                % (name, home) for name in names), lines)
+    def log_lines(self, text):
+        return [line.split(" : ", 1)[1] for line in self.station.log_text().split("\r\n") if text in line]
+
+    def test_a_camera_whose_pictures_do_not_decode_logs_two_decoder_lines_at_most_naming_it(self):
+        s = self.station
+        rec = os.path.join(s.home, "rec")
+        os.makedirs(rec)
+        self.recording_station(["Gate"], rec, "", behaviour="undecodable", rate=25)
+        # Every received frame is recorded as it came and shown (decoded) at the same rate.
+        self.assertTrue(s.wait_for(lambda: self.recorded_frames(rec, "Gate") >= 300, 60),
+                        "recorded: %d" % self.recorded_frames(rec, "Gate"))
+        lines = self.log_lines("JpegLib")
+        self.assertGreaterEqual(len(lines), 1, "the pictures were decoded")
+        self.assertLessEqual(len(lines), 2, lines[:5])
+        node = "[node=127.0.0.1:%d]" % self.cameras[0].port
+        for line in lines:
+            self.assertIn(node, line)
         self.assertLess(s.terminate(), 5.0)
 
 

@@ -74,3 +74,23 @@ TEST(FtpUploadRecorder, AWriteErrorIsLoggedOncePerAccountAndFolder) {
     EXPECT_FALSE(record(second, "CFTPDataSocketA"));
     EXPECT_EQ(CountLogLines("CFTPDataSocketA: FTP Up file write error (mirror) [cam2 / " + mirror + "]"), 1);
 }
+
+// A missing folder: the open error is logged once per account while it lasts, naming the
+// account, the folder and why; the other folder still records.
+TEST(FtpUploadRecorder, AnOpenErrorNamesTheAccountTheFolderAndTheReason) {
+    SaveErrorMarks::ClearAll();
+    const std::string gone = testenv::MakeTempDir("home") + "/gone", mirror = testenv::MakeTempDir("fine");
+    const LocalTime begun = LocalTime::Make(2026, 3, 15, 10, 20, 30);
+    const std::string picture = "\xFF\xD8" + std::string(300, 'p') + "\xFF\xD9";
+    const auto record = [&](const std::string& name, const char* logName) {
+        return FtpUploadRecorder::Record(Account(name, gone, mirror), begun,
+                                         reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size(), logName);
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(record("cam1", "CFTPDataSocket"));
+        EXPECT_TRUE(record("cam2", "CFTPDataSocketA"));
+    }
+    EXPECT_EQ(CountLogLines("CFTPDataSocket: FTP Up file open error (home) [cam1 / " + gone + "] No such file or directory"), 1);
+    EXPECT_EQ(CountLogLines("CFTPDataSocketA: FTP Up file open error (home) [cam2 / " + gone + "] No such file or directory"), 1);
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(mirror + "/cam1_20260315_10.mjp"), false).frames.size(), 3u);
+}

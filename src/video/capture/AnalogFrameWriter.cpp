@@ -1,7 +1,6 @@
 #include "video/capture/AnalogFrameWriter.h"
 
 #include "app/LogFile.h"
-#include "cameras/CameraName.h"
 #include "platform/StringFormat.h"
 #include "video/recording/RecordFile.h"
 #include "video/recording/RecordHeader.h"
@@ -25,11 +24,8 @@ bool AppendTo(const Target& target, const std::string& name, const LocalTime& ta
     const RecordFile::HeaderBuilder header = [&](bool newFile, std::uint8_t* out) {
         return RecordHeader::Build(out, newFile, name, taken, RecordHeader::TimeWord(taken), 0);
     };
-    RecordFile::Result r = RecordFile::Result::OpenFailed;
-    if (IsSafeCameraName(name))
-        r = RecordFile::Append(RecordHeader::FilePath(target.directory, name, taken), header, jpeg.data(), jpeg.size());
-    SaveErrorMarks::Follow(r, name, target.directory, target.lines);
-    return r == RecordFile::Result::Written;
+    return CDiv::AppendCameraFrame(target.directory, name, taken, header, jpeg.data(), jpeg.size(), target.lines) ==
+           RecordFile::Result::Written;
 }
 
 std::mutex g_retiredMutex;

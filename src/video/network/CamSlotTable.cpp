@@ -1,5 +1,6 @@
 #include "video/network/CamSlotTable.h"
 
+#include "app/ThreadLog.h"
 #include "video/network/CameraThreads.h"
 #include "video/network/StreamSink.h"
 
@@ -143,7 +144,11 @@ bool CCamSlotTable::StartCameraControl(CameraRequest request) {
 }
 
 bool CCamSlotTable::StartPresetControl(CameraRequest request) {
-    return m_commands.Start([request = std::move(request)](SocketWaker& waker) { PresetControlThread(request, waker); });
+    const ThreadLog::Route* current = ThreadLog::Current();
+    return m_commands.Start([request = std::move(request), route = current ? *current : ThreadLog::Route{}](SocketWaker& waker) {
+        const ThreadLog::Scope routed(route);
+        PresetControlThread(request, waker);
+    });
 }
 
 int CCamSlotTable::StreamThreads() const {

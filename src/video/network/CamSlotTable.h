@@ -80,7 +80,8 @@ public:
     void StopAll();
 
     // Starts a pan/tilt/zoom or preset command on a thread of its own with its own
-    // copy of the request. False once the table has stopped.
+    // copy of the request. False once the table has stopped. A preset command's lines
+    // go through the log route of the thread that starts it (its camera's).
     bool StartCameraControl(CameraRequest request);
     bool StartPresetControl(CameraRequest request);
 

@@ -1,6 +1,6 @@
 #include "video/network/CameraThreads.h"
 
-#include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "video/network/StreamSink.h"
 #include "video/slots/CamSlot.h"
 
@@ -25,5 +25,5 @@ void CameraControlThread(const CameraRequest& request, SocketWaker& waker) {
 void PresetControlThread(const CameraRequest& request, SocketWaker& waker) {
     CHttp http({}, &waker);
     http.SendCommand(request.address, request.port, request.user, request.password, request.path);
-    if (theLog.Exists()) theLog->Write("CHttp: preset control execution");
+    ThreadLog::Write("CHttp: preset control execution");
 }

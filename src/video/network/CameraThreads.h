@@ -17,5 +17,6 @@ void CameraStreamThread(CAMSLOT& slot, std::unique_ptr<StreamSink> sink, HttpTim
 // One pan/tilt/zoom request; a failure posts the request's message box.
 void CameraControlThread(const CameraRequest& request, SocketWaker& waker);
 
-// One preset move of the receive loop; logs "CHttp: preset control execution".
+// One preset move of the receive loop; logs "CHttp: preset control execution". Its lines
+// go through the thread's log route (the camera's, which StartPresetControl hands on).
 void PresetControlThread(const CameraRequest& request, SocketWaker& waker);

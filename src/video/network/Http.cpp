@@ -1,7 +1,6 @@
 #include "video/network/Http.h"
 
-#include "app/FoldedLog.h"
-#include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "app/UserNotices.h"
 #include "platform/Clock.h"
 #include "platform/SocketWaker.h"
@@ -18,13 +17,11 @@
 
 namespace {
 
-void Log(const std::string& text) {
-    if (theLog.Exists()) theLog->Write(text);
-}
+// Every line of the client goes through the thread's log route: the receive loop, its
+// preset commands, the preset dialog's preview and the status poll fold theirs.
+void Log(const std::string& text) { ThreadLog::WriteNamed(text); }
 
-std::string Node(const IPv4Address& a, std::uint16_t port) {
-    return StrFormat("[node=%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], port);
-}
+std::string Node(const IPv4Address& a, std::uint16_t port) { return CHttp::NodeText(a, port); }
 
 bool HoldsLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
@@ -34,11 +31,8 @@ CHttp::CHttp(HttpTimeouts timeouts, SocketWaker* waker) : m_timeouts(timeouts), 
 
 bool CHttp::Woken() const { return m_waker && m_waker->Woken(); }
 
-void CHttp::LogConnectError(const std::string& text) const {
-    if (m_connectErrors)
-        m_connectErrors->Write(text, Clock::Current().SteadyNow());
-    else
-        Log(text);
+std::string CHttp::NodeText(const IPv4Address& a, std::uint16_t port) {
+    return StrFormat("[node=%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], port);
 }
 
 void CHttp::Pause() const {
@@ -105,20 +99,20 @@ Socket CHttp::OpenRequest(const IPv4Address& a, std::uint16_t port, const std::s
     if (!request) return {};
     Socket s;
     if (!s.Create(m_waker)) {
-        if (!Woken()) LogConnectError("CHttp: Create Socket Error");
+        if (!Woken()) ThreadLog::Write("CHttp: Create Socket Error");
         return {};
     }
     if (!s.SetTimeouts(m_timeouts.socket, m_timeouts.socket)) {
-        LogConnectError(StrFormat("CHttp: Connect Error (setsockopt) = %d ", s.LastError()) + Node(a, port));
+        Log(StrFormat("CHttp: Connect Error (setsockopt) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     if (!s.Connect(a, port)) {
-        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (connect) = %d ", s.LastError()) + Node(a, port));
+        if (!Woken()) Log(StrFormat("CHttp: Connect Error (connect) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     if (connected) *connected = 1;
     if (s.Send(request->data(), request->size()) < 1) {
-        if (!Woken()) LogConnectError(StrFormat("CHttp: Connect Error (HttpSend) = %d ", s.LastError()) + Node(a, port));
+        if (!Woken()) Log(StrFormat("CHttp: Connect Error (HttpSend) = %d ", s.LastError()) + Node(a, port));
         return {};
     }
     return s;
@@ -174,9 +168,9 @@ int CHttp::GetSnapshot(const IPv4Address& a, std::uint16_t port, const std::stri
         switch (r) {
             case CMultipartParser::Result::Stopped: return static_cast<int>(picture.size());
             case CMultipartParser::Result::StatusRefused: return 0;
-            case CMultipartParser::Result::SizeError: Log("CHttp: MotionJpeg data size error"); return 0;
+            case CMultipartParser::Result::SizeError: Log("CHttp: MotionJpeg data size error " + Node(a, port)); return 0;
             case CMultipartParser::Result::HeaderError:
-                Log(Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
+                Log(Mb("CHttp: Header size error HTTP Headerサイズが不正です。 ") + Node(a, port));
                 return 0;
             case CMultipartParser::Result::Ok: break;
         }
@@ -190,7 +184,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         parser = std::make_unique<CMultipartParser>();
         block.resize(kReceiveBlock);
     } catch (const std::bad_alloc&) {
-        Log(Mb("CHttp: GlobalAlloc error メモリが確保できませんでした。"));
+        ThreadLog::Write(Mb("CHttp: GlobalAlloc error メモリが確保できませんでした。"));
         sink.OnEnd(slot);
         return;
     }
@@ -198,17 +192,20 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
     const auto stopRequested = [&slot] { return slot.State() == kSlotStopRequested; };
     sink.OnStart(slot);
 
-    // A camera that stays down, keeps failing the same way or drops after every frame
-    // logs its first line, then a count once a minute, across its reconnections.
-    FoldedLog failures(Log);
-    m_connectErrors = &failures;
-    const auto logFailure = [&](const std::string& text) { failures.Write(text, Clock::Current().SteadyNow()); };
+    // Every line the camera causes on this thread (the client's, the decoder's, the
+    // writers') and on its preset commands' threads goes through one folded log with its
+    // node: a camera that stays down, keeps failing the same way, drops after every
+    // frame or sends pictures that do not decode logs each line once, then a count once
+    // a minute, across its reconnections.
+    const std::string node = Node(cfg.address, cfg.port);
+    const ThreadLog::Route route = ThreadLog::MakeRoute(node);
+    const ThreadLog::Scope routed(route);
     // A connection that gave no usable reply: closed, its line folded, and after the
     // pause the tile shows why nothing comes. The loop then connects again.
     const auto failConnection = [&](Socket& s, const std::string& text) {
         CloseSocket(s);
         if (stopRequested()) return;
-        logFailure(text);
+        Log(text);
         Pause();
         slot.connectError.store(1, std::memory_order_relaxed);
         sink.OnReceiveFailed(slot);
@@ -235,7 +232,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         while (!stopRequested()) {
             const ssize_t n = s.Recv(block.data(), block.size());
             if (n <= 0) {
-                failConnection(s, StrFormat("CHttp: HttpRecv error = %d ", s.LastError()) + Node(cfg.address, cfg.port));
+                failConnection(s, StrFormat("CHttp: HttpRecv error = %d ", s.LastError()) + node);
                 break;
             }
             const CMultipartParser::Result r =
@@ -245,15 +242,14 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                     return true;
                 });
             if (r == CMultipartParser::Result::StatusRefused) {
-                failConnection(s, "CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " +
-                                      Node(cfg.address, cfg.port));
+                failConnection(s, "CHttp: HttpRecv HTTP ProcResult Code = " + parser->StatusText() + " " + node);
                 break;
             }
             passStatus();
             if (r == CMultipartParser::Result::SizeError) {
                 // A camera sending larger pictures than the frame buffer takes would
                 // otherwise be reconnected without rest: pause as after other failures.
-                logFailure("CHttp: MotionJpeg data size error");
+                Log("CHttp: MotionJpeg data size error " + node);
                 CloseSocket(s);
                 if (!stopRequested()) Pause();
                 break;
@@ -261,15 +257,14 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
             if (r == CMultipartParser::Result::HeaderError) {
                 // Endless header lines, a page that is no stream, parts without a length:
                 // one bad reply, and the camera is asked again like after any other.
-                failConnection(s, Mb("CHttp: Header size error HTTP Headerサイズが不正です。"));
+                failConnection(s, Mb("CHttp: Header size error HTTP Headerサイズが不正です。 ") + node);
                 break;
             }
             // The counts of a camera that works again are told once their minute is over.
-            failures.Flush(Clock::Current().SteadyNow());
+            route.log->Flush(Clock::Current().SteadyNow());
             sink.OnBlock(slot);
         }
     }
-    failures.FlushAll();
-    m_connectErrors = nullptr;
+    route.log->FlushAll();
     sink.OnEnd(slot);
 }

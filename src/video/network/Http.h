@@ -1,7 +1,8 @@
 #pragma once
 // The client for the web servers of network cameras: a minimal HTTP/1.0 over a
 // blocking TCP socket. Every user makes its own object for one operation; objects
-// share nothing.
+// share nothing. Its log lines go through the calling thread's log route
+// (app/ThreadLog.h), which folds them where a thread has one.
 
 #include "platform/Socket.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 class CAMSLOT;
-class FoldedLog;
 class SocketWaker;
 class StreamSink;
 
@@ -70,23 +70,21 @@ public:
     // Standard Base64 with "=" padding and CR LF after every 300 characters.
     static std::string Base64Encode(const void* data, std::size_t length);
 
-    // Where OpenRequest's connect errors go: folded by this log (which outlives the
-    // object's requests), or nullptr for one line each. The receive loop folds into
-    // a log of its own.
-    void SetConnectErrorLog(FoldedLog* log) { m_connectErrors = log; }
+    // "[node=a.b.c.d:port]", which the client's lines end in.
+    static std::string NodeText(const IPv4Address& address, std::uint16_t port);
 
     // The receive loop of a connected network camera: runs on the slot until a stop is
     // requested, handing frames to the sink; after a failed connection or a reply it
     // cannot read it pauses and connects again. Returns with the socket closed; the
-    // caller frees the slot.
+    // caller frees the slot. Meanwhile the thread's log route (app/ThreadLog.h) is the
+    // camera's: every line written on it, the sink's too, is folded and names the
+    // camera's node.
     void ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink);
 
 private:
     bool Woken() const;
     void Pause() const;
-    void LogConnectError(const std::string& text) const;
 
     HttpTimeouts m_timeouts;
     SocketWaker* m_waker;
-    FoldedLog* m_connectErrors = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "video/picture/JpegCodec.h"
 
-#include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "platform/StringFormat.h"
 
 #include <algorithm>
@@ -24,12 +24,18 @@ namespace {
 
 constexpr std::size_t kSourceStep = 4096;
 
+// The calling thread's route takes the lines (a camera's receive thread folds them per
+// camera); other threads write them to the application log.
 void LogLine(const char* text) noexcept {
     try {
-        if (theLog.Exists()) theLog->Write(text);
+        ThreadLog::Write(text);
     } catch (...) {
     }
 }
+
+// The library's messages differ in their numbers from picture to picture: a camera's
+// route folds them all as one kind.
+constexpr const char* kMessageKind = "JpegLib: messages";
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -43,7 +49,7 @@ void OutputMessage(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
     try {
-        LogLine(StrFormat("JpegLib: %s", message).c_str());
+        ThreadLog::WriteKind(kMessageKind, StrFormat("JpegLib: %s", message));
     } catch (...) {
     }
 }

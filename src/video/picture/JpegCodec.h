@@ -2,7 +2,10 @@
 // libjpeg-turbo behind a small interface: decoding JPEG data from memory into
 // blue-green-red (3 bytes) or BGRX (4 bytes) rows, and encoding such rows into JPEG
 // bytes in memory. Library messages go to the application log as "JpegLib: %s"; a
-// broken picture ends only its own decode or encode. The library's error exit unwinds
+// broken picture ends only its own decode or encode. On a thread with a log route
+// (app/ThreadLog.h) its lines go there instead: the library's messages folded as one
+// kind ("JpegLib: messages"), the module's own lines by their text, each naming the
+// route's peer. The library's error exit unwinds
 // with longjmp inside JpegCodec.cpp alone, and no C++ exception crosses the library.
 //
 // Any number of threads may decode and encode at once; each thread keeps one library

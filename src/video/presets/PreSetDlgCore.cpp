@@ -1,6 +1,7 @@
 #include "video/presets/PreSetDlgCore.h"
 
 #include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "app/Settings.h"
 #include "cameras/CameraPreSet.h"
 #include "platform/DialogNumbers.h"
@@ -116,6 +117,8 @@ void CPreSetDlgCore::StartPreview() {
 }
 
 void CPreSetDlgCore::PreviewLoop(CameraRequest camera) {
+    // A camera whose pictures do not decode would log every snapshot's lines: folded.
+    const ThreadLog::Scope routed(ThreadLog::MakeRoute(CHttp::NodeText(camera.address, camera.port)));
     CHttp http(m_options.timeouts, &m_previewWaker);
     std::vector<std::uint8_t> jpeg;
     while (m_previewRunning.load()) {

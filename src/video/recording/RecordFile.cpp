@@ -35,6 +35,7 @@ std::mutex g_locksMutex;
 std::map<LockKey, std::weak_ptr<std::mutex>> g_locks;
 
 thread_local int t_lastWriteError = 0;
+thread_local int t_lastOpenError = 0;
 
 bool WriteAll(int fd, iovec* parts, int count) {
     while (count > 0) {
@@ -77,6 +78,8 @@ void CutBack(int fd, off_t size, const std::string& path) {
 
 int RecordFile::LastWriteError() { return t_lastWriteError; }
 
+int RecordFile::LastOpenError() { return t_lastOpenError; }
+
 std::shared_ptr<std::mutex> RecordFile::LockFor(const std::string& fsPath) {
     LockKey key = KeyOf(fsPath);
     std::lock_guard guard(g_locksMutex);
@@ -93,7 +96,10 @@ std::shared_ptr<std::mutex> RecordFile::LockFor(const std::string& fsPath) {
 bool RecordFile::Locked::Open(const std::string& fsPath) {
     Close();
     const int fd = ::open(fsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        t_lastOpenError = errno;
+        return false;
+    }
     m_lock = LockFor(fsPath);
     m_lock->lock();
     m_fd = fd;
@@ -155,8 +161,12 @@ public:
             break;
         }
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            t_lastOpenError = errno;
+            return -1;
+        }
         if (::fstat(fd, &st) != 0) {
+            t_lastOpenError = errno;
             ::close(fd);
             return -1;
         }
@@ -167,6 +177,7 @@ public:
         try {
             m_entries.push_back({path, fd, st.st_dev, st.st_ino});
         } catch (...) {
+            t_lastOpenError = ENOMEM;
             ::close(fd);
             return -1;
         }

@@ -55,8 +55,10 @@ public:
         std::shared_ptr<std::mutex> m_lock;
     };
 
-    // The errno of the calling thread's last write that failed (Append, Locked::Write).
+    // The errno of the calling thread's last write that failed (Append, Locked::Write),
+    // and of its last open that failed (Append, Locked::Open).
     static int LastWriteError();
+    static int LastOpenError();
 
     // The lock of the file a path names (for tests and for writers that hold it
     // themselves); every spelling of its folder gives the same lock.

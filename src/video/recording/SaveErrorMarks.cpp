@@ -43,18 +43,20 @@ void ClearAll() {
     g_marks.clear();
 }
 
-void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines) {
+void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines,
+            std::string_view refusal) {
     if (result == RecordFile::Result::Written) {
         Clear(writer, directory);
         return;
     }
     if (!Mark(writer, directory) || !theLog.Exists()) return;
-    if (result == RecordFile::Result::OpenFailed) {
-        theLog->Write(lines.open);
-        return;
-    }
-    std::string line(lines.write);
-    line += " [" + writer + " / " + directory + "] " + Reason(RecordFile::LastWriteError());
+    const bool open = result == RecordFile::Result::OpenFailed;
+    std::string line(open ? lines.open : lines.write);
+    line += " [" + writer + " / " + directory + "] ";
+    if (!refusal.empty())
+        line += refusal;
+    else
+        line += Reason(open ? RecordFile::LastOpenError() : RecordFile::LastWriteError());
     theLog->Write(line);
 }
 

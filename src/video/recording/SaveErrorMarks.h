@@ -18,8 +18,8 @@ bool IsMarked(const std::string& writer, const std::string& directory);
 // Clears every mark (tests).
 void ClearAll();
 
-// What a writer logs for one of its folders: the open error's line as it stands; the
-// write error's line followed by " [writer / folder] " and the reason.
+// What a writer logs for one of its folders: the open error's line or the write error's
+// line, followed by " [writer / folder] " and the reason.
 struct Lines {
     std::string_view open;
     std::string_view write;
@@ -27,7 +27,10 @@ struct Lines {
 
 // Follows the result of one frame that writer appended in directory: a written frame
 // clears the mark; a failure sets it and, when it was not set, logs the failure's line
-// to the application log (a write error with RecordFile::LastWriteError()).
-void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines);
+// to the application log, with the reason of the calling thread's failed open or write
+// (RecordFile::LastOpenError(), LastWriteError()), or refusal when the writer refused the
+// file before opening it.
+void Follow(RecordFile::Result result, const std::string& writer, const std::string& directory, const Lines& lines,
+            std::string_view refusal = {});
 
 }  // namespace SaveErrorMarks

@@ -1,6 +1,6 @@
 #include "video/screens/Div.h"
 
-#include "app/LogFile.h"
+#include "app/ThreadLog.h"
 #include "app/Settings.h"
 #include "app/Share.h"
 #include "cameras/CameraName.h"
@@ -30,9 +30,8 @@ constexpr int kSaveQuality = 100;
 constexpr int kCameraView = 0;
 constexpr int kPlaybackView = 1;
 
-void LogLine(const char* text) {
-    if (theLog.Exists()) theLog->Write(text);
-}
+// Folded per camera on a camera's threads (their log route), else straight.
+void LogLine(const char* text) { ThreadLog::Write(text); }
 
 class PictureSink final : public JpegCodec::DecodeSink {
 public:
@@ -187,20 +186,12 @@ struct SaveTarget {
     SaveErrorMarks::Lines lines;
 };
 
+constexpr const char* kUnsafeNameReason = "camera name not usable as a file name";
+
 constexpr SaveErrorMarks::Lines kHomeLines{"CDiv: jpeg save file open error (home)",
                                            "CDiv: jpeg save file write error (home)"};
 constexpr SaveErrorMarks::Lines kMirrorLines{"CDiv: jpeg save file open error (mirror)",
                                              "CDiv: jpeg save file write error (mirror)"};
-
-// Appends one frame to the target's file of the hour of when.
-RecordFile::Result AppendFrame(const SaveTarget& target, const std::string& cameraName, const LocalTime& when,
-                               const RecordFile::HeaderBuilder& header, const std::uint8_t* data, std::size_t length) {
-    RecordFile::Result r = RecordFile::Result::OpenFailed;
-    if (IsSafeCameraName(cameraName))
-        r = RecordFile::Append(RecordHeader::FilePath(target.directory, cameraName, when), header, data, length);
-    SaveErrorMarks::Follow(r, cameraName, target.directory, target.lines);
-    return r;
-}
 
 void FollowRecordingError(CAMSLOT& slot, bool failed) {
     const int error = slot.recordingError.load(std::memory_order_relaxed);
@@ -375,6 +366,20 @@ int CDiv::SavePaneJpeg(const ScreenState& screen, std::vector<std::uint8_t>& jpe
     return JpegCodec::Encode(source, kSaveQuality, jpeg) ? 0 : 1;
 }
 
+RecordFile::Result CDiv::AppendCameraFrame(const std::string& directory, const std::string& cameraName,
+                                           const LocalTime& when, const RecordFile::HeaderBuilder& header,
+                                           const std::uint8_t* data, std::size_t length,
+                                           const SaveErrorMarks::Lines& lines) {
+    if (!IsSafeCameraName(cameraName)) {
+        SaveErrorMarks::Follow(RecordFile::Result::OpenFailed, cameraName, directory, lines, kUnsafeNameReason);
+        return RecordFile::Result::OpenFailed;
+    }
+    const RecordFile::Result r =
+        RecordFile::Append(RecordHeader::FilePath(directory, cameraName, when), header, data, length);
+    SaveErrorMarks::Follow(r, cameraName, directory, lines);
+    return r;
+}
+
 std::size_t CDiv::MakeRecordHeader(bool newFile, std::uint8_t* out, std::string_view cameraName, int flip) {
     const LocalTime now = Clock::Current().LocalNow();
     return RecordHeader::Build(out, newFile, cameraName, now, RecordHeader::TimeWord(now),
@@ -403,7 +408,7 @@ int CDiv::SaveJpeg(const std::string& home, const std::string& mirror, const std
     const SaveTarget targets[] = {{home, kHomeLines}, {mirror, kMirrorLines}};
     for (const SaveTarget& target : targets) {
         if (target.directory.empty()) continue;
-        const RecordFile::Result r = AppendFrame(target, cameraName, now, header, data, length);
+        const RecordFile::Result r = AppendCameraFrame(target.directory, cameraName, now, header, data, length, target.lines);
         failed |= r != RecordFile::Result::Written;
         // A frame whose file opened counts as written, whatever its write did.
         opened |= r != RecordFile::Result::OpenFailed;
@@ -453,8 +458,8 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
             bool reached = false;
             for (const SaveTarget& target : targets)
                 if (!target.directory.empty()) {
-                    const bool written = AppendFrame(target, cameraName, frame.taken, header, bytes->data(),
-                                                     bytes->size()) == RecordFile::Result::Written;
+                    const bool written = AppendCameraFrame(target.directory, cameraName, frame.taken, header,
+                                                           bytes->data(), bytes->size(), target.lines) == RecordFile::Result::Written;
                     failed |= !written;
                     reached |= written;
                 }

@@ -8,9 +8,12 @@
 // its ScreenState. Failures are written to the application log ("CDiv: ...", and
 // "JpegLib: %s" with the library's own text) and abandon only the current picture.
 
+#include "platform/Clock.h"
 #include "video/motion/ChangedPixels.h"
 #include "video/motion/RingFrame.h"
 #include "video/picture/BitmapImage.h"
+#include "video/recording/RecordFile.h"
+#include "video/recording/SaveErrorMarks.h"
 #include "video/screens/ScreenState.h"
 
 #include <cstddef>
@@ -106,6 +109,15 @@ public:
     // raises event 4, the first success after failures event 3. Open failures are
     // logged once per directory kind until an open of that kind succeeds. A camera name
     // that would leave its folder is never opened and counts as an open failure.
+
+    // Appends one frame of a camera (network or analog) to its file of the hour of when
+    // in directory and follows the camera's error marks there (SaveErrorMarks: the first
+    // failure's line names the camera, the folder and the reason). A name that would
+    // leave its folder is never opened and counts as an open failure.
+    static RecordFile::Result AppendCameraFrame(const std::string& directory, const std::string& cameraName,
+                                                const LocalTime& when, const RecordFile::HeaderBuilder& header,
+                                                const std::uint8_t* data, std::size_t length,
+                                                const SaveErrorMarks::Lines& lines);
 
     // The header of a frame written now: the file header for a new file, else the frame
     // header; time words from the local time now, option word the flip. Its length.

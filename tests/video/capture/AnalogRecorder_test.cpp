@@ -284,12 +284,12 @@ TEST_F(AnalogRecorderTest, FoldersSetDecideWhatIsWritten) {
     }
 }
 
-// A home folder that cannot be written: one log line, event 4 once while it stays so;
-// the first good write raises event 3.
+// A home folder that cannot be written: one log line, naming the camera, the folder and
+// why, and event 4 once while it stays so; the first good write raises event 3.
 TEST_F(AnalogRecorderTest, UnwritableHomeRaisesFourOnceThenThree) {
     const string parent = testenv::MakeTempDir("blocked") + "/home";
     testenv::WriteFile(parent, "a file where the folder should be");
-    const string line = "CCaptureVideo: motion detect save file open error (home)";
+    const string line = "CCaptureVideo: motion detect save file open error (home) [Cam1 / " + parent + "] Not a directory";
     const int before = CountLogLines(line);
     Make(1, 5, 0, 0, 20, parent);
     for (int i = 0; i < 3; ++i) Tick(50, 200);

@@ -129,8 +129,10 @@ TEST(CameraStreamThread, ACameraWhosePicturesAreAlwaysTooLargeIsRetriedAfterTheP
     EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error"), sizeErrorsBefore + 1);
     EXPECT_EQ(run.counts->frames, 0);
     EXPECT_TRUE(run.table.Disconnect(0, 5s));
-    // The stop tells how often it came.
-    EXPECT_EQ(CountLogLines("CHttp: MotionJpeg data size error ("), 1);
+    // The stop tells how often it came; both lines name the camera.
+    const std::string line = "CHttp: MotionJpeg data size error " + CHttp::NodeText({127, 0, 0, 1}, camera.Port());
+    EXPECT_EQ(CountLogLines(line), 2);
+    EXPECT_EQ(CountLogLines(line + " ("), 1);
 }
 
 // A reply the parser cannot read (1024 header bytes without a boundary or a part) is one
@@ -146,8 +148,9 @@ TEST(CameraStreamThread, AnUnreadableReplyIsRetriedAfterThePauseAndTheFramesCome
     };
     for (const char* bad : behaviours) {
         SCOPED_TRACE(bad);
-        const int lines = CountLogLines(line), counts = CountLogLines(line + " (2 more in the last minute)");
         FakeCamera camera({"--script", std::string(bad) + "," + bad + "," + bad});
+        const std::string count = line + " " + CHttp::NodeText({127, 0, 0, 1}, camera.Port()) + " (2 more in the last minute)";
+        const int lines = CountLogLines(line), counts = CountLogLines(count);
         StreamRun run;
         run.Start(CameraFill("flood", camera.Port(), 0));
         ASSERT_TRUE(testenv::WaitFor([&] { return run.counts->frames >= 1; }));
@@ -160,7 +163,7 @@ TEST(CameraStreamThread, AnUnreadableReplyIsRetriedAfterThePauseAndTheFramesCome
         EXPECT_EQ(run.table[0].connectError, 0);  // cleared by the connection that stands
         EXPECT_EQ(run.table.FindSlot("flood"), 0);
         EXPECT_TRUE(run.table.Disconnect(0, 5s));
-        EXPECT_EQ(CountLogLines(line + " (2 more in the last minute)"), counts + 1);
+        EXPECT_EQ(CountLogLines(count), counts + 1);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -227,6 +228,7 @@ protected:
         CPreSetDlgCore::Options options;
         options.timeouts = {5s, 20ms};
         options.storeWait = m_storeWait;
+        options.previewInterval = m_previewInterval;
         m_core = std::make_unique<CPreSetDlgCore>(m_view, *theCameraCtlBarCore, options);
         m_view.core = m_core.get();
         ASSERT_TRUE(m_core->OnInitDialog(0));
@@ -274,6 +276,7 @@ protected:
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<CPreSetDlgCore> m_core;
     std::chrono::milliseconds m_storeWait{1000};
+    std::chrono::milliseconds m_previewInterval{100};
 };
 
 }  // namespace
@@ -327,6 +330,28 @@ TEST_F(PreSetDlgCoreTest, ASnapshotAsABareBodyOrAsAMultipartPartShowsInBothPictu
         m_core.reset();
         theCameraCtlBarCore.Destroy();
     }
+}
+
+// A camera whose snapshots do not decode: the preview asks again and again, and its
+// decoder lines are folded, naming the camera, not two lines a snapshot.
+TEST_F(PreSetDlgCoreTest, APreviewOfSnapshotsThatDoNotDecodeLogsFoldedLinesNamingTheCamera) {
+    FakeCamera camera({"--snapshot-form", "broken"});
+    m_previewInterval = 0ms;
+    const std::string log = ApplicationLogText();
+    Open(Camera(camera.Port()));
+    EXPECT_EQ(m_core->AreaSnapshot(), nullptr);
+    ASSERT_TRUE(camera.WaitRequests(1001, 120s)) << camera.Requests().size();
+    m_core.reset();  // the preview ends
+    std::istringstream lines(ApplicationLogText().substr(log.size()));
+    const std::string node = "[node=127.0.0.1:" + std::to_string(camera.Port()) + "]";
+    int preview = 0, first = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("JpegLib: ") == std::string::npos) continue;
+        ++(line.find(node) != std::string::npos ? preview : first);
+    }
+    EXPECT_EQ(first, 2) << "the first snapshot's own decode, on the dialog's worker";
+    EXPECT_GE(preview, 1);
+    EXPECT_LE(preview, 2) << "the first line and a count";
 }
 
 TEST_F(PreSetDlgCoreTest, AFailedFirstSnapshotSaysSoAndEndsTheDialogCancelled) {

@@ -297,6 +297,39 @@ TEST_F(RecordWriter, AnOpenErrorIsToldOncePerCameraAndFolderWhileOthersRecord) {
     EXPECT_EQ(CountLogLines(line), before + 3);
 }
 
+// The open error's line names the camera and the folder and tells why, for both network
+// writers and every way a folder fails: missing, under a plain file, or refused for a
+// name that would leave it.
+TEST_F(RecordWriter, AnOpenErrorNamesTheCameraTheFolderAndTheReason) {
+    const string blocker = testenv::MakeTempDir("blocker") + "/plain";
+    testenv::WriteFile(blocker, "x");
+    const auto continuous = [this](const string& h, const string& name) { return Save(h, "", name, FakeJpeg('a')); };
+    const auto ring = [this](const string& h, const string& name) {
+        FrameRing frames(2);
+        frames[0].bitmap = jpegtest::ToBitmap(jpegtest::Pattern(16, 16));
+        frames[0].taken = Clock::Current().LocalNow();
+        return CDiv::SaveJpegEx(h, "", name, 0, 0, frames, 0, slot);
+    };
+    struct Case {
+        const char* name;
+        string home, camera, reason;
+    } cases[] = {
+        {"missing", home + "/gone", "cam1", "No such file or directory"},
+        {"under a plain file", blocker + "/rec", "cam1", "Not a directory"},
+        {"a name that leaves the folder", home, "../cam1", "camera name not usable as a file name"},
+    };
+    const std::function<int(const string&, const string&)> writers[] = {continuous, ring};
+    for (const auto& write : writers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SaveErrorMarks::ClearAll();
+            const string line = "CDiv: jpeg save file open error (home) [" + c.camera + " / " + c.home + "] " + c.reason;
+            const int before = CountLogLines(line);
+            for (int i = 0; i < 3; ++i) write(c.home, c.camera);
+            EXPECT_EQ(CountLogLines(line), before + 1);
+        }
+}
+
 // A recording file that is a link to /dev/full: the open works and the write falls
 // short, which is a failed write.
 TEST_F(RecordWriter, ShortWriteRaisesFour) {
