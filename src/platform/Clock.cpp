@@ -2,16 +2,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <time.h>
 
 namespace {
 SystemClock g_systemClock;
 std::atomic<Clock*> g_current{nullptr};
+// glibc guards its time-zone state with a lock of its own, which ThreadSanitizer does not
+// see: the first conversion sets the state up, and every mktime reads TZ again (it frees
+// and copies the zone's name). The conversions here take this lock too, so that they are
+// ordered for the checker as well.
+std::mutex g_zoneLock;
 }  // namespace
 
 LocalTime LocalTime::FromEpoch(std::time_t t, int millisecond) {
     std::tm tm{};
-    localtime_r(&t, &tm);
+    {
+        std::lock_guard lock(g_zoneLock);
+        localtime_r(&t, &tm);
+    }
     LocalTime lt;
     lt.year = tm.tm_year + 1900;
     lt.month = tm.tm_mon + 1;
@@ -34,7 +43,12 @@ LocalTime LocalTime::Make(int year, int month, int day, int hour, int minute, in
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
-    return FromEpoch(mktime(&tm));
+    std::time_t t = 0;
+    {
+        std::lock_guard lock(g_zoneLock);
+        t = mktime(&tm);
+    }
+    return FromEpoch(t);
 }
 
 LocalTime Clock::LocalNow() const {

@@ -6,6 +6,7 @@
 #include "platform/StringFormat.h"
 #include "servers/FTPConnectThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -106,6 +107,11 @@ void CFTPServer::Stop() {
     m_peerLog.FlushAll();
     m_clients.Clear();
     Changed();
+}
+
+bool CFTPServer::SessionsStillRunning() {
+    std::lock_guard lock(m_threadsLock);
+    return std::any_of(m_threads.begin(), m_threads.end(), [](const auto& session) { return !session->Done(); });
 }
 
 void CFTPServer::SetCtlBar(IFtpServerView* bar) {

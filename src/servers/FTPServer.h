@@ -56,6 +56,9 @@ public:
     // Closes the listening socket and ends every session; the client rows go. Returns
     // within the stop's wait even when a session is held up.
     void Stop();
+    // After a stop: whether a session that it could not end still runs, which may reach
+    // whatever a session reaches (the log, the camera table, the clock) until it ends.
+    bool SessionsStillRunning();
     int IsActive() const { return m_running.load(std::memory_order_acquire); }
     // The bar that shows the server (nullptr: none); a bar also loads users.dat.
     void SetCtlBar(IFtpServerView* bar);

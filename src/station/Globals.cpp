@@ -53,7 +53,7 @@ void CreateGlobalObjects() {
     theAnaCamCtlBarCore.Create();
 }
 
-void DestroyGlobalObjects() {
+bool DestroyGlobalObjects() {
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
     // A device still opening is waited for; its start thread closes it.
@@ -69,6 +69,7 @@ void DestroyGlobalObjects() {
     // Poll marks not saved yet, and the saves still running, before the stores go.
     theCameraCtlBarCore->SavePollMarks();
     theNetworkCamera->FinishSaves();
+    if (theFtpServer->SessionsStillRunning()) return false;
 
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();
@@ -89,4 +90,5 @@ void DestroyGlobalObjects() {
     thePoling.Destroy();
     theNetworkCamera.Destroy();
     theAnalogCamera.Destroy();
+    return true;
 }

@@ -4,4 +4,8 @@
 // bars) are created by the windows that own them.
 
 void CreateGlobalObjects();
-void DestroyGlobalObjects();
+// Stops every worker, then destroys the objects. When a worker could not be joined (an
+// FTP session held up outside its sockets past the stop's wait), which may still reach
+// any of them, it destroys none and returns false: the caller then ends the process
+// without destructors, the static ones included (std::_Exit).
+bool DestroyGlobalObjects();

@@ -7,6 +7,7 @@
 #include "video/bars/CameraCtlBarCore.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -60,8 +61,13 @@ int Run() {
     s_step = kDestroyApp;
     theApp.Destroy();
     s_step = kDestroyGlobals;
-    DestroyGlobalObjects();
+    const bool destroyed = DestroyGlobalObjects();
     s_step = kDone;
+    if (!destroyed) {
+        // A worker still runs that may reach any object: none is destroyed.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

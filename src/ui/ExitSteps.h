@@ -11,7 +11,8 @@ namespace ExitSteps {
 void Arm();
 
 // The steps after the message loop: the application's exit steps, the application
-// object, the global objects. Returns the exit code.
+// object, the global objects. Returns the exit code; when a worker could not be joined,
+// ends the process with it instead, without destroying anything that worker may reach.
 int Run();
 
 }  // namespace ExitSteps

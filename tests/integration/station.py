@@ -4,6 +4,7 @@ import atexit
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -108,11 +109,21 @@ class Station(Program):
         # environment on) writes what it finds here; close() fails the test with it.
         self.reports = os.path.join(self.root, "sanitizer")
         os.makedirs(self.reports)
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            options = [o for o in self.env.get(name, "").split(":") if o and not o.startswith("log_path=")]
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+            # The sanitizers take blanks and colons between their options.
+            options = [o for o in re.split(r"[\s:]+", self.env.get(name, "")) if o and not o.startswith("log_path=")]
             self.env[name] = ":".join(options + ["log_path=" + os.path.join(self.reports, "report")])
         self.binary = os.environ["KAVORN_BIN"]
         self.process = None
+
+    def preload(self, library):
+        """Runs the program with library preloaded, behind the runtime of a sanitizer
+        build: the sanitizer's wrappers of the C library must come first (AddressSanitizer
+        refuses to run otherwise, and ThreadSanitizer misses the locks that a preloaded
+        library's own wrappers of the waits take and release, and reports them)."""
+        linked = subprocess.run(["ldd", self.binary], capture_output=True, text=True, timeout=patience(30)).stdout
+        runtimes = re.findall(r"=> (\S*/lib[at]san\.so[.\d]*) ", linked)
+        self.env["LD_PRELOAD"] = " ".join(runtimes + [library])
 
     def offscreen_platform(self, width=1920, height=1080):
         """The offscreen platform with one desktop-sized screen (its default is 800 x 600,
@@ -166,7 +177,7 @@ class Station(Program):
             with open(path, errors="replace") as f:
                 texts.append(f.read())
         # Not the list of suppressed leaks that comes after a clean run.
-        return [t for t in texts if "ERROR: " in t or "runtime error:" in t]
+        return [t for t in texts if "ERROR: " in t or "runtime error:" in t or "WARNING: ThreadSanitizer:" in t]
 
     def close(self):
         self.end()

@@ -108,12 +108,13 @@ class FtpPeerLimitsTest(unittest.TestCase):
         s = self.start()
         dripping, opened = [], []
         for i in range(20):
+            begun = time.monotonic()  # the station's deadline counts from its accept, after this
             c, greeting = connect_from("127.0.0.2", self.port)
             self.sockets.append(c)
             if i < 5:
                 self.assertEqual(greeting, WELCOME, i)
                 dripping.append(c)
-                opened.append(time.monotonic())
+                opened.append(begun)
             else:  # the sixth and all after it, at once
                 self.assertEqual(greeting, TOO_MANY, i)
                 self.assertTrue(closed_by_peer(c, 5), i)

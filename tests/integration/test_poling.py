@@ -209,10 +209,9 @@ class PolingTest(unittest.TestCase):
         refused = "EventAction: event mail limit count over [1,1]"
         with SmtpServer() as smtp:
             s.env.update({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POLING_TICK_MS": str(TICK_MS),
-                          "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
+                          "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
                           "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
-            # A build with AddressSanitizer takes the preloaded library after its own runtime.
-            s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+            s.preload(FAKETIME)
             s.start()
             self.assertEqual(len(smtp.wait_messages(1, timeout=patience(60))), 1, "no first mail: " + s.log_text())
             self.assertTrue(s.wait_for(lambda: refused in self.event_log(), 30), self.event_log())

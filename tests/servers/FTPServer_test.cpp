@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -29,9 +30,11 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using ftptest::LogCount;
@@ -115,10 +118,14 @@ TEST_F(FtpServerTest, NeitherAFifoNorAHeldUpSessionHoldsUpTheStop) {
 TEST_F(FtpServerTest, TheServerGoesAtOnceAfterAStopThatLeftAHeldUpSession) {
     FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     options.stopWait = 1s;
-    const std::size_t threads = ThreadCount();
     CFTPServer& s = Server();
+    const std::set<std::string> before = Threads();
     RawFtpClient c(s.Port());
     c.Reply();
+    // The thread that came with the client (a sanitizer's own threads came before it).
+    std::vector<std::string> session;
+    std::ranges::set_difference(Threads(), before, std::back_inserter(session));
+    ASSERT_EQ(session.size(), 1u);
     ASSERT_TRUE(c.LogIn("cam1", "pw"));
     std::jthread holder = HoldUpAnUpload(c);
     s.Stop();
@@ -127,7 +134,7 @@ TEST_F(FtpServerTest, TheServerGoesAtOnceAfterAStopThatLeftAHeldUpSession) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 300ms);
     holder.request_stop();
     holder.join();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ThreadCount() == threads; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !Threads().contains(session[0]); }));
     // The session's last steps read this clock (under its lock): what the session did
     // comes before what follows, for the thread checker too.
     clock.SteadyNow();

@@ -22,6 +22,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace ftptest {
@@ -130,9 +132,12 @@ protected:
         EXPECT_TRUE(testenv::WaitFor([&] { return std::filesystem::exists(HomeFile(tree.home)); }));  // the file opens first
         return holder;
     }
-    static std::size_t ThreadCount() {
-        const std::filesystem::directory_iterator tasks("/proc/self/task");
-        return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+    // The ids of the process's threads.
+    static std::set<std::string> Threads() {
+        std::set<std::string> ids;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.insert(task.path().filename().string());
+        return ids;
     }
 
     ftptest::HomeTree tree;

@@ -267,9 +267,15 @@ TEST_F(CaptureVideoTest, AStalledDiskHoldsUpNeitherStopNorTheEnd) {
     const string line = "CCaptureVideo: 2 frames still queued at the end were not written";
     const int before = CountLogLines(line);
     {
-        DiskStall stall(path, 1s);  // the frame in progress waits for it
+        DiskStall stall(path, 10s);
         recordThree();
         reader->Stop();
+        // The frame in progress waits for the disk, which takes it once the end's wait is
+        // over (counted from here, however long the frames took to come).
+        std::jthread later([&stall] {
+            std::this_thread::sleep_for(1s);
+            stall.Release();
+        });
         EXPECT_EQ(CAnalogFrameWriter::EndRetired(100ms), 2);
     }
     EXPECT_EQ(mjp::Parse(testenv::ReadFile(path)).frames.size(), 4u);
