@@ -68,6 +68,15 @@ protected:
         }
         return popup;
     }
+    // The event window, shown from the 表示 menu.
+    CEventDispDlg* OpenEventWindow() {
+        m_frame->OnCommand(Cmd::ID_VIEW_EVENTWND);
+        auto* events = qobject_cast<CEventDispDlg*>(m_frame->EventWnd());
+        if (events) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(events));
+        }
+        return events;
+    }
     // The main window's 1画面 button.
     QAbstractButton* MainWindowButton() const {
         return qobject_cast<QAbstractButton*>(
@@ -81,10 +90,8 @@ protected:
 }  // namespace
 
 TEST_F(DialogWindowsTest, PopupsAndTheEventWindowTakeInputWhileADialogBlocksTheMainWindow) {
-    m_frame->OnCommand(Cmd::ID_VIEW_EVENTWND);
-    auto* events = qobject_cast<CEventDispDlg*>(m_frame->EventWnd());
+    CEventDispDlg* events = OpenEventWindow();
     ASSERT_NE(events, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(events));
     QMessageBox* popup = OnePopup();
     ASSERT_NE(popup, nullptr);
 
@@ -130,10 +137,8 @@ QWidget* ActiveAfterActivating(QWidget* window) {
 }
 
 TEST_F(DialogWindowsTest, AWaitingBoxTakesTheKeysBackFromTheEventWindowButNotFromAClickedPopup) {
-    m_frame->OnCommand(Cmd::ID_VIEW_EVENTWND);
-    auto* events = qobject_cast<CEventDispDlg*>(m_frame->EventWnd());
+    CEventDispDlg* events = OpenEventWindow();
     ASSERT_NE(events, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(events));
     QMessageBox* popup = OnePopup();
     ASSERT_NE(popup, nullptr);
     // A popup waits for nothing: the event window keeps the keys.
