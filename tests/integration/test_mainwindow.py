@@ -142,10 +142,12 @@ class MainWindowTest(unittest.TestCase):
         s = self.start()
         window = self.main_window(s, 30)
         origin = self.x.position(window)
-        # "録画ディレクトリ:" alone is about 110 pixels wide; the program folder follows it.
+        # "録画ディレクトリ:" alone is about 110 pixels wide; the program folder follows it. Two
+        # like pictures in a row: a window still being laid out on a loaded machine is no reading.
         shown = []
         self.assertTrue(s.wait_for(lambda: shown.append(self.status_folder_part(self.screenshot(origin))) or
-                                   shown[-1][1] > 200, 15), "the status bar does not show the program folder")
+                                   (shown[-1][1] > 200 and len(shown) > 1 and shown[-1] == shown[-2]), 15),
+                        "the status bar does not show the program folder")
         first = shown[-1][0]
         self.keys(window, "ctrl+s")
         self.assertTrue(s.wait_for(lambda: "BCODE=0\r\n" in self.ini(), 10), "Ctrl+S did not save")
