@@ -1,6 +1,7 @@
 #include "platform/Socket.h"
 #include "platform/SocketWaker.h"
 #include "platform/WorkerGroup.h"
+#include "support/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,7 @@ const IPv4Address kLoopback{127, 0, 0, 1};
 struct Listener {
     int fd = -1;
     std::uint16_t port = 0;
-    explicit Listener(int backlog = 8) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd, backlog);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
+    explicit Listener(int backlog = 8) { fd = ListenOnLoopback(port, 0, backlog); }
     int Accept() const { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
     ~Listener() { ::close(fd); }
 };

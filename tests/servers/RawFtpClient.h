@@ -3,6 +3,8 @@
 // is given and reads reply lines, so that splitting, refusals and time-outs can be
 // seen as a client sees them.
 
+#include "support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
@@ -119,17 +121,7 @@ private:
 struct PortListener {
     int fd = -1;
     std::uint16_t port = 0;
-    PortListener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd, 4);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
+    PortListener() { fd = ListenOnLoopback(port); }
     ~PortListener() { ::close(fd); }
     std::string PortCommand() const {
         return "PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256);

@@ -1,5 +1,5 @@
 #pragma once
-// A listening TCP socket on a free loopback port that never answers: connections
+// Listening TCP sockets on a free loopback port. LoopbackListener never answers: connections
 // wait in its backlog until Pending() accepts and closes them.
 
 #include <cstdint>
@@ -7,19 +7,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A TCP socket listening on a free loopback port; port receives the port. flags are
+// added to the socket's type (SOCK_NONBLOCK).
+inline int ListenOnLoopback(std::uint16_t& port, int flags = 0, int backlog = 4) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, backlog);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 class LoopbackListener {
 public:
-    LoopbackListener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
+    LoopbackListener() : m_fd(ListenOnLoopback(m_port, SOCK_NONBLOCK)) {}
     ~LoopbackListener() { ::close(m_fd); }
     std::uint16_t Port() const { return m_port; }
     int Pending() const {
@@ -29,6 +34,6 @@ public:
     }
 
 private:
-    int m_fd = -1;
     std::uint16_t m_port = 0;
+    int m_fd = -1;
 };

@@ -1,5 +1,7 @@
 #include "support/ScriptedMailPeer.h"
 
+#include "support/LoopbackListener.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,15 +24,7 @@ void Reset(int fd) {
 }  // namespace
 
 ScriptedMailPeer::ScriptedMailPeer(Script script, int connections) : m_script(std::move(script)) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_listener, 4);
-    socklen_t length = sizeof a;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
-    m_port = ntohs(a.sin_port);
+    m_listener = ListenOnLoopback(m_port);
     m_thread = std::thread([this, connections] { Serve(connections); });
 }
 

@@ -16,12 +16,9 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -35,15 +32,6 @@ QString Shown(QString text) {
     text.remove('&');
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text.trimmed();
-}
-
-std::string ReadReadme() {
-    const char* source = std::getenv("KAVORN_SOURCE_DIR");
-    if (!source) return {};
-    std::ifstream in(std::filesystem::path(source) / "README.md", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class ReadmePathsTest : public ::testing::Test {
@@ -77,8 +65,8 @@ protected:
 }  // namespace
 
 TEST_F(ReadmePathsTest, EveryPathNamesAMenuItemOrAPageButton) {
-    const QString readme = QString::fromStdString(ReadReadme());
-    ASSERT_FALSE(readme.isEmpty()) << "README.md not found below KAVORN_SOURCE_DIR";
+    const QString readme = QString::fromStdString(testenv::ReadFile(testenv::SourceDir() + "/README.md"));
+    ASSERT_FALSE(readme.isEmpty()) << "README.md not found in the source folder";
     // A path is two names joined by an arrow; a name ends at a space or a punctuation mark.
     static const QRegularExpression path(QStringLiteral("([^\\s`*(),;:.、。「」]+) → ([^\\s`*(),;:.、。「」]+)"));
     int paths = 0;
