@@ -76,9 +76,10 @@ bool CFTPConnectThread::ReleaseAdmission() {
     return !m_waiting || m_host->Peers().Release(*m_waiting);
 }
 
-std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) {
+std::unique_ptr<IFtpDataConnection> CFTPConnectThread::ListenPassive(CFTPControlSocket& owner, std::uint16_t& port,
+                                                                     int& error) {
     auto data = std::make_unique<CFTPDataSocket>(owner, m_peer.address);
-    if (!data->Listen(m_local.address, &m_host->Waker())) return nullptr;
+    if (!data->Listen(m_local.address, &m_host->Waker(), error)) return nullptr;
     port = data->Port();
     return data;
 }
@@ -100,9 +101,11 @@ void CFTPConnectThread::Run() {
     m_host->AddTraceLine(StrFormat("[%u] Client connected from %s.", m_threadId, peer.c_str()));
     {
         CFTPControlSocket control(*m_host, *this);
-        if (!m_placeGiven && m_host->IsMaxUsers())
+        if (!m_placeGiven && m_host->IsMaxUsers()) {
+            m_host->PeerLog(StrFormat("CFTPConnectThread: connection from %s refused (too many users)", peer.c_str()),
+                            "CFTPConnectThread: connection from other addresses refused (too many users)");
             control.SendResponse(kTooManyUsers);
-        else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
+        } else if (control.SendResponse("220 " + m_host->GetWelcomeMessage()))
             Serve(control);
     }
     ReleaseAdmission();  // before the client can see the end

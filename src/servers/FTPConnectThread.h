@@ -51,7 +51,7 @@ public:
     IPv4Endpoint Local() const override { return m_local; }
     void NoteActivity() override;
     bool LoggedIn() override { return ReleaseAdmission(); }
-    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override;
+    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port, int& error) override;
     std::unique_ptr<IFtpDataConnection> ConnectActive(CFTPControlSocket& owner, const IPv4Endpoint& to,
                                                       ConnectStart& result) override;
 

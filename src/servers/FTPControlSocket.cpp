@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -207,18 +208,20 @@ void CFTPControlSocket::OnUser(const std::string& arg) {
     SendResponse("331 Password required for " + m_userName);
 }
 
-void CFTPControlSocket::LoginFailed(const char* reply, const char* logText) {
+void CFTPControlSocket::LoginFailed(const FtpLoginName& login, const char* reply, const char* logText) {
     ++m_loginFailures;
-    m_host.LoginFailed(logText, PeerAddress(), m_userName);
+    m_host.LoginFailed(logText, PeerAddress(), login);
     m_loginReply = reply;
     m_wait = Wait::LoginDelay;
     m_deadline = Clock::Current().SteadyNow() + m_host.Options().loginFailDelay;
 }
 
-void CFTPControlSocket::RefuseLogin() {
+void CFTPControlSocket::RefuseLogin(const FtpLoginName& login) {
     const std::string address = PeerAddress();
-    m_host.PeerLog(StrFormat("CFTPControlSocket: login of user %s from %s refused (too many failed logins)",
-                             TextCodec::Truncate(m_userName, kLoggedNameBytes).c_str(), address.c_str()),
+    const std::string name = TextCodec::Truncate(login.name, kLoggedNameBytes);
+    m_host.PeerLog(StrFormat(login.camera ? "CFTPControlSocket: camera login of analog camera %s from %s refused (too many failed logins)"
+                                          : "CFTPControlSocket: login of user %s from %s refused (too many failed logins)",
+                             name.c_str(), address.c_str()),
                    "CFTPControlSocket: logins from other addresses refused (too many failed logins)");
     ++m_loginFailures;
     m_loginReply = kLoginIncorrect;
@@ -236,17 +239,20 @@ void CFTPControlSocket::SendDelayedLoginReply() {
 
 void CFTPControlSocket::OnPass(const std::string& arg) {
     if (m_userName.empty()) {
-        LoginFailed("503 Login with USER first.", "Login with USER first.");
+        LoginFailed({}, "503 Login with USER first.", "Login with USER first.");
         return;
     }
+    // The camera login names its camera by the password: its failures count for that camera.
+    const std::string cameraUser = m_host.CameraLoginUser();
+    const bool cameraLogin = !cameraUser.empty() && TextCodec::EqualsNoCase(m_userName, cameraUser);
+    const FtpLoginName login = cameraLogin ? FtpLoginName{arg, true} : FtpLoginName{m_userName, false};
     // Too many failures of the name from this address: no password is looked at.
-    if (m_host.LoginRefused(PeerAddress(), m_userName)) {
-        RefuseLogin();
+    if (m_host.LoginRefused(PeerAddress(), login)) {
+        RefuseLogin(login);
         return;
     }
     bool ok = false;
-    const std::string cameraUser = m_host.CameraLoginUser();
-    if (!cameraUser.empty() && TextCodec::EqualsNoCase(m_userName, cameraUser)) {
+    if (cameraLogin) {
         CCamera camera;
         if (m_host.GetAnalogCamera(arg, camera)) {
             m_camera = camera;
@@ -273,7 +279,7 @@ void CFTPControlSocket::OnPass(const std::string& arg) {
         }
     }
     if (!ok) {
-        LoginFailed(kLoginIncorrect, "Not logged in, user or password incorrect!");
+        LoginFailed(login, kLoginIncorrect, "Not logged in, user or password incorrect!");
         return;
     }
     if (!m_hasLoggedIn && !m_connection.LoggedIn()) {
@@ -316,9 +322,14 @@ void CFTPControlSocket::OnPort(const std::string& arg) {
 void CFTPControlSocket::OnPasv() {
     DestroyDataConnection();
     std::uint16_t port = 0;
-    std::unique_ptr<IFtpDataConnection> passive = m_connection.ListenPassive(*this, port);
+    int error = 0;
+    std::unique_ptr<IFtpDataConnection> passive = m_connection.ListenPassive(*this, port, error);
     if (!passive) {
         DestroyDataConnection();
+        const char* why = ::strerrordesc_np(error);
+        if (!why) why = "unknown error";
+        m_host.PeerLog(StrFormat("CFTPControlSocket: PASV from %s cannot listen (%s)", PeerAddress().c_str(), why),
+                       StrFormat("CFTPControlSocket: PASV from other addresses cannot listen (%s)", why));
         SendResponse("421 Failed to create socket.");
         return;
     }

@@ -17,6 +17,7 @@
 #include "cameras/Camera.h"
 #include "platform/Clock.h"
 #include "servers/FtpLineBuffer.h"
+#include "servers/FtpLoginName.h"
 #include "servers/User.h"
 
 #include <deque>
@@ -96,10 +97,10 @@ private:
 
     void OnUser(const std::string& arg);
     void OnPass(const std::string& arg);
-    // A failed PASS: logged (folded), answered with the reply after the delay.
-    void LoginFailed(const char* reply, const char* logText);
-    // A PASS of a name refused for its failures: logged (folded), answered at once.
-    void RefuseLogin();
+    // A failed PASS of login: logged (folded), answered with the reply after the delay.
+    void LoginFailed(const FtpLoginName& login, const char* reply, const char* logText);
+    // A PASS of a login refused for its failures: logged (folded), answered at once.
+    void RefuseLogin(const FtpLoginName& login);
     void SendDelayedLoginReply();
     void OnPort(const std::string& arg);
     void OnPasv();

@@ -9,8 +9,10 @@
 CFTPDataSocket::CFTPDataSocket(CFTPControlSocket& owner, const IPv4Address& client)
     : FtpDataTransfer(owner, "CFTPDataSocket"), m_client(client) {}
 
-bool CFTPDataSocket::Listen(const IPv4Address& address, SocketWaker* waker) {
-    return m_listener.Listen(address, 0, 5, waker);
+bool CFTPDataSocket::Listen(const IPv4Address& address, SocketWaker* waker, int& error) {
+    if (m_listener.Listen(address, 0, 5, waker)) return true;
+    error = m_listener.LastError();
+    return false;
 }
 
 int CFTPDataSocket::PollFd() const { return m_connected ? FtpDataTransfer::PollFd() : m_listener.Fd(); }

@@ -10,8 +10,9 @@ public:
     // client: the control connection's peer address, the only one accepted.
     CFTPDataSocket(CFTPControlSocket& owner, const IPv4Address& client);
 
-    // Listens on address (port 0: a free one); false when no socket can be made.
-    bool Listen(const IPv4Address& address, SocketWaker* waker);
+    // Listens on address (port 0: a free one); false when no socket can be made, with
+    // error its errno.
+    bool Listen(const IPv4Address& address, SocketWaker* waker, int& error);
     std::uint16_t Port() const { return m_listener.Port(); }
 
     int PollFd() const override;

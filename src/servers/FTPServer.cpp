@@ -188,13 +188,11 @@ void CFTPServer::Accept() {
         if (admission != FtpPeerLimits::Admission::Admitted) {
             // Refused here, without a session: a flood of them costs no thread. The reply
             // fits the new socket's buffer.
-            const bool failures = admission == FtpPeerLimits::Admission::TooManyFailures;
-            const std::string reply = std::string(failures ? kTooManyFailures : kTooManyFromAddress) + "\r\n";
+            const std::string reply = std::string(kTooManyFromAddress) + "\r\n";
             control.SendNow(reply.data(), reply.size());
             control.Close();
-            const char* why = failures ? "too many failed logins" : "too many connections without login";
-            PeerLog(StrFormat("CFTPServer: connection from %s refused (%s)", address.c_str(), why),
-                    StrFormat("CFTPServer: connection from other addresses refused (%s)", why));
+            PeerLog(StrFormat("CFTPServer: connection from %s refused (too many connections without login)", address.c_str()),
+                    "CFTPServer: connection from other addresses refused (too many connections without login)");
             continue;
         }
         // Full: the newcomer takes the place of one that waits for its login, if one gives

@@ -40,10 +40,9 @@ class CFTPServer {
 public:
     static constexpr const char* kWelcome = "Welcome to Sightwarden FTP Server";
     static constexpr const char* kGoodbye = "Bye";
-    // The replies to a connection refused for its address before it is served.
+    // The reply to a connection refused for its address before it is served.
     static constexpr const char* kTooManyFromAddress =
         "421 Too many connections from your address, please try again later.";
-    static constexpr const char* kTooManyFailures = "421 Too many failed logins from your address, please try again later.";
 
     // The options are the defaults, unless KAVORN_FTP_LISTEN names "address:port".
     CFTPServer();

@@ -31,8 +31,9 @@ public:
     virtual bool LoggedIn() = 0;
 
     // A passive data connection listening on the control connection's local address;
-    // port receives its port. nullptr when no socket can be made.
-    virtual std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) = 0;
+    // port receives its port. nullptr when no socket can be made, with error its errno.
+    virtual std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port,
+                                                              int& error) = 0;
 
     enum class ConnectStart { Started, SocketFailed, ConnectFailed };
     // An active data connection that connects to the client.

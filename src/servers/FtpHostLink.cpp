@@ -65,12 +65,12 @@ void FtpHostLink::RemoveClient(const std::string& user) {
     With([&](CFTPServer& s) { s.RemoveClient(user); });
 }
 
-void FtpHostLink::LoginFailed(const std::string& text, const std::string& address, const std::string& name) {
+void FtpHostLink::LoginFailed(const std::string& text, const std::string& address, const FtpLoginName& name) {
     m_peers.LoginFailed(address, name, Clock::Current().SteadyNow());
     PeerLogFrom(text, address);
 }
 
-bool FtpHostLink::LoginRefused(const std::string& address, const std::string& name) {
+bool FtpHostLink::LoginRefused(const std::string& address, const FtpLoginName& name) {
     return m_peers.NameRefused(address, name, Clock::Current().SteadyNow());
 }
 

@@ -38,8 +38,8 @@ public:
     void AddTraceLine(const std::string& text) override;
     void AddClient(const std::string& user, const std::string& address, int port) override;
     void RemoveClient(const std::string& user) override;
-    void LoginFailed(const std::string& text, const std::string& address, const std::string& name) override;
-    bool LoginRefused(const std::string& address, const std::string& name) override;
+    void LoginFailed(const std::string& text, const std::string& address, const FtpLoginName& name) override;
+    bool LoginRefused(const std::string& address, const FtpLoginName& name) override;
     void PeerLog(const std::string& text, const std::string& overflow) override;
     const FtpServerOptions& Options() const override { return m_options; }
 

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 
-bool FtpPeerLimits::NoCase::operator()(const std::string& a, const std::string& b) const {
-    return TextCodec::CompareNoCase(a, b) < 0;
+bool FtpPeerLimits::NoCase::operator()(const Key& a, const Key& b) const {
+    if (a.camera != b.camera) return a.camera < b.camera;
+    return TextCodec::CompareNoCase(a.name, b.name) < 0;
+}
+
+FtpPeerLimits::Key FtpPeerLimits::KeyOf(const FtpLoginName& name) {
+    return {name.camera, TextCodec::Truncate(name.name, kNameBytes)};
 }
 
 FtpPeerLimits::FtpPeerLimits(int maxNotLoggedIn, int maxFailuresPerName, std::chrono::milliseconds takeoverWait)
@@ -14,7 +19,6 @@ FtpPeerLimits::FtpPeerLimits(int maxNotLoggedIn, int maxFailuresPerName, std::ch
       m_takeoverWait(takeoverWait) {}
 
 void FtpPeerLimits::Age(Peer& peer, Clock::SteadyPoint now) {
-    if (peer.refused && now - peer.lastFailure >= kFailureWindow) peer.refused = false;
     for (auto it = peer.names.begin(); it != peer.names.end();) {
         Name& name = it->second;
         if (name.refused && now - name.failures.back() >= kFailureWindow) name.refused = false;
@@ -34,7 +38,7 @@ void FtpPeerLimits::Prune(Clock::SteadyPoint now) {
     for (auto it = m_peers.begin(); it != m_peers.end();) {
         Peer& peer = it->second;
         Age(peer, now);
-        if (peer.notLoggedIn == 0 && peer.names.empty() && !peer.refused)
+        if (peer.notLoggedIn == 0 && peer.names.empty())
             it = m_peers.erase(it);
         else
             ++it;
@@ -46,8 +50,6 @@ FtpPeerLimits::Admission FtpPeerLimits::Admit(const std::string& address, Clock:
     std::lock_guard lock(m_mutex);
     Prune(now);
     Peer& peer = m_peers[address];
-    Age(peer, now);
-    if (peer.refused) return Admission::TooManyFailures;
     if (peer.notLoggedIn >= m_maxNotLoggedIn) return Admission::TooManyNotLoggedIn;
     ++peer.notLoggedIn;
     waiting = std::make_shared<Waiting>(address, now);
@@ -69,23 +71,12 @@ std::optional<std::string> FtpPeerLimits::EndOneFor(const Waiting& newcomer, Clo
     std::shared_ptr<Waiting> ended;
     {
         std::lock_guard lock(m_mutex);
-        const auto held = [&](const std::string& address) {
-            const auto peer = m_peers.find(address);
-            return peer == m_peers.end() ? 0 : peer->second.notLoggedIn;
-        };
-        // The one that has waited longest, of the addresses that hold the most.
-        int most = 0;
         auto chosen = m_waiting.end();
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
             if (it->get() == &newcomer) continue;
-            const int n = held((*it)->m_address);
-            if (n > most || (n == most && (*it)->m_since < (*chosen)->m_since)) {
-                most = n;
-                chosen = it;
-            }
+            if (chosen == m_waiting.end() || (*it)->m_since < (*chosen)->m_since) chosen = it;
         }
-        if (chosen == m_waiting.end()) return std::nullopt;
-        if (most <= held(newcomer.m_address) && now - (*chosen)->m_since < m_takeoverWait) return std::nullopt;
+        if (chosen == m_waiting.end() || now - (*chosen)->m_since < m_takeoverWait) return std::nullopt;
         ended = *chosen;
         m_waiting.erase(chosen);
         const auto peer = m_peers.find(ended->m_address);
@@ -95,21 +86,41 @@ std::optional<std::string> FtpPeerLimits::EndOneFor(const Waiting& newcomer, Clo
     return ended->m_address;
 }
 
-void FtpPeerLimits::LoginFailed(const std::string& address, std::string_view name, Clock::SteadyPoint now) {
+FtpPeerLimits::Names::iterator FtpPeerLimits::Oldest(Peer& peer) {
+    return std::min_element(peer.names.begin(), peer.names.end(), [](const auto& a, const auto& b) {
+        return a.second.failures.back() < b.second.failures.back();
+    });
+}
+
+void FtpPeerLimits::MakeRoom(Peer& peer) {
+    Peer* giver = nullptr;
+    if (peer.names.size() >= kMaxNamesPerAddress) {
+        giver = &peer;
+    } else if (m_names >= kMaxNames) {
+        // Of the addresses that keep the most names, the one whose oldest is oldest.
+        for (auto& [address, p] : m_peers) {
+            if (p.names.empty()) continue;
+            if (!giver || p.names.size() > giver->names.size() ||
+                (p.names.size() == giver->names.size() &&
+                 Oldest(p)->second.failures.back() < Oldest(*giver)->second.failures.back()))
+                giver = &p;
+        }
+    }
+    if (!giver || giver->names.empty()) return;
+    giver->names.erase(Oldest(*giver));
+    --m_names;
+}
+
+void FtpPeerLimits::LoginFailed(const std::string& address, const FtpLoginName& name, Clock::SteadyPoint now) {
     std::lock_guard lock(m_mutex);
     Prune(now);
     Peer& peer = m_peers[address];
     Age(peer, now);
-    peer.lastFailure = now;
-    const std::string key = TextCodec::Truncate(name, kNameBytes);
+    Key key = KeyOf(name);
     auto it = peer.names.find(key);
     if (it == peer.names.end()) {
-        if (peer.names.size() >= kMaxNamesPerAddress || m_names >= kMaxNames) {
-            // More names than are kept apart: the address as a whole.
-            peer.refused = true;
-            return;
-        }
-        it = peer.names.emplace(key, Name{}).first;
+        MakeRoom(peer);
+        it = peer.names.emplace(std::move(key), Name{}).first;
         ++m_names;
     }
     Name& failed = it->second;
@@ -118,11 +129,11 @@ void FtpPeerLimits::LoginFailed(const std::string& address, std::string_view nam
     while (failed.failures.size() > m_maxFailures) failed.failures.pop_front();
 }
 
-bool FtpPeerLimits::NameRefused(const std::string& address, std::string_view name, Clock::SteadyPoint now) {
+bool FtpPeerLimits::NameRefused(const std::string& address, const FtpLoginName& name, Clock::SteadyPoint now) {
     std::lock_guard lock(m_mutex);
     const auto peer = m_peers.find(address);
     if (peer == m_peers.end()) return false;
     Age(peer->second, now);
-    const auto it = peer->second.names.find(TextCodec::Truncate(name, kNameBytes));
+    const auto it = peer->second.names.find(KeyOf(name));
     return it != peer->second.names.end() && it->second.refused;
 }

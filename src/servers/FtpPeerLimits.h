@@ -3,21 +3,22 @@
 //
 // An address holds at most so many connections that have not logged in. When the
 // server is full, a newcomer takes the place of the connection that has waited longest
-// without a login, from the address that holds the most of them; an address that holds
-// no more of them than the newcomer's gives up only one that has waited the takeover
-// time. A connection that has logged in is never among them, and the newcomer never
-// ends itself.
+// without a login, whatever its address, once that one has waited the takeover time
+// (a camera logs in well within it); a younger one never gives way. A connection that
+// has logged in is never among them, and the newcomer never ends itself.
 //
-// Failed logins count per address and user name (compared without regard to case): so
-// many of one name within a minute refuse that name from that address until a minute
-// passes without a failure of it; the address's other names are not affected. At most
-// kMaxNamesPerAddress names are kept for an address (kMaxNames in all, each by its first
-// kNameBytes bytes and its latest failures); an address that fails with a name beyond
-// them has its new connections refused until a minute passes without a failure from it.
-// Any thread.
+// Failed logins count per address and login name (compared without regard to case; the
+// camera login by the camera it names): so many of one name within a minute refuse that
+// name from that address until a minute passes without a failure of it. Nothing else
+// is refused for them: neither the address's other names nor its connections. At most
+// kMaxNamesPerAddress names are kept for an address and kMaxNames in all, each by its
+// first kNameBytes bytes and its latest failures; a name beyond them takes the place of
+// the oldest kept (the one whose latest failure is oldest), of its own address when that
+// is full, else of the address that keeps the most names. Any thread.
 
 #include "platform/Clock.h"
 #include "platform/SocketWaker.h"
+#include "servers/FtpLoginName.h"
 
 #include <chrono>
 #include <cstddef>
@@ -27,7 +28,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +38,7 @@ public:
     static constexpr std::size_t kMaxNames = 4096;
     static constexpr std::size_t kNameBytes = 64;
 
-    enum class Admission { Admitted, TooManyNotLoggedIn, TooManyFailures };
+    enum class Admission { Admitted, TooManyNotLoggedIn };
 
     // An admitted connection, from its admission until it logs in or ends.
     class Waiting {
@@ -68,29 +68,38 @@ public:
     std::optional<std::string> EndOneFor(const Waiting& newcomer, Clock::SteadyPoint now);
 
     // A failed login of name from address.
-    void LoginFailed(const std::string& address, std::string_view name, Clock::SteadyPoint now);
+    void LoginFailed(const std::string& address, const FtpLoginName& name, Clock::SteadyPoint now);
     // Whether logins of name from address are refused for now.
-    bool NameRefused(const std::string& address, std::string_view name, Clock::SteadyPoint now);
+    bool NameRefused(const std::string& address, const FtpLoginName& name, Clock::SteadyPoint now);
 
 private:
+    struct Key {
+        bool camera;
+        std::string name;  // its first kNameBytes bytes
+    };
     struct NoCase {
-        bool operator()(const std::string& a, const std::string& b) const;
+        bool operator()(const Key& a, const Key& b) const;
     };
     struct Name {
         std::deque<Clock::SteadyPoint> failures;  // of the last minute, the latest at most maxFailures
         bool refused = false;                     // until a minute after the last failure
     };
+    using Names = std::map<Key, Name, NoCase>;
     struct Peer {
         int notLoggedIn = 0;
-        std::map<std::string, Name, NoCase> names;
-        Clock::SteadyPoint lastFailure{};
-        bool refused = false;  // failed with a name beyond those kept, until a minute after the last failure
+        Names names;
     };
 
     // Drops the failures older than a minute and ends the refusals whose minute is over.
     void Age(Peer& peer, Clock::SteadyPoint now);
     // Forgets the addresses that hold nothing any more (at most once a second).
     void Prune(Clock::SteadyPoint now);
+    // Makes room for a new name of peer: forgets the oldest name of the address that
+    // gives one up, when a bound is reached.
+    void MakeRoom(Peer& peer);
+    static Key KeyOf(const FtpLoginName& name);
+    // The name of peer (which keeps one) whose latest failure is oldest.
+    static Names::iterator Oldest(Peer& peer);
 
     const int m_maxNotLoggedIn;
     const std::size_t m_maxFailures;

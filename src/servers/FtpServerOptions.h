@@ -26,10 +26,9 @@ struct FtpServerOptions {
     std::chrono::milliseconds loginDeadline{30000};       // a connection not logged in by then is closed
     int maxNotLoggedInPerAddress = 5;  // one address's connections without a login; more are refused
     int maxFailuresPerName = 10;       // failed logins of a name from an address within a minute that refuse it there
-    // When the server is full, a connection without a login that has waited this long may
-    // give its place to a newcomer whose address holds as many such connections as its own
-    // (one whose address holds more gives it up at once).
-    std::chrono::milliseconds takeoverWait{10000};
+    // When the server is full, the connection without a login that has waited longest gives
+    // its place to a newcomer once it has waited this long (a camera logs in well within it).
+    std::chrono::milliseconds takeoverWait{2000};
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done
 };

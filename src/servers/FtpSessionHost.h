@@ -4,6 +4,7 @@
 // and the log of what a peer can make repeat, through which every log line of a session
 // goes. Called on the session's thread.
 
+#include "servers/FtpLoginName.h"
 #include "servers/FtpServerOptions.h"
 
 #include <string>
@@ -30,9 +31,9 @@ public:
     virtual void RemoveClient(const std::string& user) = 0;
     // A failed login of name from address (dotted): counted for the two, and its log line
     // folded with the others, with the address.
-    virtual void LoginFailed(const std::string& text, const std::string& address, const std::string& name) = 0;
+    virtual void LoginFailed(const std::string& text, const std::string& address, const FtpLoginName& name) = 0;
     // Whether logins of name from address are refused for now (too many failed).
-    virtual bool LoginRefused(const std::string& address, const std::string& name) = 0;
+    virtual bool LoginRefused(const std::string& address, const FtpLoginName& name) = 0;
     // A log line that a peer can make repeat, folded with the others; overflow stands
     // for it once too many texts are folded.
     virtual void PeerLog(const std::string& text, const std::string& overflow) = 0;

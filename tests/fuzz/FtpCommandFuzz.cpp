@@ -45,9 +45,11 @@ public:
     void AddTraceLine(const std::string&) override {}
     void AddClient(const std::string&, const std::string&, int) override {}
     void RemoveClient(const std::string&) override {}
-    void LoginFailed(const std::string&, const std::string&, const std::string&) override {}
+    void LoginFailed(const std::string&, const std::string&, const FtpLoginName&) override {}
     // One name stands for those refused after their failures.
-    bool LoginRefused(const std::string&, const std::string& name) override { return TextCodec::EqualsNoCase(name, "locked"); }
+    bool LoginRefused(const std::string&, const FtpLoginName& login) override {
+        return TextCodec::EqualsNoCase(login.name, "locked");
+    }
     void PeerLog(const std::string&, const std::string&) override {}
     const FtpServerOptions& Options() const override { return options; }
 
@@ -109,7 +111,7 @@ public:
     IPv4Endpoint Local() const override { return {{127, 0, 0, 1}, 21}; }
     void NoteActivity() override {}
     bool LoggedIn() override { return true; }
-    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override {
+    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port, int&) override {
         port = 5000;
         return std::make_unique<Data>(owner, connectAtOnce);
     }

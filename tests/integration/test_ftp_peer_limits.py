@@ -2,12 +2,14 @@
 connections from 127.0.0.2 that drip bytes and never log in get five places, the
 others 421 at once, while a camera from 127.0.0.1 logs in and uploads; the five are
 closed at the 30 s login deadline. Four addresses of five silent connections that
-reconnect at each close leave a camera of a fifth address every upload, and a
-logged-in session its place. Three cameras of 127.0.0.3 that fail their logins have
-only their own names refused there, while a fourth camera of that address uploads
-every picture; an address that fails with more names than are kept is refused. Lines
-that a client repeats (over-long command lines, resets, refused downloads) are
-written once for the address and then counted."""
+reconnect at each close, or twenty addresses of one renewed every 5 s, leave a camera
+of another address every upload, and a logged-in session its place; two cameras of one
+address that log in at once on a full server are never ended for a newcomer. Three
+cameras of 127.0.0.3 that fail their logins have only their own names refused there,
+while a fourth camera of that address uploads every picture; neither a device that
+makes up a name for each login nor a table of names filled from 64 addresses refuses
+a camera. Lines that a client repeats (over-long command lines, resets, refused
+downloads) are written once for the address and then counted."""
 
 import ftplib
 import os
@@ -20,12 +22,13 @@ import threading
 import time
 import unittest
 
-from station import patience, within
+from station import pause, patience, within
 from test_ftp import ftp_listening, prepare_station
 
 LOGIN_DEADLINE = 30.0
+TAKEOVER = 2.0  # a connection without a login gives its place to a newcomer once it has waited this long
+TOO_MANY_USERS = b"421 Too many users are connected, please try again later.\r\n"
 TOO_MANY = b"421 Too many connections from your address, please try again later.\r\n"
-TOO_MANY_FAILURES = b"421 Too many failed logins from your address, please try again later.\r\n"
 WELCOME = b"220 Welcome to Sightwarden FTP Server\r\n"
 
 
@@ -201,13 +204,15 @@ class FtpPeerLimitsTest(unittest.TestCase):
             # 19 places beside the session: every one of them is held.
             self.assertTrue(s.wait_for(lambda: sum(held.values()) >= 19, 30), held)
             # Uploads for longer than the login deadline, so that the silent connections
-            # are closed and made again meanwhile.
+            # are closed and made again meanwhile. Each upload's place makes the silent ones
+            # it ends take the places of the others that have waited the takeover time, so
+            # the next comes once that time has passed again.
             uploads = 0
             end = time.monotonic() + LOGIN_DEADLINE + 10
             while time.monotonic() < end:
                 self.assertEqual(self.upload("127.0.0.6"), 0, "upload %d refused" % uploads)
                 uploads += 1
-                time.sleep(1)
+                time.sleep(within(TAKEOVER, 3))
             self.assertEqual(session.voidcmd("NOOP"), "200 OK")
         finally:
             stop.set()
@@ -237,9 +242,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
                     ftp = ftplib.FTP()
                     try:
                         ftp.connect("127.0.0.1", self.port, timeout=patience(30), source_address=(source, 0))
-                    except ftplib.error_temp as e:
-                        if "failed logins" in str(e):
-                            return  # the address is refused as a whole
+                    except ftplib.error_temp:
                         time.sleep(0.1)  # its places are taken: once more
                         continue
                     failures = 0
@@ -285,23 +288,227 @@ class FtpPeerLimitsTest(unittest.TestCase):
             ftp.close()
         self.assertEqual(self.upload("127.0.0.1", "cam1", "pw1"), 0)
         self.assert_recorded(1, "cam1")
-        # The address that made up names is refused as a whole.
+        # The address that made up more names than are kept is served as any.
         c, greeting = connect_from("127.0.0.4", self.port)
         self.sockets.append(c)
-        self.assertEqual(greeting, TOO_MANY_FAILURES)
-        self.assertTrue(closed_within(c, patience(5)))
+        self.assertEqual(greeting, WELCOME)
 
-        # Written once the refusal is out.
-        refused = "CFTPServer: connection from 127.0.0.4 refused (too many failed logins)\r\n"
-        self.assertTrue(s.wait_for(lambda: refused in s.log_text(), 10))
         log = s.log_text()
-        self.assertEqual(log.count(refused), 1, log)
+        self.assertNotIn("CFTPServer: connection from 127.0.0.4 refused", log)
         self.assertEqual(log.count("Not logged in, user or password incorrect! (127.0.0.3)\r\n"), 1, log)
         for name in ("cam1", "cam2", "cam3"):
             self.assertEqual(
                 log.count("CFTPControlSocket: login of user %s from 127.0.0.3 refused (too many failed logins)\r\n" % name),
                 1, log)
         self.assertNotIn("CFTPServer: connection from 127.0.0.3 refused", log)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_a_device_that_makes_up_a_name_for_each_login_leaves_the_cameras_of_its_address_every_upload(self):
+        cameras = [("cam1", "pw1"), ("cam2", "pw2"), ("cam3", "pw3"), ("cam4", "pw4")]
+        s = self.start(more_accounts=cameras[1:])
+        errors = []
+        names = []
+
+        def make_up(thread):
+            """Logins with a new name each, three a connection, until 30 names are used."""
+            try:
+                n = 0
+                while n < 30:
+                    ftp = ftplib.FTP()
+                    try:
+                        ftp.connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.3", 0))
+                    except ftplib.error_temp as e:
+                        errors.append("device refused: %s" % e)
+                        return
+                    for _ in range(3):
+                        name = "device%d-%d" % (thread, n)
+                        n += 1
+                        with self.assertRaises(ftplib.error_perm):
+                            ftp.login(name, "x")
+                        names.append(name)
+                    ftp.close()
+            except Exception as e:  # reported by the test's thread
+                errors.append(repr(e))
+
+        threads = [threading.Thread(target=make_up, args=(t,)) for t in range(3)]
+        for t in threads:
+            t.start()
+        # The four cameras of the address upload in turn all along.
+        uploads = {name: 0 for name, _ in cameras}
+        while any(t.is_alive() for t in threads):
+            for name, password in cameras:
+                self.assertEqual(self.upload("127.0.0.3", name, password), 0,
+                                 "%s refused after %d names made up" % (name, len(names)))
+                uploads[name] += 1
+            time.sleep(0.25)
+        for t in threads:
+            t.join(patience(60))
+        self.assertEqual(errors, [])
+        self.assertEqual(len(names), 90)  # more than the 64 kept for an address
+        for name, _ in cameras:
+            self.assert_recorded(uploads[name], name)
+
+        log = s.log_text()
+        self.assertNotIn("CFTPServer: connection from 127.0.0.3 refused", log)
+        self.assertNotIn("from 127.0.0.3 refused (too many failed logins)", log)
+        self.assertEqual(log.count("Not logged in, user or password incorrect! (127.0.0.3)\r\n"), 1, log)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_a_table_full_of_other_addresses_names_refuses_no_camera_of_another_address(self):
+        s = self.start()
+        names = 64
+        sources = ["127.0.1.%d" % n for n in range(1, 65)]
+        errors = []
+
+        def fail_once(source, name):
+            """One failed login of name from source: the connection ends once PASS is in."""
+            while True:
+                c, greeting = connect_from(source, self.port)
+                if greeting == WELCOME:
+                    break
+                c.close()  # the earlier ones of the address or of the server still end
+                time.sleep(0.05)
+            try:
+                c.sendall(b"USER %s\r\nPASS x\r\n" % name.encode())
+                reply = c.recv(100)
+                if not reply.startswith(b"331 "):
+                    errors.append("USER %s from %s: %r" % (name, source, reply))
+            finally:
+                c.close()
+
+        def fill(part):
+            try:
+                for source in part:
+                    for n in range(names):
+                        fail_once(source, "made%d" % n)
+            except Exception as e:  # reported by the test's thread
+                errors.append(repr(e))
+
+        began = time.monotonic()
+        threads = [threading.Thread(target=fill, args=(sources[k::8],)) for k in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(patience(120))
+        filled = time.monotonic() - began
+        self.assertEqual(errors, [])
+        # Every name is kept for a minute after its failure: the table was full.
+        self.assertLess(filled, 50, "4096 failed logins took %.0f s" % filled)
+
+        # A camera of another address with a wrong password once, then its ten uploads.
+        self.assertNotEqual(self.upload("127.0.2.1", "cam1", "old"), 0)
+        for i in range(10):
+            self.assertEqual(self.upload("127.0.2.1"), 0, "upload %d refused" % i)
+        self.assert_recorded(10)
+        # The addresses that filled it are served too.
+        c, greeting = connect_from("127.0.1.1", self.port)
+        self.sockets.append(c)
+        self.assertEqual(greeting, WELCOME)
+        log = s.log_text()
+        self.assertNotIn("refused (too many failed logins)", log)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_twenty_addresses_renewing_silent_connections_leave_a_camera_of_another_every_upload(self):
+        s = self.start()
+        stop = threading.Event()
+        held = {}
+        errors = []
+        addresses = ["127.0.3.%d" % n for n in range(1, 21)]
+
+        def renew(index, address):
+            """One connection that never logs in, made again every 5 s (and at once when
+            the station ends it)."""
+            c = None
+            made = 0.0
+            try:
+                time.sleep(0.25 * index)
+                while not stop.is_set():
+                    if c and (closed_by_peer(c, 0) or time.monotonic() - made >= 5):
+                        c.close()
+                        c = None
+                    if not c:
+                        try:
+                            c, greeting = connect_from(address, self.port)
+                        except OSError:
+                            c = None
+                        else:
+                            made = time.monotonic()
+                            if greeting != WELCOME:  # the server is full
+                                c.close()
+                                c = None
+                    held[address] = 1 if c else 0
+                    time.sleep(0.1 if c else 0.2)
+            except Exception as e:  # reported by the test's thread
+                errors.append(repr(e))
+            finally:
+                if c:
+                    c.close()
+
+        threads = [threading.Thread(target=renew, args=(i, a)) for i, a in enumerate(addresses)]
+        for t in threads:
+            t.start()
+        try:
+            self.assertTrue(s.wait_for(lambda: sum(held.values()) == 20, 30), held)
+            pause(1)
+            for i in range(10):
+                self.assertEqual(self.upload("127.0.0.6"), 0, "upload %d refused" % i)
+                time.sleep(within(TAKEOVER, 3))
+        finally:
+            stop.set()
+            for t in threads:
+                t.join(patience(30))
+        self.assertEqual(errors, [])
+        self.assert_recorded(10)
+
+        log = s.log_text()
+        ended = [log.count("CFTPServer: connection from %s without login ended for a new one\r\n" % a) for a in addresses]
+        refused = [log.count("CFTPConnectThread: connection from %s refused (too many users)\r\n" % a) for a in addresses]
+        self.assertGreater(sum(ended), 0, log)
+        self.assertGreater(sum(refused), 0, log)  # renewed while every other was young
+        self.assertLessEqual(max(ended + refused), 1, log)  # the first of an address, then a count a minute
+        self.assertNotIn("127.0.0.6 without login", log)
+        self.assertNotIn("from 127.0.0.6 refused", log)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_two_cameras_of_one_address_logging_in_at_once_on_a_full_server_both_upload(self):
+        s = self.start()
+        sessions = []
+        for i in range(18):
+            ftp = ftplib.FTP()
+            ftp.connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.7", 0))
+            ftp.login("cam1", "pw1")
+            sessions.append(ftp)
+        for round in range(5):
+            cameras = []
+            while len(cameras) < 2:
+                ftp = ftplib.FTP()
+                try:
+                    ftp.connect("127.0.0.1", self.port, timeout=patience(30), source_address=("127.0.0.8", 0))
+                except ftplib.error_temp as e:  # the sessions of the round before still end
+                    self.assertEqual(str(e), TOO_MANY_USERS.decode().strip())
+                    time.sleep(0.1)
+                    continue
+                cameras.append(ftp)
+            for ftp in cameras:
+                self.assertEqual(ftp.sendcmd("USER cam1"), "331 Password required for cam1")
+            # A newcomer of another address between their USER and PASS: the server is full.
+            c, greeting = connect_from("127.0.0.9", self.port)
+            self.sockets.append(c)
+            self.assertEqual(greeting, TOO_MANY_USERS, round)
+            self.assertTrue(closed_within(c, patience(5)), round)
+            for k, ftp in enumerate(cameras):
+                self.assertEqual(ftp.sendcmd("PASS pw1"), "230 User successfully logged in.", (round, k))
+                with open(self.picture, "rb") as f:
+                    ftp.storbinary("STOR pic.jpg", f)
+                ftp.quit()
+        for ftp in sessions:
+            self.assertEqual(ftp.voidcmd("NOOP"), "200 OK")
+            ftp.quit()
+        self.assert_recorded(10)
+
+        log = s.log_text()
+        self.assertEqual(log.count("CFTPConnectThread: connection from 127.0.0.9 refused (too many users)\r\n"), 1, log)
+        self.assertNotIn("127.0.0.8 without login", log)
         self.assertLess(s.terminate(), 5.0)
 
     def test_lines_a_client_repeats_are_written_once_for_its_address_and_counted(self):

@@ -217,6 +217,44 @@ TEST(FtpControl, CameraLoginTakesAnAnalogCameraNameAsPassword) {
               {"PASS Door", "530 Not logged in, user or password incorrect!"}});
 }
 
+// Analog cameras all log in with the camera user: a failure, and a refusal after many,
+// is counted for the camera each one names, never for the camera user, so one camera
+// with a wrong name refuses no other camera, nor an account of its name.
+TEST(FtpControl, TheCameraLoginCountsItsFailuresForTheCameraItNames) {
+    ftptest::HomeTree t;
+    FakeClock clock;
+    CCamera door, gate;
+    door.name = "door";
+    door.homeDir = t.home;
+    gate.name = "gate";
+    gate.homeDir = t.home;
+    CUser account;
+    account.name = "door";
+    account.password = "pw";
+    Session s;
+    s.host.cameras = {door, gate};
+    s.host.users.SetData({account});
+    s.host.refusedLogins = {"127.0.0.1 camera:door"};
+    const char* wrong = "530 Not logged in, user or password incorrect!";
+    Expect(s, clock, {
+               {"USER byfsyxj", "331 Password required for byfsyxj"},
+               {"PASS Gatee", wrong},
+               {"PASS door", wrong},  // refused: at once, not counted again
+               {"PASS gate", "230 User successfully logged in."},
+               {"USER door", "331 Password required for door"},
+               {"PASS pw", "230 User successfully logged in."},
+           });
+    EXPECT_EQ(s.host.failedLogins, std::vector<std::string>{"Not logged in, user or password incorrect! 127.0.0.1 camera:Gatee"});
+    EXPECT_EQ(std::count(s.host.peerLog.begin(), s.host.peerLog.end(),
+                         "CFTPControlSocket: camera login of analog camera door from 127.0.0.1 refused (too many failed logins)"),
+              1);
+    // An account refused by its name refuses no camera login of that name.
+    Session a;
+    a.host.cameras = {door};
+    a.host.refusedLogins = {"127.0.0.1 door", "127.0.0.1 byfsyxj"};
+    Expect(a, clock, {{"USER byfsyxj", "331 Password required for byfsyxj"}, {"PASS door", "230 User successfully logged in."}});
+}
+
 TEST(FtpControl, CommandsAndTheirReplies) {
     ftptest::HomeTree t;
     Session s;
@@ -432,6 +470,7 @@ TEST(FtpControl, PortGoesOnlyToTheClientAndPasvNamesTheControlAddress) {
            });
     s.connection.dataSockets = false;
     EXPECT_EQ(s.Say("PASV"), "421 Failed to create socket.");
+    EXPECT_EQ(s.host.peerLog.back(), "CFTPControlSocket: PASV from 127.0.0.1 cannot listen (Too many open files)");
     EXPECT_EQ(s.Say("RETR file.txt"), "150 Opening BINARY mode data connection for file transfer.|"
                                       "421 Failed to create data connection socket.");
     EXPECT_EQ(s.connection.connects, (std::vector<std::string>{"127.0.0.1:1025"}));

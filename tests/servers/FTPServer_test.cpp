@@ -175,14 +175,15 @@ TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
 }
 
 // A newcomer to a full server takes the place of the connection that has waited longest
-// without a login, of the address that holds the most of them; that one is told that
-// the server is full and closed. Logged-in sessions keep their places, and the newcomer
-// logs in and uploads. Where every address holds no more than the newcomer's, only a
-// connection that has waited the takeover time gives way.
+// without a login, whatever its address, once that one has waited the takeover time;
+// that one is told that the server is full and closed. Logged-in sessions keep their
+// places, and the newcomer logs in and uploads. A younger one never gives way: the
+// newcomer is refused then, with a line for its address.
 TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConnection) {
     FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
     const std::string ended = "CFTPServer: connection from %s without login ended for a new one";
+    const std::string full = "421 Too many users are connected, please try again later.";
     std::vector<std::unique_ptr<RawFtpClient>> loggedIn, silent;
     for (int i = 0; i < 2; ++i) {
         loggedIn.push_back(std::make_unique<RawFtpClient>(s.Port()));
@@ -199,7 +200,7 @@ TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConn
     const auto endedFor = [&](std::size_t which, const char* newcomer) {
         auto c = std::make_unique<RawFtpClient>(s.Port(), newcomer);
         EXPECT_EQ(c->Reply(), "220 Welcome to Sightwarden FTP Server") << newcomer;
-        EXPECT_EQ(silent[which]->Reply(), "421 Too many users are connected, please try again later.") << which;
+        EXPECT_EQ(silent[which]->Reply(), full) << which;
         EXPECT_TRUE(silent[which]->PeerClosed()) << which;
         return c;
     };
@@ -207,17 +208,14 @@ TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConn
     std::unique_ptr<RawFtpClient> camera = endedFor(0, "127.0.0.6");
     ASSERT_TRUE(camera->LogIn("cam1", "pw"));
     EXPECT_EQ(PassiveStore(*camera, Picture(3000), "up.jpg", "127.0.0.6"), "226 Transfer complete");
-    // Then the first of 127.0.0.3 (.2 holds four now), then of .4 for a newcomer of .5.
-    std::unique_ptr<RawFtpClient> second = endedFor(5, "127.0.0.6");
-    std::unique_ptr<RawFtpClient> third = endedFor(10, "127.0.0.5");
-    for (std::size_t i = 0; i < silent.size(); ++i) {
-        if (i == 0 || i == 5 || i == 10) continue;
-        EXPECT_EQ(silent[i]->Reply(50ms), "") << i;  // the others wait on
-    }
+    // Then the next in the order they came, though .3 holds more than .2 now, and for a
+    // newcomer of their own address too.
+    std::unique_ptr<RawFtpClient> second = endedFor(1, "127.0.0.6");
+    std::unique_ptr<RawFtpClient> third = endedFor(2, "127.0.0.2");
+    for (std::size_t i = 3; i < silent.size(); ++i) EXPECT_EQ(silent[i]->Reply(50ms), "") << i;  // the others wait on
     for (auto& c : loggedIn) EXPECT_EQ(c->Command("NOOP"), "200 OK");
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
-    for (const char* a : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
-        EXPECT_EQ(LogCount(StrFormat(ended.c_str(), a)), 1) << a;
+    EXPECT_EQ(LogCount(StrFormat(ended.c_str(), "127.0.0.2")), 1);
 
     // Twenty addresses of one young connection each: a newcomer of another is refused,
     // until the oldest has waited the takeover time.
@@ -229,16 +227,42 @@ TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConn
         ones.push_back(std::make_unique<RawFtpClient>(t.Port(), ("127.0.1." + std::to_string(i + 1)).c_str()));
         ASSERT_EQ(ones.back()->Reply(), "220 Welcome to Sightwarden FTP Server") << i;
     }
+    const std::string refused = "CFTPConnectThread: connection from 127.0.0.7 refused (too many users)";
+    const int refusedBefore = LogCount(refused);
     clock.Advance(options.takeoverWait - 1ms);
     RawFtpClient early(t.Port(), "127.0.0.7");
-    EXPECT_EQ(early.Reply(), "421 Too many users are connected, please try again later.");
+    EXPECT_EQ(early.Reply(), full);
     EXPECT_TRUE(early.PeerClosed());
     ASSERT_TRUE(testenv::WaitFor([&] { return t.Connections() == 20; }));
+    EXPECT_EQ(LogCount(refused), refusedBefore + 1);
     clock.Advance(1ms);
     RawFtpClient late(t.Port(), "127.0.0.7");
     EXPECT_EQ(late.Reply(), "220 Welcome to Sightwarden FTP Server");
-    EXPECT_EQ(ones[0]->Reply(), "421 Too many users are connected, please try again later.");
+    EXPECT_EQ(ones[0]->Reply(), full);
     EXPECT_EQ(ones[1]->Reply(50ms), "");
+
+    // Two cameras of one address connect to a server full but for them and log in at
+    // once, while a newcomer of another address comes between their USER and PASS.
+    server.reset();
+    options.maxUsers = 4;
+    CFTPServer& u = Server();
+    std::vector<std::unique_ptr<RawFtpClient>> sessions;
+    for (int i = 0; i < 2; ++i) {
+        sessions.push_back(std::make_unique<RawFtpClient>(u.Port()));
+        ASSERT_EQ(sessions.back()->Reply(), "220 Welcome to Sightwarden FTP Server");
+        ASSERT_TRUE(sessions.back()->LogIn("cam1", "pw"));
+    }
+    clock.Advance(1min);
+    std::vector<std::unique_ptr<RawFtpClient>> cameras;
+    for (int i = 0; i < 2; ++i) {
+        cameras.push_back(std::make_unique<RawFtpClient>(u.Port(), "127.0.0.8"));
+        ASSERT_EQ(cameras.back()->Reply(), "220 Welcome to Sightwarden FTP Server");
+        EXPECT_EQ(cameras.back()->Command("USER cam1"), "331 Password required for cam1");
+    }
+    clock.Advance(options.takeoverWait - 1ms);
+    RawFtpClient between(u.Port(), "127.0.0.9");
+    EXPECT_EQ(between.Reply(), full);
+    for (auto& c : cameras) EXPECT_EQ(c->Command("PASS pw"), "230 User successfully logged in.");
 }
 
 // Logins and newcomers at the same moment, round after round: each client of a full

@@ -20,7 +20,7 @@ using Waiting = std::shared_ptr<FtpPeerLimits::Waiting>;
 namespace {
 
 const Clock::SteadyPoint t0{std::chrono::hours(1)};
-constexpr auto kTakeover = 10s;
+constexpr auto kTakeover = 2s;
 
 bool EndSignalled(const FtpPeerLimits::Waiting& w) {
     pollfd p{w.EndFd(), POLLIN, 0};
@@ -64,14 +64,13 @@ TEST(FtpPeerLimits, ConnectionsWithoutALoginAreHeldToTheLimitOfTheirAddress) {
     EXPECT_EQ(l.Try("127.0.0.2", t0), Admission::TooManyNotLoggedIn);
 }
 
-// Who gives way to a newcomer of a full server: of the address that holds the most
-// connections without a login, the one that has waited longest; an address that holds
-// no more than the newcomer's only one that has waited the takeover time. Never one that
-// has logged in, never the newcomer.
-TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOfTheAddressThatHoldsMost) {
+// Who gives way to a newcomer of a full server: the connection without a login that has
+// waited longest, whatever its address, once it has waited the takeover time; never a
+// younger one, never one that has logged in, never the newcomer.
+TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOnceItHasWaitedTheTakeoverTime) {
     struct Held {
         const char* address;
-        std::chrono::seconds waited;  // before the newcomer came
+        std::chrono::milliseconds waited;  // before the newcomer came
         bool loggedIn = false;
     };
     struct Case {
@@ -82,28 +81,25 @@ TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOfTheAddressThatHol
     };
     std::vector<Held> fourOfFive;
     for (const char* a : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
-        for (int i = 0; i < 5; ++i) fourOfFive.push_back({a, std::chrono::seconds(1)});
+        for (int i = 0; i < 5; ++i) fourOfFive.push_back({a, 1s});
     for (std::size_t i = 0; i < fourOfFive.size(); ++i) fourOfFive[i].waited = std::chrono::seconds(40 - i);
-    std::vector<Held> twentyOfOne;  // twenty addresses of one each, 5 s to 9 s
-    for (int i = 0; i < 20; ++i)
-        twentyOfOne.push_back({nullptr, std::chrono::seconds(9 - i / 4)});
+    // Twenty addresses of one each, renewed before they are 2 s old.
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("127.0.1." + std::to_string(i));
-    for (int i = 0; i < 20; ++i) twentyOfOne[static_cast<std::size_t>(i)].address = names[static_cast<std::size_t>(i)].c_str();
-    std::vector<Held> twentyOneOld = twentyOfOne;
-    twentyOneOld[3].waited = 10s;
+    std::vector<Held> twentyYoung;
+    for (int i = 0; i < 20; ++i) twentyYoung.push_back({names[static_cast<std::size_t>(i)].c_str(), 1999ms - i * 90ms});
+    std::vector<Held> twentyOneOld = twentyYoung;
+    twentyOneOld[3].waited = 2s;
     const Case cases[] = {
         {"four addresses of five, a newcomer of a fifth", fourOfFive, "127.0.0.6", 0},
-        {"the same, the newcomer of one of the four: its own", fourOfFive, "127.0.0.5", 15},
-        {"the address that holds most gives way however young",
-         {{"127.0.0.2", 50s}, {"127.0.0.3", 1s}, {"127.0.0.3", 1s}, {"127.0.0.2", 1s, true}, {"127.0.0.2", 1s, true}},
-         "127.0.0.4", 1},
-        {"of equals, none that has waited less than the takeover time", twentyOfOne, "127.0.0.6", -1},
-        {"of equals, the one that has waited it", twentyOneOld, "127.0.0.6", 3},
-        {"of equals, the longest waiting", {{"127.0.0.3", 1s}, {"127.0.0.2", 30s}, {"127.0.0.4", 20s}}, "127.0.0.6", 1},
-        {"the newcomer's own address as the one that holds most",
-         {{"127.0.0.2", 15s}, {"127.0.0.2", 12s}, {"127.0.0.3", 20s}}, "127.0.0.2", 0},
-        {"... but its own young ones stay", {{"127.0.0.2", 5s}, {"127.0.0.3", 20s}}, "127.0.0.2", -1},
+        {"the same, the newcomer of one of the four", fourOfFive, "127.0.0.5", 0},
+        {"twenty addresses, each renewed before the takeover time", twentyYoung, "127.0.0.6", -1},
+        {"twenty addresses, one that has waited it", twentyOneOld, "127.0.0.6", 3},
+        {"two of one address logging in at the same moment stay",
+         {{"127.0.0.3", 300ms}, {"127.0.0.3", 300ms}, {"127.0.0.2", 1500ms}}, "127.0.0.4", -1},
+        {"the longest waiting, not the address that holds most",
+         {{"127.0.0.3", 3s}, {"127.0.0.3", 3s}, {"127.0.0.3", 3s}, {"127.0.0.2", 30s}, {"127.0.0.4", 20s}}, "127.0.0.6", 3},
+        {"the newcomer's own address", {{"127.0.0.2", 15s}, {"127.0.0.3", 1s}}, "127.0.0.2", 0},
         {"logged-in connections never give way",
          {{"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.3", 1s}},
          "127.0.0.4", -1},
@@ -150,7 +146,7 @@ TEST(FtpPeerLimits, NewcomersThatComeFastNeverEndAConnectionBeforeItsTakeoverTim
     Limits l(5);
     std::vector<Waiting> old;
     for (int i = 0; i < 19; ++i) old.push_back(l.Admit("127.0.1." + std::to_string(i), t0));
-    const Clock::SteadyPoint cameraCame = t0 + 30s;
+    const Clock::SteadyPoint cameraCame = t0 + 30s;  // 200 newcomers come within its first second
     const Waiting camera = l.Admit("127.0.0.9", cameraCame);
     int ended = 0;
     int refused = 0;
@@ -178,6 +174,7 @@ TEST(FtpPeerLimits, TenFailuresOfANameRefuseItFromItsAddressUntilAMinuteWithoutO
         std::chrono::milliseconds at;  // after t0
         const char* name = "cam3";
         const char* address = "127.0.0.2";
+        bool camera = false;  // the camera login, naming the camera
     };
     struct Case {
         const char* what;
@@ -197,6 +194,9 @@ TEST(FtpPeerLimits, TenFailuresOfANameRefuseItFromItsAddressUntilAMinuteWithoutO
     otherNames.push_back({9s, "cam3", "127.0.0.3"});
     std::vector<Failure> caseFolded = nine;
     caseFolded.push_back({9s, "CAM3"});
+    // The camera login naming a camera cam3 is not the account cam3.
+    std::vector<Failure> cameraLogins;
+    for (int i = 0; i < 10; ++i) cameraLogins.push_back({std::chrono::seconds(i), "cam3", "127.0.0.2", true});
     // Names alike in their first 64 bytes are one name.
     const std::string longName = std::string(64, 'n');
     std::vector<Failure> longNames;
@@ -213,63 +213,95 @@ TEST(FtpPeerLimits, TenFailuresOfANameRefuseItFromItsAddressUntilAMinuteWithoutO
         {"a minute after the last", ten, 69s, false},
         {"the tenth of another name or address", otherNames, 10s, false},
         {"names compared without regard to case", caseFolded, 10s, true},
+        {"camera logins of a camera of the name", cameraLogins, 10s, false},
         {"a failure meanwhile", goesOn, 109999ms, true},
         {"a minute after that", goesOn, 110s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Limits l;
-        for (const Failure& f : c.failures) l.limits.LoginFailed(f.address, f.name, t0 + f.at);
-        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", "cam3", t0 + c.askedAt), c.refused);
-        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", "Cam3", t0 + c.askedAt), c.refused);
+        for (const Failure& f : c.failures) l.limits.LoginFailed(f.address, {f.name, f.camera}, t0 + f.at);
+        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", {"cam3"}, t0 + c.askedAt), c.refused);
+        EXPECT_EQ(l.limits.NameRefused("127.0.0.2", {"Cam3"}, t0 + c.askedAt), c.refused);
         // Other names of the address and other addresses log in, and connections come.
-        EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", "cam4", t0 + c.askedAt));
-        EXPECT_FALSE(l.limits.NameRefused("127.0.0.3", "cam3", t0 + c.askedAt));
+        EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", {"cam4"}, t0 + c.askedAt));
+        EXPECT_FALSE(l.limits.NameRefused("127.0.0.3", {"cam3"}, t0 + c.askedAt));
         EXPECT_EQ(l.Try("127.0.0.2", t0 + c.askedAt), Admission::Admitted);
     }
+    Limits cameras;
+    for (const Failure& f : cameraLogins) cameras.limits.LoginFailed(f.address, {f.name, true}, t0 + f.at);
+    EXPECT_TRUE(cameras.limits.NameRefused("127.0.0.2", {"CAM3", true}, t0 + 10s));
+    EXPECT_FALSE(cameras.limits.NameRefused("127.0.0.2", {"cam4", true}, t0 + 10s));
     Limits l;
-    for (const Failure& f : longNames) l.limits.LoginFailed(f.address, f.name, t0 + f.at);
-    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", longName + "c", t0 + 10s));
-    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", longName, t0 + 10s));
-    EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", std::string(63, 'n'), t0 + 10s));
+    for (const Failure& f : longNames) l.limits.LoginFailed(f.address, {f.name}, t0 + f.at);
+    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", {longName + "c"}, t0 + 10s));
+    EXPECT_TRUE(l.limits.NameRefused("127.0.0.2", {longName}, t0 + 10s));
+    EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", {std::string(63, 'n')}, t0 + 10s));
     // Once the refusal is over, the next failure starts a count of its own.
     Limits again;
-    for (const Failure& f : ten) again.limits.LoginFailed(f.address, f.name, t0 + f.at);
-    again.limits.LoginFailed("127.0.0.2", "cam3", t0 + 70s);
-    EXPECT_FALSE(again.limits.NameRefused("127.0.0.2", "cam3", t0 + 70s));
+    for (const Failure& f : ten) again.limits.LoginFailed(f.address, {f.name}, t0 + f.at);
+    again.limits.LoginFailed("127.0.0.2", {"cam3"}, t0 + 70s);
+    EXPECT_FALSE(again.limits.NameRefused("127.0.0.2", {"cam3"}, t0 + 70s));
 }
 
-// The names kept are bounded: an address that fails with more names within a minute
-// than are kept for it, or than are kept in all, has its new connections refused until
-// a minute passes without a failure from it; its names kept stay as they were.
-TEST(FtpPeerLimits, AnAddressThatFailsWithMoreNamesThanAreKeptIsRefusedAsAWhole) {
-    Limits l;
-    const auto name = [](int i) { return "invented" + std::to_string(i); };
-    for (std::size_t i = 0; i < FtpPeerLimits::kMaxNamesPerAddress; ++i)
-        l.limits.LoginFailed("127.0.0.2", name(static_cast<int>(i)), t0);
-    EXPECT_EQ(l.Try("127.0.0.2", t0), Admission::Admitted);
-    l.limits.LoginFailed("127.0.0.2", "one more", t0 + 1s);
-    EXPECT_EQ(l.Try("127.0.0.2", t0 + 1s), Admission::TooManyFailures);
-    EXPECT_FALSE(l.limits.NameRefused("127.0.0.2", "one more", t0 + 1s));  // not kept
-    EXPECT_EQ(l.Try("127.0.0.3", t0 + 1s), Admission::Admitted);
-    // A failure of a kept name from a connection made before prolongs it.
-    l.limits.LoginFailed("127.0.0.2", name(0), t0 + 30s);
-    EXPECT_EQ(l.Try("127.0.0.2", t0 + 89s), Admission::TooManyFailures);
-    EXPECT_EQ(l.Try("127.0.0.2", t0 + 90s), Admission::Admitted);
-    // The names of a minute ago are forgotten: a new one is kept again.
-    l.limits.LoginFailed("127.0.0.2", "one more", t0 + 91s);
-    EXPECT_EQ(l.Try("127.0.0.2", t0 + 91s), Admission::Admitted);
+// The names kept are bounded, and a full table refuses nothing: a new name takes the
+// place of the oldest kept, of its own address when that keeps as many as it may, else
+// of the address that keeps the most. A device that makes up a name on every login
+// leaves the names that fail now their counts and every other name of its address its
+// logins; so does a table filled from many addresses for a name of yet another.
+TEST(FtpPeerLimits, AFullTableForgetsItsOldestNameAndRefusesNothingElse) {
+    const auto invented = [](int i) { return FtpLoginName{"invented" + std::to_string(i)}; };
+    const auto fail = [](Limits& l, const char* address, const FtpLoginName& name, int times, Clock::SteadyPoint at) {
+        for (int i = 0; i < times; ++i) l.limits.LoginFailed(address, name, at);
+    };
 
-    // In all: addresses of 64 names each up to the whole table, then one name more.
+    // One address: 500 names made up, one every 100 ms, and among them cam5, whose
+    // password is wrong, every 50 names; cam3 had failed nine times before.
+    Limits one;
+    fail(one, "127.0.0.2", {"cam3"}, 9, t0);
+    int cam5 = 0;
+    for (int i = 0; i < 500; ++i) {
+        const Clock::SteadyPoint at = t0 + 1s + i * 100ms;
+        one.limits.LoginFailed("127.0.0.2", invented(i), at);
+        if (i % 50 == 49) {
+            one.limits.LoginFailed("127.0.0.2", {"cam5"}, at);
+            ++cam5;
+        }
+        EXPECT_EQ(one.limits.NameRefused("127.0.0.2", {"cam5"}, at), cam5 == 10) << i;
+        EXPECT_FALSE(one.limits.NameRefused("127.0.0.2", {"cam1"}, at)) << i;
+    }
+    const Clock::SteadyPoint end = t0 + 51s;
+    EXPECT_EQ(one.Try("127.0.0.2", end), Admission::Admitted);
+    EXPECT_FALSE(one.limits.NameRefused("127.0.0.2", invented(499), end));
+    // cam3 was the oldest: forgotten, its next failure is its first.
+    one.limits.LoginFailed("127.0.0.2", {"cam3"}, end);
+    EXPECT_FALSE(one.limits.NameRefused("127.0.0.2", {"cam3"}, end));
+    // The latest 64 names kept their counts: nine more refuse one of them.
+    fail(one, "127.0.0.2", invented(499), 9, end);
+    EXPECT_TRUE(one.limits.NameRefused("127.0.0.2", invented(499), end));
+
+    // In all: 64 addresses of 64 names each, 10.0.0.1's the oldest (two of them failed
+    // nine times). A wrong password from another address takes the place of the oldest
+    // of them, and its name counts as any.
     Limits all;
     const std::size_t addresses = FtpPeerLimits::kMaxNames / FtpPeerLimits::kMaxNamesPerAddress;
-    for (std::size_t a = 0; a < addresses; ++a)
+    fail(all, "10.0.0.1", invented(0), 9, t0);
+    fail(all, "10.0.0.1", invented(1), 9, t0 + 1ms);
+    for (std::size_t i = 2; i < FtpPeerLimits::kMaxNamesPerAddress; ++i)
+        all.limits.LoginFailed("10.0.0.1", invented(static_cast<int>(i)), t0 + 5ms);
+    for (std::size_t a = 1; a < addresses; ++a)
         for (std::size_t i = 0; i < FtpPeerLimits::kMaxNamesPerAddress; ++i)
-            all.limits.LoginFailed("10.0." + std::to_string(a) + ".1", name(static_cast<int>(i)), t0);
-    all.limits.LoginFailed("10.1.0.1", "cam1", t0);
-    EXPECT_EQ(all.Try("10.1.0.1", t0), Admission::TooManyFailures);
-    EXPECT_EQ(all.Try("10.0.0.1", t0), Admission::Admitted);
-    // A minute later the table is empty again.
-    all.limits.LoginFailed("10.1.0.2", "cam1", t0 + 1min);
-    EXPECT_EQ(all.Try("10.1.0.2", t0 + 1min), Admission::Admitted);
+            all.limits.LoginFailed("10.0." + std::to_string(a) + ".1", invented(static_cast<int>(i)),
+                                   t0 + 10ms + std::chrono::milliseconds(a));
+    const Clock::SteadyPoint later = t0 + 1s;
+    all.limits.LoginFailed("10.1.0.1", {"cam1"}, later);
+    EXPECT_EQ(all.Try("10.1.0.1", later), Admission::Admitted);
+    EXPECT_FALSE(all.limits.NameRefused("10.1.0.1", {"cam2"}, later));
+    fail(all, "10.1.0.1", {"cam1"}, 9, later);
+    EXPECT_TRUE(all.limits.NameRefused("10.1.0.1", {"cam1"}, later));
+    // Only the oldest went: the next of them is still counted.
+    all.limits.LoginFailed("10.0.0.1", invented(1), later);
+    EXPECT_TRUE(all.limits.NameRefused("10.0.0.1", invented(1), later));
+    all.limits.LoginFailed("10.0.0.1", invented(0), later);
+    EXPECT_FALSE(all.limits.NameRefused("10.0.0.1", invented(0), later));  // forgotten: its first
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +54,27 @@ void Drain(int fd) {
     ftptest::ReadAll(fd);
     ::close(fd);
 }
+
+// While it lives, the process can open no descriptor: its limit is the lowest one free.
+// The application log is opened on that one, so that its next line is written.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &m_before);
+        int lowest = 0;
+        while (::fcntl(lowest, F_GETFD) != -1) ++lowest;
+        EXPECT_EQ(theLog->Open(), 0);
+        rlimit low = m_before;
+        low.rlim_cur = static_cast<rlim_t>(lowest);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    ~DescriptorsUsedUp() { ::setrlimit(RLIMIT_NOFILE, &m_before); }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+private:
+    rlimit m_before{};
+};
 
 class FtpPeerLinesTest : public ftptest::FtpServerTest {
 protected:
@@ -158,17 +180,17 @@ TEST_F(FtpPeerLinesTest, WhatAClientCanRepeatBeforeItsLoginIsWrittenOnceAndCount
              ASSERT_EQ(held.Reply(), "220 Welcome to Sightwarden FTP Server");
              for (int i = 0; i < kTimes; ++i) Drain(ftptest::ConnectTo(s.Port()));
          }},
-        {"connections of an address that failed with too many names",
-         "CFTPServer: connection from 127.0.0.1 refused (too many failed logins)",
-         [](FtpServerOptions& o) { o.maxLoginFailures = 100; },
-         [wrong](CFTPServer& s) {
-             RawFtpClient c(s.Port());
-             c.Reply();
-             for (std::size_t n = 0; n <= FtpPeerLimits::kMaxNamesPerAddress; ++n) {
-                 c.Command("USER invented" + std::to_string(n));
-                 ASSERT_EQ(c.Command("PASS x"), wrong);
+        {"connections beyond the server's places", "CFTPConnectThread: connection from 127.0.0.1 refused (too many users)",
+         [](FtpServerOptions& o) { o.maxUsers = 1; },
+         [](CFTPServer& s) {
+             RawFtpClient held(s.Port());  // the clock stands: it never waits long enough to give way
+             ASSERT_EQ(held.Reply(), "220 Welcome to Sightwarden FTP Server");
+             for (int i = 0; i < kTimes; ++i) {
+                 const int fd = ftptest::ConnectTo(s.Port());
+                 ASSERT_EQ(ftptest::ReadAll(fd), "421 Too many users are connected, please try again later.\r\n") << i;
+                 ::close(fd);
+                 ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 1; })) << i;
              }
-             for (int i = 0; i < kTimes; ++i) Drain(ftptest::ConnectTo(s.Port()));
          }},
         {"a failed login", "Not logged in, user or password incorrect! (127.0.0.1)",
          [](FtpServerOptions& o) {
@@ -273,6 +295,12 @@ TEST_F(FtpPeerLinesTest, WhatALoggedInClientCanRepeatIsWrittenOnceAndCounted) {
         {"an upload of an account whose name names no file",
          "CFTPDataSocket: account name bad/name cannot name a recording file (127.0.0.1)", nullptr,
          [](CFTPServer& s) { Stores(*LoggedIn(s, "bad/name"), Picture(2000), "450 Can't access file."); }},
+        {"a PASV that cannot listen", "CFTPControlSocket: PASV from 127.0.0.1 cannot listen (Too many open files)", nullptr,
+         [](CFTPServer& s) {
+             const auto c = LoggedIn(s);
+             const DescriptorsUsedUp used;
+             Commands(*c, "PASV", "421 Failed to create socket.");
+         }},
         {"an upload too large", "CFTPDataSocket: Jpeg data size error (127.0.0.1)", nullptr,
          [](CFTPServer& s) { Stores(*LoggedIn(s), Picture(110000), "552 Picture too large, nothing recorded."); }},
         {"a data connection from another address", "CFTPDataSocket: data connection from 127.0.0.2 refused", nullptr,
@@ -282,7 +310,10 @@ TEST_F(FtpPeerLinesTest, WhatALoggedInClientCanRepeatIsWrittenOnceAndCounted) {
              for (int i = 0; i < kTimes; ++i) Drain(ftptest::ConnectTo(port, "127.0.0.2"));
          }},
         {"a connection ended for a newcomer", "CFTPServer: connection from 127.0.0.2 without login ended for a new one",
-         [](FtpServerOptions& o) { o.maxUsers = 2; },
+         [](FtpServerOptions& o) {
+             o.maxUsers = 2;
+             o.takeoverWait = 0ms;
+         },
          [](CFTPServer& s) {
              const auto connect = [&](const char* from) {
                  const int fd = ftptest::ConnectTo(s.Port(), from);

@@ -14,6 +14,7 @@
 #include "servers/FtpSessionHost.h"
 #include "support/TestEnvironment.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,11 +73,13 @@ public:
     void AddTraceLine(const std::string& text) override { trace.push_back(text); }
     void AddClient(const std::string& user, const std::string&, int) override { rows.push_back("+" + user); }
     void RemoveClient(const std::string& user) override { rows.push_back("-" + user); }
-    void LoginFailed(const std::string& text, const std::string& address, const std::string& name) override {
-        failedLogins.push_back(text + " " + address + " " + name);
+    // A camera login's name as "camera:<name>".
+    static std::string Named(const FtpLoginName& login) { return (login.camera ? "camera:" : "") + login.name; }
+    void LoginFailed(const std::string& text, const std::string& address, const FtpLoginName& name) override {
+        failedLogins.push_back(text + " " + address + " " + Named(name));
     }
-    bool LoginRefused(const std::string& address, const std::string& name) override {
-        return refusedLogins.count(address + " " + name) > 0;
+    bool LoginRefused(const std::string& address, const FtpLoginName& name) override {
+        return refusedLogins.count(address + " " + Named(name)) > 0;
     }
     void PeerLog(const std::string& text, const std::string&) override { peerLog.push_back(text); }
     const FtpServerOptions& Options() const override { return options; }
@@ -86,8 +89,8 @@ public:
     std::string cameraUser = "byfsyxj";
     std::vector<std::string> trace;
     std::vector<std::string> rows;
-    std::vector<std::string> failedLogins;  // "text address name"
-    std::set<std::string> refusedLogins;    // "address name"
+    std::vector<std::string> failedLogins;  // "text address name" (see Named)
+    std::set<std::string> refusedLogins;    // "address name" (see Named)
     std::vector<std::string> peerLog;
     FtpServerOptions options;
 };
@@ -132,8 +135,11 @@ public:
         ++logins;
         return !placeGone;
     }
-    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port) override {
-        if (!dataSockets) return nullptr;
+    std::unique_ptr<IFtpDataConnection> ListenPassive(CFTPControlSocket& owner, std::uint16_t& port, int& error) override {
+        if (!dataSockets) {
+            error = EMFILE;
+            return nullptr;
+        }
         port = 5001;
         auto d = std::make_unique<FakeData>(owner);
         d->log = &transfers;
