@@ -71,12 +71,15 @@ std::optional<std::string> FtpPeerLimits::EndOneFor(const Waiting& newcomer, Clo
     std::shared_ptr<Waiting> ended;
     {
         std::lock_guard lock(m_mutex);
+        const auto waited = [&](const Waiting& w) { return now - w.m_since >= m_takeoverWait; };
         auto chosen = m_waiting.end();
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
             if (it->get() == &newcomer) continue;
+            // Its address already holds a place it does not use for a login.
+            if ((*it)->m_address == newcomer.m_address && waited(**it)) return std::nullopt;
             if (chosen == m_waiting.end() || (*it)->m_since < (*chosen)->m_since) chosen = it;
         }
-        if (chosen == m_waiting.end() || now - (*chosen)->m_since < m_takeoverWait) return std::nullopt;
+        if (chosen == m_waiting.end() || !waited(**chosen)) return std::nullopt;
         ended = *chosen;
         m_waiting.erase(chosen);
         const auto peer = m_peers.find(ended->m_address);

@@ -4,8 +4,10 @@
 // An address holds at most so many connections that have not logged in. When the
 // server is full, a newcomer takes the place of the connection that has waited longest
 // without a login, whatever its address, once that one has waited the takeover time
-// (a camera logs in well within it); a younger one never gives way. A connection that
-// has logged in is never among them, and the newcomer never ends itself.
+// (a camera logs in well within it); a younger one never gives way. A newcomer whose
+// address holds such a connection that has waited that long takes no place, so that
+// addresses that want more places than there are do not end one another's for ever. A
+// connection that has logged in is never among them, and the newcomer never ends itself.
 //
 // Failed logins count per address and login name (compared without regard to case; the
 // camera login by the camera it names): so many of one name within a minute refuse that

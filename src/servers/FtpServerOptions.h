@@ -27,7 +27,8 @@ struct FtpServerOptions {
     int maxNotLoggedInPerAddress = 5;  // one address's connections without a login; more are refused
     int maxFailuresPerName = 10;       // failed logins of a name from an address within a minute that refuse it there
     // When the server is full, the connection without a login that has waited longest gives
-    // its place to a newcomer once it has waited this long (a camera logs in well within it).
+    // its place to a newcomer once it has waited this long (a camera logs in well within it),
+    // unless the newcomer's address holds one that has waited this long itself.
     std::chrono::milliseconds takeoverWait{2000};
     std::size_t maxLine = 8192;          // a longer command line ends the session
     std::size_t maxPendingLines = 256;   // more are left unread until these are done

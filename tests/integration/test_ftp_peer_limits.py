@@ -165,6 +165,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
         session.login("cam1", "pw1")
         stop = threading.Event()
         held = {}
+        made = [time.monotonic()]  # when a silent connection was last made
         errors = []
 
         def hold(address):
@@ -184,6 +185,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
                             continue
                         if greeting == WELCOME:
                             conns.append(c)
+                            made[0] = time.monotonic()
                         else:  # the server is full
                             c.close()
                             time.sleep(0.05)
@@ -204,15 +206,17 @@ class FtpPeerLimitsTest(unittest.TestCase):
             # 19 places beside the session: every one of them is held.
             self.assertTrue(s.wait_for(lambda: sum(held.values()) >= 19, 30), held)
             # Uploads for longer than the login deadline, so that the silent connections
-            # are closed and made again meanwhile. Each upload's place makes the silent ones
-            # it ends take the places of the others that have waited the takeover time, so
-            # the next comes once that time has passed again.
+            # are closed and made again meanwhile. A newcomer takes the place of one that
+            # has waited the takeover time, so each upload waits until the last silent
+            # connection made is that old (after the deadline, when all are new).
             uploads = 0
             end = time.monotonic() + LOGIN_DEADLINE + 10
             while time.monotonic() < end:
+                while time.monotonic() - made[0] < TAKEOVER + 0.5:
+                    time.sleep(0.1)
                 self.assertEqual(self.upload("127.0.0.6"), 0, "upload %d refused" % uploads)
                 uploads += 1
-                time.sleep(within(TAKEOVER, 3))
+                time.sleep(1)
             self.assertEqual(session.voidcmd("NOOP"), "200 OK")
         finally:
             stop.set()

@@ -177,8 +177,9 @@ TEST_F(FtpServerTest, TwentyFirstClientIsRefusedAndTheCountComesBack) {
 // A newcomer to a full server takes the place of the connection that has waited longest
 // without a login, whatever its address, once that one has waited the takeover time;
 // that one is told that the server is full and closed. Logged-in sessions keep their
-// places, and the newcomer logs in and uploads. A younger one never gives way: the
-// newcomer is refused then, with a line for its address.
+// places, and the newcomer logs in and uploads. A younger one never gives way, nor does
+// any to an address that holds an old one: the newcomer is refused then, with a line for
+// its address.
 TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConnection) {
     FakeClock& clock = UseClock(LocalTime::Make(2026, 3, 15, 10, 20, 30));
     CFTPServer& s = Server();
@@ -208,10 +209,14 @@ TEST_F(FtpServerTest, ANewcomerToAFullServerTakesThePlaceOfTheLongestWaitingConn
     std::unique_ptr<RawFtpClient> camera = endedFor(0, "127.0.0.6");
     ASSERT_TRUE(camera->LogIn("cam1", "pw"));
     EXPECT_EQ(PassiveStore(*camera, Picture(3000), "up.jpg", "127.0.0.6"), "226 Transfer complete");
-    // Then the next in the order they came, though .3 holds more than .2 now, and for a
-    // newcomer of their own address too.
+    // Then the next in the order they came, though .3 holds more than .2 now. A newcomer
+    // of an address that holds old ones itself takes no place.
     std::unique_ptr<RawFtpClient> second = endedFor(1, "127.0.0.6");
-    std::unique_ptr<RawFtpClient> third = endedFor(2, "127.0.0.2");
+    RawFtpClient own(s.Port(), "127.0.0.2");
+    EXPECT_EQ(own.Reply(), full);
+    EXPECT_TRUE(own.PeerClosed());
+    ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));
+    std::unique_ptr<RawFtpClient> third = endedFor(2, "127.0.0.7");
     for (std::size_t i = 3; i < silent.size(); ++i) EXPECT_EQ(silent[i]->Reply(50ms), "") << i;  // the others wait on
     for (auto& c : loggedIn) EXPECT_EQ(c->Command("NOOP"), "200 OK");
     ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 20; }));

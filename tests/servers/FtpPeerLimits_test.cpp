@@ -66,7 +66,8 @@ TEST(FtpPeerLimits, ConnectionsWithoutALoginAreHeldToTheLimitOfTheirAddress) {
 
 // Who gives way to a newcomer of a full server: the connection without a login that has
 // waited longest, whatever its address, once it has waited the takeover time; never a
-// younger one, never one that has logged in, never the newcomer.
+// younger one, never one that has logged in, never the newcomer, and none for a newcomer
+// whose address holds one that has waited that long.
 TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOnceItHasWaitedTheTakeoverTime) {
     struct Held {
         const char* address;
@@ -92,14 +93,15 @@ TEST(FtpPeerLimits, ANewcomerTakesThePlaceOfTheLongestWaitingOnceItHasWaitedTheT
     twentyOneOld[3].waited = 2s;
     const Case cases[] = {
         {"four addresses of five, a newcomer of a fifth", fourOfFive, "127.0.0.6", 0},
-        {"the same, the newcomer of one of the four", fourOfFive, "127.0.0.5", 0},
+        {"the same, the newcomer of one of the four: its address holds old ones", fourOfFive, "127.0.0.5", -1},
         {"twenty addresses, each renewed before the takeover time", twentyYoung, "127.0.0.6", -1},
         {"twenty addresses, one that has waited it", twentyOneOld, "127.0.0.6", 3},
         {"two of one address logging in at the same moment stay",
          {{"127.0.0.3", 300ms}, {"127.0.0.3", 300ms}, {"127.0.0.2", 1500ms}}, "127.0.0.4", -1},
         {"the longest waiting, not the address that holds most",
          {{"127.0.0.3", 3s}, {"127.0.0.3", 3s}, {"127.0.0.3", 3s}, {"127.0.0.2", 30s}, {"127.0.0.4", 20s}}, "127.0.0.6", 3},
-        {"the newcomer's own address", {{"127.0.0.2", 15s}, {"127.0.0.3", 1s}}, "127.0.0.2", 0},
+        {"an address that holds an old one takes no place", {{"127.0.0.3", 30s}, {"127.0.0.2", 2s}}, "127.0.0.2", -1},
+        {"an address that holds a young one does", {{"127.0.0.3", 30s}, {"127.0.0.2", 1999ms}}, "127.0.0.2", 0},
         {"logged-in connections never give way",
          {{"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.2", 50s, true}, {"127.0.0.3", 1s}},
          "127.0.0.4", -1},
