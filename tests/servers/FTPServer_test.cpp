@@ -306,6 +306,8 @@ TEST_F(FtpServerTest, ALoginAndANewcomerAtTheSameMomentNeverEndALoggedInClient) 
                 EXPECT_EQ(c->Command("NOOP"), "200 OK") << round;  // kept
             }
         }
+        // Each newcomer has been accepted, so none is left to count in the next round.
+        for (auto& c : newcomers) EXPECT_NE(c->Reply(), "") << round;
         racers.clear();
         newcomers.clear();
         ASSERT_TRUE(testenv::WaitFor([&] { return s.Connections() == 0; })) << round;
