@@ -449,6 +449,7 @@ class FtpPeerLimitsTest(unittest.TestCase):
                     c.close()
 
         threads = [threading.Thread(target=renew, args=(i, a)) for i, a in enumerate(addresses)]
+        began = time.monotonic()
         for t in threads:
             t.start()
         try:
@@ -469,7 +470,8 @@ class FtpPeerLimitsTest(unittest.TestCase):
         refused = [log.count("CFTPConnectThread: connection from %s refused (too many users)\r\n" % a) for a in addresses]
         self.assertGreater(sum(ended), 0, log)
         self.assertGreater(sum(refused), 0, log)  # renewed while every other was young
-        self.assertLessEqual(max(ended + refused), 1, log)  # the first of an address, then a count a minute
+        # The first of an address, then a count a minute; whole again after a minute without one.
+        self.assertLessEqual(max(ended + refused), 1 + int((time.monotonic() - began) / 60), log)
         self.assertNotIn("127.0.0.6 without login", log)
         self.assertNotIn("from 127.0.0.6 refused", log)
         self.assertLess(s.terminate(), 5.0)
