@@ -1,7 +1,7 @@
 """Real mail servers on loopback for the mail tests: an SMTP server (aiosmtpd) and a
 POP3 server (dovecot), each on a port of its own, started and stopped by the test.
 
-    with SmtpServer() as smtp: ...      smtp.port, smtp.messages, smtp.connections
+    with SmtpServer() as smtp: ...      smtp.port, smtp.messages, smtp.rejected, smtp.asked, smtp.connections
     with Dovecot(user, password) as pop: ...   pop.port, pop.log()
 """
 
@@ -24,6 +24,7 @@ class Message:
         self.mail_from = mail_from
         self.rcpt_tos = list(rcpt_tos)
         self.content = content  # bytes as received after the data, dot-stuffing undone
+        self.time = time.monotonic()  # when its data ended
 
 
 class _Handler:
@@ -38,16 +39,21 @@ class _Handler:
         return "250 %s" % smtp.hostname
 
     async def handle_RCPT(self, smtp, session, envelope, address, rcpt_options):
-        if self.server.behaviour == "reject-rcpt":
+        with self.server.lock:
+            self.server.asked.append(address)
+        if self.server.behaviour == "reject-rcpt" or address in self.server.refused_recipients:
             return "550 5.1.1 no such mailbox"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, smtp, session, envelope):
-        if self.server.behaviour == "reject-data":
+        marked = self.server.refused_marker is not None and self.server.refused_marker in envelope.content
+        reply = {"reject-data": "550 5.7.1 message refused", "defer-data": "451 4.3.0 try again later"}.get(
+            self.server.behaviour, "554 5.7.1 message refused" if marked else None)
+        if reply:
             with self.server.lock:
                 self.server.rejected.append(Message(envelope.mail_from, envelope.rcpt_tos, envelope.content))
-            return "550 5.7.1 message refused"
+            return reply
         with self.server.lock:
             self.server.messages.append(Message(envelope.mail_from, envelope.rcpt_tos, envelope.content))
         return "250 OK queued"
@@ -55,14 +61,20 @@ class _Handler:
 
 class SmtpServer:
     """aiosmtpd on 127.0.0.1 and a free port. behaviour: "accept", "reject-data"
-    (550 after the data), "reject-rcpt" (550 to RCPT TO) or "multiline" (a
-    three-line reply to HELO)."""
+    (550 after the data), "defer-data" (451 after the data), "reject-rcpt" (550 to
+    RCPT TO) or "multiline" (a three-line reply to HELO). Beside them, the addresses of
+    refused_recipients get 550 to RCPT TO, and a mail whose data holds refused_marker
+    554 after its data. messages holds the mails taken, rejected those refused after
+    their data, asked every address of a RCPT TO."""
 
-    def __init__(self, behaviour="accept"):
+    def __init__(self, behaviour="accept", refused_recipients=(), refused_marker=None):
         self.behaviour = behaviour
+        self.refused_recipients = set(refused_recipients)
+        self.refused_marker = refused_marker
         self.lock = threading.Lock()
         self.messages = []
         self.rejected = []
+        self.asked = []
         self.connections = 0
         self.port = 0
         self._loop = asyncio.new_event_loop()

@@ -7,6 +7,7 @@
 #include "events/EventData.h"
 #include "events/EventWindow.h"
 #include "events/MailKeywords.h"
+#include "events/MailQueueAge.h"
 #include "events/PopupService.h"
 #include "events/ProgramLine.h"
 #include "platform/AtomicFile.h"
@@ -153,6 +154,14 @@ ScaleResult ScaleJpeg(int percent, std::string_view jpeg, std::vector<std::uint8
     return JpegCodec::Encode(source, kMailPictureQuality, out) ? ScaleResult::Scaled : ScaleResult::NotEncoded;
 }
 
+// The refusals of a mail as its line names them: " [address: reply]", " [reply]" for the data.
+std::string RefusalText(const std::vector<CMailSend::Refusal>& refusals) {
+    std::string text;
+    for (const CMailSend::Refusal& r : refusals)
+        text += " [" + (r.recipient.empty() ? r.reply : r.recipient + ": " + r.reply) + "]";
+    return text;
+}
+
 }  // namespace
 
 CEventAction::CEventAction() : m_mailStore(std::make_unique<CMailSendData>()) {
@@ -160,6 +169,9 @@ CEventAction::CEventAction() : m_mailStore(std::make_unique<CMailSendData>()) {
     theMailSendData = m_mailStore.get();
     m_mailStore->SerializeFile(false);
     m_mailStore->GetData(m_mailQueue);
+    const Clock::SteadyPoint now = Clock::Current().SteadyNow();
+    const std::time_t epoch = Clock::Current().EpochNow();
+    for (const CMailData& mail : m_mailQueue) m_mailSince.push_back(now - QueuedAge(mail, epoch));
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -322,6 +334,7 @@ void CEventAction::QueueMail(const Event& event) {
         WritePicture(event, settings->PICRESIZE == 1 ? settings->PICPER : 0, mail);
 
     m_mailQueue.push_back(mail);
+    m_mailSince.push_back(now);
     m_mailStore->SetData(m_mailQueue);
     g_Settings.g_EventMailCount.fetch_add(1);
     g_Settings.g_EventMailLastTime.store(Clock::Current().EpochNow());
@@ -389,6 +402,31 @@ bool CEventAction::PictureStillQueued(const std::string& picturePath) const {
     return false;
 }
 
+void CEventAction::RemoveMail(std::size_t index, bool deletePicture) {
+    const std::string picturePath = m_mailQueue[index].picturePath;
+    m_mailQueue.erase(m_mailQueue.begin() + static_cast<std::ptrdiff_t>(index));
+    m_mailSince.erase(m_mailSince.begin() + static_cast<std::ptrdiff_t>(index));
+    m_mailStore->SetData(m_mailQueue);
+    if (deletePicture && !picturePath.empty() && !PictureStillQueued(picturePath) &&
+        ::unlink(TextCodec::ToFsName(picturePath).c_str()) != 0)
+        EventLog("EventActionMailSend: DeleteFile Err [" + picturePath + "]");
+}
+
+void CEventAction::DropExpiredMails() {
+    const Clock::SteadyPoint now = Clock::Current().SteadyNow();
+    for (std::size_t i = 0; i < m_mailQueue.size();) {
+        if (now - m_mailSince[i] < kMailGiveUp) {
+            ++i;
+            continue;
+        }
+        const CMailData mail = m_mailQueue[i];
+        RemoveMail(i, true);
+        EventLog(StrFormat("EventActionMailSend: mail not sent in %d days. mailsend data delete. [%s]",
+                           static_cast<int>(kMailGiveUp.count() / 24), mail.cameraName.c_str()));
+        AddEventRowIfOpen(-1, mail.cameraType, mail.cameraName, Mb("メール送信: メールに失敗しました"));
+    }
+}
+
 int CEventAction::SendQueuedMail() {
     std::lock_guard pass(m_passMutex);
     std::unique_lock lock(m_lock, std::defer_lock);
@@ -404,6 +442,7 @@ int CEventAction::SendQueuedMail() {
     options.waker = &m_waker;
     options.log = &m_mailLog;
     m_mailLog.Flush(Clock::Current().SteadyNow());  // the counts of the hours that have ended
+    DropExpiredMails();
 
     while (!m_mailQueue.empty() && !m_waker.Woken()) {
         const CMailData mail = m_mailQueue.front();
@@ -414,21 +453,24 @@ int CEventAction::SendQueuedMail() {
 
         lock.lock();
         // Only this pass removes mails, so the first one is still the one just tried.
+        // Its lines are written whole, once for the mail.
         if (result == 0) {
-            m_mailQueue.erase(m_mailQueue.begin());
-            m_mailStore->SetData(m_mailQueue);
-            if (!mail.picturePath.empty() && !PictureStillQueued(mail.picturePath) &&
-                ::unlink(TextCodec::ToFsName(mail.picturePath).c_str()) != 0)
-                EventLog("EventActionMailSend: DeleteFile Err [" + mail.picturePath + "]");
+            RemoveMail(0, true);
+            if (!job.Refusals().empty())
+                EventLog("EventActionMailSend: recipient refused." + RefusalText(job.Refusals()));
             AddEventRowIfOpen(-1, mail.cameraType, mail.cameraName, Mb("メール送信: メールを送信しました"));
             m_mailLog.FlushAll();  // the server took it: what failed before is told and ends
             continue;
         }
-        m_mailLog.Write(StrFormat("EventActionMailSend: Mail Send Err [%d]", result), Clock::Current().SteadyNow());
         AddEventRowIfOpen(-1, mail.cameraType, mail.cameraName, Mb("メール送信: メールに失敗しました"));
+        if (job.RefusedForGood()) {
+            RemoveMail(0, true);
+            EventLog("EventActionMailSend: mail refused. mailsend data delete." + RefusalText(job.Refusals()));
+            continue;
+        }
+        m_mailLog.Write(StrFormat("EventActionMailSend: Mail Send Err [%d]", result), Clock::Current().SteadyNow());
         if (!mail.picturePath.empty() && ::access(TextCodec::ToFsName(mail.picturePath).c_str(), R_OK) != 0) {
-            m_mailQueue.erase(m_mailQueue.begin());
-            m_mailStore->SetData(m_mailQueue);
+            RemoveMail(0, false);
             EventLog("EventActionMailSend: mail temp picture not found. mailsend data delete. [" + mail.picturePath + "]");
             continue;
         }

@@ -17,6 +17,10 @@
 // The mail pass (SendQueuedMail, on the polling service's mail thread) shares the
 // executor's lock "KavornEvAct", a process-local timed mutex, but holds it only to take
 // the first mail and to remove or keep it, never while it talks to the mail server.
+// A mail the server refuses for good (a 5xx to the end of its data or to every
+// recipient), and one that has waited longer than kMailGiveUp, is dropped with its
+// picture and a line, and the pass goes on; any other failure keeps it first for the
+// next pass. Recipients refused for good are named in one line of the mail that went.
 // A mail's picture is scaled (PICRESIZE, PICPER) once, when the mail is queued, so every
 // try sends the same picture. The lines that a failing mail server makes the passes
 // repeat (the pass's and its mail client's) are folded an hour at a time; a mail that
@@ -65,7 +69,8 @@ public:
     int Execute(int kind, int notify, int cameraType, std::string cameraName, std::string addressText,
                 std::string cameraText, const std::uint8_t* picture, int pictureLength);
 
-    // The mail-sending pass: sends the queued mails oldest first until one fails. 1 when
+    // The mail-sending pass: sends the queued mails oldest first until one fails for
+    // now (after dropping those refused for good or too old). 1 when
     // the lock was not had within 5 s ("EventActionMailSend: CSingleLock Wait
     // Timeout"), 0 after a pass. One pass at a time.
     int SendQueuedMail();
@@ -103,11 +108,17 @@ private:
     void WritePicture(const Event& event, int scalePercent, CMailData& mail);
     void PlaySound(const Event& event);
     bool PictureStillQueued(const std::string& picturePath) const;
+    // Removes the queue's mail at index and saves the queue; its picture goes too
+    // unless another queued mail still holds it. Under m_lock.
+    void RemoveMail(std::size_t index, bool deletePicture);
+    // Drops every mail that has waited kMailGiveUp. Under m_lock.
+    void DropExpiredMails();
 
     std::unique_ptr<CMailSendData> m_mailStore;
 
     TimedMutex m_lock;                     // "KavornEvAct": the mail queue and the mail limit
     std::vector<CMailData> m_mailQueue;    // under m_lock
+    std::vector<Clock::SteadyPoint> m_mailSince;  // when each queued mail began to wait; under m_lock
     std::optional<Clock::SteadyPoint> m_lastMail;  // when the last mail was queued; under m_lock
 
     std::mutex m_eventsMutex;

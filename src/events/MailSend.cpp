@@ -88,6 +88,22 @@ std::string_view LastLine(std::string_view reply) {
     return at == std::string_view::npos ? reply : reply.substr(at + 2);
 }
 
+// A reply as a refusal keeps it: its last line, bounded.
+std::string LoggedReply(std::string_view reply) { return TextCodec::Truncate(LastLine(reply), CMailSend::kLoggedReply); }
+
+// The code a reply line begins with (three digits), else 0.
+int ReplyCode(std::string_view line) {
+    if (line.size() < 3) return 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (line[i] < '0' || line[i] > '9') return 0;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+bool PermanentRefusal(std::string_view line) {
+    const int code = ReplyCode(line);
+    return code >= 500 && code <= 599;
+}
+
 enum class ReplyClass { None, Greeting, Closing, Done, StartData };
 
 ReplyClass ClassOf(std::string_view line) {
@@ -240,6 +256,8 @@ int CMailSend::MailSendMain(int showMessages, const std::string& body, const std
     m_pictureName = pictureName;
     m_sessionEnd = std::chrono::steady_clock::now() + m_options.sessionLimit;
     m_dataOut = false;
+    m_refusals.clear();
+    m_refusedForGood = false;
     const std::shared_ptr<const SettingsBlock> settings = SettingsSnapshot();
     if (settings->MAILFROM.empty() ||
         (settings->MAILTO1.empty() && settings->MAILTO2.empty() && settings->MAILTO3.empty()))
@@ -454,19 +472,30 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
     case 2:
         if (kind != ReplyClass::Done) return unexpected();
         m_recipient = 0;
+        m_accepted = 0;
+        m_asked.clear();
         return send("MAIL FROM:" + Bracketed(settings->MAILFROM), 3);
     case 3: {
-        if (kind != ReplyClass::Done) return unexpected();
+        // The reply to MAIL FROM, or to a RCPT TO with more recipients to come.
+        if (m_asked.empty()) {
+            if (kind != ReplyClass::Done) return unexpected();
+        } else if (!TakeRecipientReply(reply, showMessages)) {
+            return;
+        }
         while (m_recipient < 3 && recipients[m_recipient]->empty()) ++m_recipient;
         if (m_recipient >= 3) return send("DATA", kDataSent);  // no recipient at all: the server refuses the data
-        const std::string& to = *recipients[m_recipient++];
+        m_asked = *recipients[m_recipient++];
         bool more = false;
         for (int i = m_recipient; i < 3; ++i) more = more || !recipients[i]->empty();
-        return send("RCPT TO:" + Bracketed(to), more ? 3 : 4);
+        return send("RCPT TO:" + Bracketed(m_asked), more ? 3 : 4);
     }
     case 4:
-        if (kind == ReplyClass::Done) return send("DATA", kDataSent);
-        return unexpected();
+        // The reply to the last RCPT TO.
+        if (!TakeRecipientReply(reply, showMessages)) return;
+        if (m_accepted > 0) return send("DATA", kDataSent);
+        m_refusedForGood = true;  // every recipient refused for good
+        m_state = kFailed;
+        return;
     case kDataSent:
         if (kind == ReplyClass::StartData) {
             m_atLineStart = true;
@@ -481,7 +510,13 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
     case 5:
         // Only a 250 after the data means the server took the mail; from then on it is
         // sent, whatever becomes of QUIT (sent without messages) and the connection.
-        if (kind != ReplyClass::Done) return unexpected();
+        if (kind != ReplyClass::Done) {
+            if (PermanentRefusal(LastLine(reply))) {
+                m_refusedForGood = true;
+                m_refusals.push_back({std::string(), LoggedReply(reply)});
+            }
+            return unexpected();
+        }
         m_state = SendCommand(Server::Smtp, "QUIT", 0) == 0 ? 6 : kSent;
         return;
     case 6:
@@ -491,6 +526,22 @@ void CMailSend::cmp_smtpdata(const std::string& reply, int showMessages) {
         m_state = kFailed;
         return;
     }
+}
+
+bool CMailSend::TakeRecipientReply(const std::string& reply, int showMessages) {
+    const std::string_view line = LastLine(reply);
+    if (ClassOf(line) == ReplyClass::Done) {
+        ++m_accepted;
+        return true;
+    }
+    // An event mail leaves out a recipient refused for good and goes to the others.
+    if (!showMessages && PermanentRefusal(line)) {
+        m_refusals.push_back({m_asked, LoggedReply(reply)});
+        return true;
+    }
+    m_state = kFailed;
+    if (showMessages) ShowSmtpError(reply, m_options.log);
+    return false;
 }
 
 bool CMailSend::SendMessage(int showMessages) {

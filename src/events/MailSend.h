@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/FoldedLog.h"
 
@@ -50,6 +51,15 @@ public:
 
     enum class Server { Smtp, Pop };
 
+    // A 5xx reply that refused one recipient, or the mail's data (recipient empty): the
+    // server's last reply line, cut to kLoggedReply bytes.
+    struct Refusal {
+        std::string recipient;
+        std::string reply;
+        bool operator==(const Refusal&) const = default;
+    };
+    static constexpr std::size_t kLoggedReply = 200;
+
     explicit CMailSend(MailClientOptions options = {});
     virtual ~CMailSend() = default;
 
@@ -57,6 +67,10 @@ public:
     // becomes of QUIT and the connection then), 1 otherwise. With showMessages 1 (the test mail) failures are shown in message
     // boxes and the text is the fixed test text instead of the body. A picture path
     // and name attach that JPEG file.
+    // An event mail (showMessages 0) goes to the recipients the server takes: one that
+    // it refuses for good (5xx) is left out, and the data goes when at least one got
+    // 250. Any other reply to a recipient (a 4xx) fails the mail before its data, so it
+    // can go to all of them later. The test mail fails at the first refused recipient.
     int MailSendMain(int showMessages, const std::string& body, const std::string& picturePath,
                      const std::string& pictureName);
 
@@ -70,6 +84,11 @@ public:
     void cmp_smtpdata(const std::string& reply, int showMessages);
 
     int State() const { return m_state; }
+    // After MailSendMain: the recipients refused for good, then a 5xx to the end of the data.
+    const std::vector<Refusal>& Refusals() const { return m_refusals; }
+    // After a failed MailSendMain: the server refused the mail for good (a 5xx to the end
+    // of its data, or to every recipient), so sending it again would fail the same way.
+    bool RefusedForGood() const { return m_refusedForGood; }
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -83,6 +102,8 @@ private:
     int RunSession(Server server, int showMessages);
     bool SendMessage(int showMessages);
     void Fail(int showMessages, const char* logLine, const char* boxText = nullptr);
+    // The reply to a RCPT TO: false when it ends the session.
+    bool TakeRecipientReply(const std::string& reply, int showMessages);
 
     MailClientOptions m_options;
     std::string m_body;
@@ -90,6 +111,10 @@ private:
     std::string m_pictureName;
     int m_state = 0;
     int m_recipient = 0;
+    std::string m_asked;      // the recipient whose RCPT TO awaits its reply
+    int m_accepted = 0;       // recipients answered 250
+    std::vector<Refusal> m_refusals;
+    bool m_refusedForGood = false;
     Socket m_socket;
     bool m_atLineStart = true;  // of the data, for dot-stuffing
     bool m_dataOut = false;     // the end of the data has been sent

@@ -549,3 +549,168 @@ TEST_F(EventActionTest, FailedPassesAreCountedAnHourAtATimeUntilAMailGoes) {
     ASSERT_EQ(written.size(), before + 5);
     EXPECT_EQ(written.back(), failed);
 }
+
+namespace {
+
+CMailData QueuedMail(const std::string& camera, const std::string& picturePath = {}, const std::string& pictureName = {}) {
+    CMailData mail;
+    mail.body = "mail";
+    mail.picturePath = picturePath;
+    mail.pictureName = pictureName;
+    mail.cameraName = camera;
+    return mail;
+}
+
+std::vector<std::string> CameraNames(const std::vector<CMailData>& queue) {
+    std::vector<std::string> out;
+    for (const CMailData& mail : queue) out.push_back(mail.cameraName);
+    return out;
+}
+
+}  // namespace
+
+// A mail the server refuses for good (554 to the end of its data, 550 to every
+// recipient) is dropped with its picture and one line naming the replies, and the pass
+// goes on; a mail that goes with a recipient refused names it in one line; a 4xx keeps
+// the mail first and ends the pass.
+TEST_F(EventActionTest, APassDropsAMailRefusedForGoodAndGoesOnWithTheNext) {
+    UseMailEvent(2, true);
+    g_Settings.MAILTO2 = "guard@example.test";
+    PublishSettings();
+    const std::vector<std::string> names = {"cam1", "cam2", "cam3", "cam4", "cam5"};
+    for (const std::string& name : names) Raise(2, name, 1, 0, kJpeg);
+    Drain();
+    std::vector<std::string> pictures;
+    for (const CMailData& mail : Action().MailQueue()) pictures.push_back(TextCodec::ToFsName(mail.picturePath));
+    ASSERT_EQ(pictures.size(), 5u);
+
+    const std::string unknown = "550 5.1.1 no such user";
+    using Script = ScriptedMailPeer::Script;
+    ScriptedMailPeer peer(std::vector<Script>{
+        {.dotReply = "554 5.7.1 content refused"},
+        {.replies = {{"RCPT", unknown}}},
+        {.replies = {{"RCPT#2", unknown}}},
+        {.dotReply = "451 4.3.0 try later"},
+    });
+    MailClientOptions options;
+    options.smtpPort = peer.Port();
+    Action().SetMailOptions(options);
+    const std::vector<std::string> lines = {
+        "EventActionMailSend: mail refused. mailsend data delete. [554 5.7.1 content refused]",
+        "EventActionMailSend: mail refused. mailsend data delete. [ops@example.test: " + unknown +
+            "] [guard@example.test: " + unknown + "]",
+        "EventActionMailSend: recipient refused. [guard@example.test: " + unknown + "]",
+        "EventActionMailSend: Mail Send Err [1]",
+    };
+    std::vector<int> before;
+    for (const std::string& line : lines) before.push_back(CountEventLog(line));
+    const std::size_t rows = m_doubles.window->Rows().size();
+
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_EQ(CameraNames(Action().MailQueue()), (std::vector<std::string>{"cam4", "cam5"}));
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(CountEventLog(lines[i]) - before[i], 1) << lines[i];
+    const std::vector<EventRow> shown = m_doubles.window->Rows();
+    const std::string sent = Mb("メール送信: メールを送信しました"), failed = Mb("メール送信: メールに失敗しました");
+    EXPECT_EQ(Texts({shown.begin() + static_cast<std::ptrdiff_t>(rows), shown.end()}),
+              (std::vector<std::string>{failed, failed, sent, failed}));
+    for (std::size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(fs::exists(pictures[i]), i >= 3) << names[i];
+    EXPECT_EQ(peer.Messages(), 3);  // the data of cam1, cam3 and cam4; cam5 waits
+}
+
+// The line of each refused or dropped mail is written whole, once for each mail, and
+// holds no more of the server's reply than its last line's first bytes.
+TEST_F(EventActionTest, EveryRefusedMailHasItsLineAndNoReplyFloodsTheLog) {
+    UseMailEvent(0);
+    g_Settings.MAILTO2 = "guard@example.test";
+    PublishSettings();
+    constexpr int kMails = 50;
+    const std::string reply = "550 " + std::string(3000, 'x');
+    const std::string cut = reply.substr(0, CMailSend::kLoggedReply);
+    using Script = ScriptedMailPeer::Script;
+    const struct {
+        const char* what;
+        Script script;
+        std::string line;
+    } cases[] = {
+        {"a recipient refused", {.replies = {{"RCPT#2", "550-first\r\n" + reply}}},
+         "EventActionMailSend: recipient refused. [guard@example.test: " + cut + "]"},
+        {"the data refused", {.dotReply = "554-first\r\n554" + reply.substr(3)},
+         "EventActionMailSend: mail refused. mailsend data delete. [554" + cut.substr(3) + "]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_action.reset();
+        {
+            CMailSendData store;
+            store.SetData(std::vector<CMailData>(kMails, QueuedMail("cam")));
+        }
+        ScriptedMailPeer peer(c.script, kMails);
+        MailClientOptions options;
+        options.smtpPort = peer.Port();
+        Action().SetMailOptions(options);
+        const int before = CountEventLog(c.line);
+        const std::string logBefore = EventLogText();
+
+        EXPECT_EQ(Action().SendQueuedMail(), 0);
+        Action().Stop();
+        EXPECT_TRUE(Action().MailQueue().empty());
+        EXPECT_EQ(CountEventLog(c.line) - before, kMails);
+        const std::string added = EventLogText().substr(logBefore.size());
+        EXPECT_EQ(added.find("first"), std::string::npos);
+        EXPECT_LT(added.size(), kMails * (c.line.size() + 40));
+    }
+}
+
+// A mail not sent within 5 days is dropped with its picture before it is tried. A mail
+// queued in this run waits from its queueing; one loaded from the data file from the time
+// its picture's name carries, or, without a picture, from the load.
+TEST_F(EventActionTest, AMailIsGivenUpFiveDaysAfterItWasQueued) {
+    UseMailEvent(0);
+    const std::string temp = GetProgramDir() + "temp/";
+    auto pictureMail = [&](const std::string& camera, const std::string& stamp) {
+        const std::string name = "N_" + camera + "_" + stamp + ".jpg";
+        testenv::WriteFile(TextCodec::ToFsName(temp + name), kJpeg);
+        return QueuedMail(camera, temp + name, name);
+    };
+    // Now is 2026-03-15 10:00:00.
+    {
+        CMailSendData store;
+        store.SetData({pictureMail("old", "20260310095900"), pictureMail("young", "20260311100000"),
+                       QueuedMail("plain"), pictureMail("odd", "2026031010000x")});
+    }
+    const std::string oldPicture = TextCodec::ToFsName(temp + "N_old_20260310095900.jpg");
+    const std::string youngPicture = TextCodec::ToFsName(temp + "N_young_20260311100000.jpg");
+    MailClientOptions down;
+    down.smtpPort = ClosedPort();
+    Action().SetMailOptions(down);
+    auto dropped = [](const std::string& camera) {
+        return CountEventLog("EventActionMailSend: mail not sent in 5 days. mailsend data delete. [" + camera + "]");
+    };
+
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_EQ(CameraNames(Action().MailQueue()), (std::vector<std::string>{"young", "plain", "odd"}));
+    EXPECT_EQ(dropped("old"), 1);
+    EXPECT_FALSE(fs::exists(oldPicture));
+    EXPECT_EQ(Texts(m_doubles.window->Rows()).back(), Mb("メール送信: メールに失敗しました"));
+
+    m_clock.Advance(24h);
+    Raise(0, "late");  // queued 1 day after the load
+    Drain();
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_EQ(CameraNames(Action().MailQueue()), (std::vector<std::string>{"plain", "odd", "late"}));
+    EXPECT_EQ(dropped("young"), 1);
+    EXPECT_FALSE(fs::exists(youngPicture));
+
+    m_clock.Advance(4 * 24h - 1s);  // 5 days less a second after the load
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_EQ(Action().MailQueue().size(), 3u);
+    m_clock.Advance(1s);
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_EQ(CameraNames(Action().MailQueue()), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(dropped("plain"), 1);
+    EXPECT_EQ(dropped("odd"), 1);
+    m_clock.Advance(24h);
+    EXPECT_EQ(Action().SendQueuedMail(), 0);
+    EXPECT_TRUE(Action().MailQueue().empty());
+    EXPECT_EQ(dropped("late"), 1);
+}

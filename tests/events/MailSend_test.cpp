@@ -296,3 +296,64 @@ TEST(MailSend, AServerThatFailsEveryMailAddsOneLineAndACount) {
     }
     InstallUserNotices(nullptr);
 }
+
+// An event mail goes to the recipients the server takes: one refused for good (5xx) is
+// left out and kept as a refusal with the server's last reply line, cut; a 5xx to every
+// recipient or to the end of the data refuses the mail for good; any other reply fails it
+// for now, before its data when it answers a recipient or the sender. The test mail fails
+// at the first refused recipient.
+TEST(MailSend, AnEventMailGoesToTheRecipientsTheServerTakes) {
+    const std::string ops = "ops@example.test", guard = "guard@example.test", desk = "desk@example.test";
+    const std::string unknown = "550 5.1.1 no such user";
+    const std::string longReply = "550 " + std::string(1000, 'x');
+    using Refusals = std::vector<CMailSend::Refusal>;
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> replies;
+        std::string dotReply;
+        int showMessages;
+        int result;
+        bool forGood;
+        bool dataSent;
+        Refusals refusals;
+    } cases[] = {
+        {"one of three refused", {{"RCPT#2", unknown}}, "250 queued", 0, 0, false, true, {{guard, unknown}}},
+        {"the first and the last refused, one in two lines",
+         {{"RCPT#1", "550-5.1.1 first line\r\n550 5.1.1 last line"}, {"RCPT#3", "553 5.1.3 bad address"}},
+         "250 queued", 0, 0, false, true, {{ops, "550 5.1.1 last line"}, {desk, "553 5.1.3 bad address"}}},
+        {"a long reply", {{"RCPT#3", longReply}}, "250 queued", 0, 0, false, true,
+         {{desk, longReply.substr(0, CMailSend::kLoggedReply)}}},
+        {"every recipient refused", {{"RCPT", unknown}}, "250 queued", 0, 1, true, false,
+         {{ops, unknown}, {guard, unknown}, {desk, unknown}}},
+        {"a recipient put off", {{"RCPT#2", "450 4.2.1 try later"}}, "250 queued", 0, 1, false, false, {}},
+        {"one refused, the next put off", {{"RCPT#1", unknown}, {"RCPT#2", "451 4.3.0 later"}}, "250 queued", 0, 1,
+         false, false, {{ops, unknown}}},
+        {"354 to a recipient", {{"RCPT#1", "354 go ahead"}}, "250 queued", 0, 1, false, false, {}},
+        {"the sender refused", {{"MAIL", "550 5.7.1 sender refused"}}, "250 queued", 0, 1, false, false, {}},
+        {"the data refused", {}, "554 5.7.1 content refused", 0, 1, true, true, {{"", "554 5.7.1 content refused"}}},
+        {"the data put off", {}, "451 4.3.0 later", 0, 1, false, true, {}},
+        {"a recipient, then the data refused", {{"RCPT#2", unknown}}, "554 5.7.1 content refused", 0, 1, true, true,
+         {{guard, unknown}, {"", "554 5.7.1 content refused"}}},
+        {"the test mail with one refused", {{"RCPT#2", unknown}}, "250 queued", 1, 1, false, false, {}},
+    };
+    QueuedUserNotices notices;
+    InstallUserNotices(&notices);
+    UseMailSettings([&](SettingsState& s) {
+        s.MAILTO2 = guard;
+        s.MAILTO3 = desk;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMailPeer peer({.replies = c.replies, .dotReply = c.dotReply});
+        MailClientOptions options;
+        options.smtpPort = peer.Port();
+        options.timeout = std::chrono::seconds(5);
+        CMailSend job(options);
+        EXPECT_EQ(job.MailSendMain(c.showMessages, "body", "", ""), c.result);
+        EXPECT_EQ(job.RefusedForGood(), c.forGood);
+        EXPECT_EQ(job.Refusals(), c.refusals);
+        EXPECT_EQ(peer.Read("DATA"), c.dataSent);
+        EXPECT_EQ(notices.TakeMessages().size(), c.showMessages ? 1u : 0u);
+    }
+    InstallUserNotices(nullptr);
+}

@@ -2,8 +2,9 @@
 poll of a camera that stops and starts answering, the mail pass (every 61 ticks), which
 sends a mail that a motion event queued to a real SMTP server, keeps a mail whose
 server answers too slowly for the next pass, sends a mail once that the server takes
-late or before it resets the connection, and the reset of the event-mail count after
-24 hour changes."""
+late or before it resets the connection, leaves out a recipient and drops a mail that
+the server refuses for good and a mail queued more than 5 days ago, and the reset of the
+event-mail count after 24 hour changes."""
 
 import datetime
 import email
@@ -179,6 +180,50 @@ class PolingTest(unittest.TestCase):
                     self.assertEqual([server.lines.count(b) for b in (b"queued first", b"queued second")], [1, 1])
                     self.assertNotIn("Mail Send Err", self.event_log())
                     self.assertLess(s.terminate(), 5.0)
+
+    def test_refusals_for_good_leave_out_a_recipient_and_drop_a_mail_and_the_mails_behind_them_go(self):
+        # MAILTO2 is a mailbox the server has not got (550 to it), it refuses the first of
+        # two queued mails after its data (554), and before both waits a mail with a
+        # picture queued 6 days ago.
+        tick_ms = 100  # a pass every 6.1 s
+        s = self.station
+        stamp = (datetime.datetime.now() - datetime.timedelta(days=6)).strftime("%Y%m%d%H%M%S")
+        name = "N_Gate_%s.jpg" % stamp
+        picture = os.path.join(s.home, "temp", name)
+        os.makedirs(os.path.dirname(picture))
+        with open(picture, "wb") as f:
+            f.write(make_jpeg_frames(count=1, width=32, height=24)[0])
+        stale = {"body": b"queued 6 days ago", "picturePath": picture.encode(), "pictureName": name.encode(),
+                 "cameraType": 0, "cameraName": b"Stale"}
+        mails = [stale] + [{"body": body, "picturePath": b"", "pictureName": b"", "cameraType": 0, "cameraName": b"Gate"}
+                           for body in (b"refuse me first", b"queued second")]
+        with open(os.path.join(s.home, "maildata.dat"), "wb") as f:
+            f.write(datafiles.encode_file("maildata", mails, "1.00"))
+        with open(os.path.join(s.home, "Kavorn.ini"), "wb") as f:
+            f.write(b"[INIT]\r\nVIEW=4\r\n[MAIL]\r\nSMTPSVR=127.0.0.1\r\nMAILFROM=station@peer.test\r\n"
+                    b"MAILTO1=guard@peer.test\r\nMAILTO2=gone@peer.test\r\nSUBJECT=Kavorn\r\n")
+        lines = ("EventActionMailSend: mail not sent in 5 days. mailsend data delete. [Stale]",
+                 "EventActionMailSend: mail refused. mailsend data delete. "
+                 "[gone@peer.test: 550 5.1.1 no such mailbox] [554 5.7.1 message refused]",
+                 "EventActionMailSend: recipient refused. [gone@peer.test: 550 5.1.1 no such mailbox]")
+        with SmtpServer(refused_recipients={"gone@peer.test"}, refused_marker=b"refuse me") as smtp:
+            s.env.update({"KAVORN_TEST_SMTP_PORT": str(smtp.port), "KAVORN_TEST_POLING_TICK_MS": str(tick_ms)})
+            s.start()
+            self.assertTrue(s.wait_for(lambda: self.queued_bodies() == [], 60),
+                            "still queued: %r; %s" % (self.queued_bodies(), self.event_log()))
+            pause(2 * 61 * tick_ms / 1000)  # two more passes would send a mail again
+            with smtp.lock:
+                taken, refused, asked = list(smtp.messages), list(smtp.rejected), list(smtp.asked)
+            self.assertEqual([(m.content.split(b"\r\n\r\n", 1)[1], m.rcpt_tos) for m in refused + taken],
+                             [(b"refuse me first\r\n", ["guard@peer.test"]), (b"queued second\r\n", ["guard@peer.test"])])
+            self.assertEqual(asked, ["guard@peer.test", "gone@peer.test"] * 2)
+            # In the pass that dropped the one before it, not a pass later.
+            self.assertLess(taken[0].time - refused[0].time, 61 * tick_ms / 1000 / 2)
+            self.assertFalse(os.path.exists(picture), "the dropped mail's picture stays")
+            log = self.event_log()
+            self.assertEqual([log.count(line) for line in lines], [1, 1, 1], log)
+            self.assertNotIn("Mail Send Err", log)
+            self.assertLess(s.terminate(), 5.0)
 
     def test_a_stop_ends_the_wait_for_the_answer_to_the_data_at_once(self):
         with SlowMailServer("late-dot", delay=600) as server:

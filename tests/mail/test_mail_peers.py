@@ -185,23 +185,33 @@ class SmtpMail(MailTest):
             self.assertEqual(self.probe("send", "--body", cp932_hex("x"), port=smtp.port, timeout_ms=3000)["rc"], 0)
             self.assertEqual(len(smtp.wait_messages(1)), 1)
 
-    def test_mail_refused_after_the_data_stays_queued(self):
-        self.write_settings()
-        self.write_motion_event()
+    def test_a_mail_refused_after_its_data_is_dropped_for_good_or_kept_for_later(self):
+        # A 550 after the data refuses the mail for good: it goes with its picture. A 451
+        # puts it off: it stays queued, and a later pass sends it.
         frame = fake_camera.make_jpeg_frames(count=1, width=32, height=24)[0]
-        picture = self.motion(frame)["queue"][0]["picturePath"]
-        with SmtpServer("reject-data") as smtp:
-            result = self.probe("pass", port=smtp.port)
-            self.assertEqual(len(smtp.rejected), 1)
-        self.assertEqual(result["rc"], 0)
-        self.assertEqual(len(result["queue"]), 1)
-        self.assertTrue(os.path.exists(picture))
-        self.assertIn("EventActionMailSend: Mail Send Err [1]", self.event_log())
-        self.assertIn("メール送信: メールに失敗しました", [r["text"] for r in result["rows"]])
-
-        with SmtpServer() as smtp:
-            self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
-            self.assertEqual(len(smtp.wait_messages(1)), 1)
+        cases = (("reject-data", False, "EventActionMailSend: mail refused. mailsend data delete. "
+                                        "[550 5.7.1 message refused]"),
+                 ("defer-data", True, "EventActionMailSend: Mail Send Err [1]"))
+        for behaviour, kept, line in cases:
+            with self.subTest(behaviour=behaviour):
+                if os.path.exists(os.path.join(self.home, "maildata.dat")):
+                    os.remove(os.path.join(self.home, "maildata.dat"))
+                self.write_settings()
+                self.write_motion_event()
+                picture = self.motion(frame)["queue"][0]["picturePath"]
+                logged = self.event_log().count(line)
+                with SmtpServer(behaviour) as smtp:
+                    result = self.probe("pass", port=smtp.port)
+                    self.assertEqual(len(smtp.rejected), 1)
+                self.assertEqual(result["rc"], 0)
+                self.assertEqual(len(result["queue"]), 1 if kept else 0)
+                self.assertEqual(os.path.exists(picture), kept)
+                self.assertEqual(self.event_log().count(line), logged + 1)
+                self.assertEqual([r["text"] for r in result["rows"] if r["kind"] == -1], ["メール送信: メールに失敗しました"])
+                if kept:
+                    with SmtpServer() as smtp:
+                        self.assertEqual(self.probe("pass", port=smtp.port)["queue"], [])
+                        self.assertEqual(len(smtp.wait_messages(1)), 1)
 
     def test_queued_mails_wait_for_the_server_and_go_in_order(self):
         self.write_settings()
@@ -263,13 +273,13 @@ class SmtpMail(MailTest):
                 self.assertEqual(jpeg_size(picture), (320, 240))
 
     def test_every_try_of_a_mail_sends_the_same_scaled_picture(self):
-        # Three tries refused after the data, the fourth taken: the same bytes each time.
+        # Three tries put off after the data, the fourth taken: the same bytes each time.
         for percent, size, sent in (("50", (640, 480), (320, 240)), ("25", (641, 481), (160, 120))):
             with self.subTest(percent=percent):
                 self.write_settings(PICRESIZE="1", PICPER=percent)
                 self.write_motion_event()
                 self.motion(fake_camera.make_jpeg_frames(count=1, width=size[0], height=size[1])[0])
-                with SmtpServer("reject-data") as smtp:
+                with SmtpServer("defer-data") as smtp:
                     for _ in range(3):
                         self.assertEqual(len(self.probe("pass", port=smtp.port)["queue"]), 1)
                     tries = list(smtp.rejected)

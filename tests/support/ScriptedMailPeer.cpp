@@ -23,9 +23,12 @@ void Reset(int fd) {
 
 }  // namespace
 
-ScriptedMailPeer::ScriptedMailPeer(Script script, int connections) : m_script(std::move(script)) {
+ScriptedMailPeer::ScriptedMailPeer(Script script, int connections)
+    : ScriptedMailPeer(std::vector<Script>(static_cast<std::size_t>(connections), script)) {}
+
+ScriptedMailPeer::ScriptedMailPeer(std::vector<Script> scripts) : m_scripts(std::move(scripts)) {
     m_listener = ListenOnLoopback(m_port);
-    m_thread = std::thread([this, connections] { Serve(connections); });
+    m_thread = std::thread([this] { Serve(); });
 }
 
 ScriptedMailPeer::~ScriptedMailPeer() {
@@ -50,22 +53,22 @@ int ScriptedMailPeer::Messages() const {
     return m_messages;
 }
 
-void ScriptedMailPeer::Serve(int connections) {
-    for (int served = 0; served < connections; ++served) {
+void ScriptedMailPeer::Serve() {
+    for (const Script& script : m_scripts) {
         pollfd p{m_listener, POLLIN, 0};
         if (::poll(&p, 1, 10000) != 1) return;
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0) return;
-        Session(fd);
+        Session(fd, script);
     }
 }
 
-void ScriptedMailPeer::Session(int fd) {
-    if (m_script.greeting.empty()) {
+void ScriptedMailPeer::Session(int fd, const Script& script) {
+    if (script.greeting.empty()) {
         ::close(fd);
         return;
     }
-    SendLine(fd, m_script.greeting);
+    SendLine(fd, script.greeting);
     std::map<std::string, int> seen;
     bool inData = false;
     std::string buffer;
@@ -88,16 +91,16 @@ void ScriptedMailPeer::Session(int fd) {
                 }
                 // A client that gives up (or goes) while the reply waits ends the connection.
                 pollfd p{fd, POLLIN, 0};
-                if (m_script.dotDelay.count() > 0 && ::poll(&p, 1, static_cast<int>(m_script.dotDelay.count())) != 0) {
+                if (script.dotDelay.count() > 0 && ::poll(&p, 1, static_cast<int>(script.dotDelay.count())) != 0) {
                     ::close(fd);
                     return;
                 }
-                if (!m_script.dotReply.empty()) SendLine(fd, m_script.dotReply);
-                if (m_script.afterDot == Script::After::Close) {
+                if (!script.dotReply.empty()) SendLine(fd, script.dotReply);
+                if (script.afterDot == Script::After::Close) {
                     ::close(fd);
                     return;
                 }
-                if (m_script.afterDot == Script::After::Reset) {
+                if (script.afterDot == Script::After::Reset) {
                     Reset(fd);
                     return;
                 }
@@ -105,13 +108,13 @@ void ScriptedMailPeer::Session(int fd) {
             }
             const std::string verb = line.substr(0, 4);
             const std::string nth = verb + "#" + std::to_string(++seen[verb]);
-            const auto scripted = m_script.replies.count(nth) ? m_script.replies.find(nth) : m_script.replies.find(verb);
-            std::string reply = scripted != m_script.replies.end() ? scripted->second : m_script.otherwise;
-            if (scripted == m_script.replies.end() && verb == "DATA") reply = "354 go ahead";
-            if (scripted == m_script.replies.end() && verb == "QUIT") reply = "221 bye";
+            const auto scripted = script.replies.count(nth) ? script.replies.find(nth) : script.replies.find(verb);
+            std::string reply = scripted != script.replies.end() ? scripted->second : script.otherwise;
+            if (scripted == script.replies.end() && verb == "DATA") reply = "354 go ahead";
+            if (scripted == script.replies.end() && verb == "QUIT") reply = "221 bye";
             SendLine(fd, reply);
             if (verb == "DATA" && reply.rfind("354", 0) == 0) {
-                if (m_script.resetAfterGoAhead) {
+                if (script.resetAfterGoAhead) {
                     Reset(fd);
                     return;
                 }

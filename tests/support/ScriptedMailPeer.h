@@ -5,7 +5,7 @@
 // reads the data only after it answered DATA with 354, answers the data's end as the
 // script says, and records every line it read. With a greeting "+OK ..." and the
 // default "+OK" it is a POP3 server. It serves the given number of connections, one
-// after the other.
+// after the other, or one connection for each script of a list, in its order.
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +34,7 @@ public:
     using Script = MailPeerScript;
 
     explicit ScriptedMailPeer(Script script = {}, int connections = 1);
+    explicit ScriptedMailPeer(std::vector<Script> scripts);
     ~ScriptedMailPeer();
     ScriptedMailPeer(const ScriptedMailPeer&) = delete;
     ScriptedMailPeer& operator=(const ScriptedMailPeer&) = delete;
@@ -46,10 +47,10 @@ public:
     int Messages() const;
 
 private:
-    void Serve(int connections);
-    void Session(int fd);
+    void Serve();
+    void Session(int fd, const Script& script);
 
-    Script m_script;
+    std::vector<Script> m_scripts;  // one a connection
     int m_listener = -1;
     std::uint16_t m_port = 0;
     mutable std::mutex m_mutex;
