@@ -28,6 +28,7 @@ import threading
 import time
 
 BOUNDARY = b"--myboundary"
+SHORT_BY = 100  # bytes a short-length camera's Content-Length leaves out
 SNAPSHOT_PATH = "/SnapshotJPEG"
 
 # What one connection gets:
@@ -49,6 +50,9 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   burst         4 KB of random bytes, no status line, then the connection held open
 #   flap          the stream's header, one whole part and half of the next, then closes
 #   huge-length   one part announced with a 20-digit Content-Length
+#   short-length  the stream with every part's Content-Length SHORT_BY bytes short of its
+#                 picture, as a camera that counts its pictures wrong: no part is a whole
+#                 picture
 #   garbage       the stream with broken parts between the pictures: random bytes inside
 #                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
 #   undecodable   the stream with every part a broken picture that libjpeg cannot decode:
@@ -58,7 +62,7 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #                 when it closed with bytes of it unread (its side resets the connection)
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
               "oversize", "header-flood", "proxy-page", "no-length", "burst", "flap", "huge-length", "garbage",
-              "undecodable", "long-reply")
+              "undecodable", "long-reply", "short-length")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -325,13 +329,13 @@ class FakeCamera:
     def _stream_header(self):
         return self.status + b"\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"
 
-    def _stream_frames(self, conn, first_part=None):
+    def _stream_frames(self, conn, first_part=None, short_by=0):
         if first_part is not None:
             self._send(conn, first_part)
         sent = 0
         while not self._stopping.is_set():
             frame = self._frame_at(sent)
-            self._send(conn, stream_part(frame))
+            self._send(conn, stream_part(frame, b"Content-Length: %d" % (len(frame) - short_by) if short_by else None))
             sent += 1
             if self.max_frames and sent >= self.max_frames:
                 self._hold(conn)
@@ -449,6 +453,10 @@ class FakeCamera:
         except ConnectionResetError:
             ended = "unread"
         self._event("END " + ended)
+
+    def _reply_short_length(self, conn):
+        self._send(conn, self._stream_header())
+        self._stream_frames(conn, short_by=SHORT_BY)
 
     def _reply_huge_length(self, conn):
         self._send(conn, self._stream_header())
