@@ -28,6 +28,7 @@ import threading
 import time
 
 BOUNDARY = b"--myboundary"
+SHORT_BY = 100  # bytes a short-length camera's Content-Length leaves out
 SNAPSHOT_PATH = "/SnapshotJPEG"
 
 # What one connection gets:
@@ -49,6 +50,9 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #   burst         4 KB of random bytes, no status line, then the connection held open
 #   flap          the stream's header, one whole part and half of the next, then closes
 #   huge-length   one part announced with a 20-digit Content-Length
+#   short-length  the stream with every part's Content-Length SHORT_BY bytes short of its
+#                 picture, as a camera that counts its pictures wrong: no part is a whole
+#                 picture
 #   garbage       the stream with broken parts between the pictures: random bytes inside
 #                 FF D8 ... FF D9, cut pictures, parts that are no picture at all
 #   undecodable   the stream with every part a broken picture that libjpeg cannot decode:
@@ -58,7 +62,7 @@ SNAPSHOT_PATH = "/SnapshotJPEG"
 #                 when it closed with bytes of it unread (its side resets the connection)
 BEHAVIOURS = ("auto", "stream", "snapshot", "command", "silent", "close", "hang-up", "refuse", "error",
               "oversize", "header-flood", "proxy-page", "no-length", "burst", "flap", "huge-length", "garbage",
-              "undecodable", "long-reply")
+              "undecodable", "long-reply", "short-length")
 
 DEFAULT_STREAM_PATHS = ("/nphMotionJpeg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg", "/video.cgi", "/stream")
 
@@ -124,7 +128,7 @@ def stream_part(frame, length_line=None):
 class FakeCamera:
     def __init__(self, behaviour="auto", user=None, password=None, frames=None, fps=25.0, chunk=0,
                  status="HTTP/1.0 200 OK", script=(), stream_paths=DEFAULT_STREAM_PATHS, max_frames=0,
-                 part_size=102401, on_event=None, still=0, cycle=(0, 0), admin=None, admin_paths=(),
+                 part_size=102401, on_event=None, still=0, cycle=(0, 0), once=False, admin=None, admin_paths=(),
                  snapshot_form="bare"):
         if behaviour not in BEHAVIOURS:
             raise ValueError("unknown behaviour " + behaviour)
@@ -141,6 +145,7 @@ class FakeCamera:
         self.part_size = part_size
         self.still = still                 # pictures of the first picture before the others follow
         self.cycle = cycle                 # after that, (still, moving) pictures in turn; (0, 0) = all moving
+        self.once = once                   # the cycle once, then the first picture for good
         self.on_event = on_event
         self.admin = admin                 # (user, password) accepted everywhere
         self.admin_paths = tuple(admin_paths)
@@ -324,13 +329,13 @@ class FakeCamera:
     def _stream_header(self):
         return self.status + b"\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"
 
-    def _stream_frames(self, conn, first_part=None):
+    def _stream_frames(self, conn, first_part=None, short_by=0):
         if first_part is not None:
             self._send(conn, first_part)
         sent = 0
         while not self._stopping.is_set():
             frame = self._frame_at(sent)
-            self._send(conn, stream_part(frame))
+            self._send(conn, stream_part(frame, b"Content-Length: %d" % (len(frame) - short_by) if short_by else None))
             sent += 1
             if self.max_frames and sent >= self.max_frames:
                 self._hold(conn)
@@ -340,7 +345,8 @@ class FakeCamera:
 
     def _frame_at(self, sent):
         """The picture sent as the sent-th of a connection: the first picture during the
-        still start and the still parts of the cycle, the others in turn while moving."""
+        still start and the still parts of the cycle (and after its first turn when the
+        cycle runs once), the others in turn while moving."""
         moving = sent - self.still
         if moving < 0:
             return self.frames[0]
@@ -348,7 +354,7 @@ class FakeCamera:
         if moves <= 0:
             return self.frames[moving % len(self.frames)]
         turn, at = divmod(moving, still + moves)
-        if at < still or len(self.frames) < 2:
+        if at < still or len(self.frames) < 2 or (self.once and turn > 0):
             return self.frames[0]
         return self.frames[1 + (turn * moves + at - still) % (len(self.frames) - 1)]
 
@@ -448,6 +454,10 @@ class FakeCamera:
             ended = "unread"
         self._event("END " + ended)
 
+    def _reply_short_length(self, conn):
+        self._send(conn, self._stream_header())
+        self._stream_frames(conn, short_by=SHORT_BY)
+
     def _reply_huge_length(self, conn):
         self._send(conn, self._stream_header())
         self._send(conn, stream_part(self.frames[0], b"Content-Length: 99999999999999999999"))
@@ -474,6 +484,7 @@ def main(argv=None):
     p.add_argument("--cycle", default="0,0",
                    help="STILL,MOVING: after the still start, STILL pictures of the first picture and MOVING of the "
                         "others in turn, over and over")
+    p.add_argument("--once", action="store_true", help="the cycle once, then the first picture for good")
     p.add_argument("--square", type=int, default=0, help="side of the moving square in pixels (0 = a sixth)")
     p.add_argument("--stride", default="13,7", help="DX,DY: how far the square moves from picture to picture")
     p.add_argument("--admin", help="USER:PASSWORD of an administrator login, accepted on every path")
@@ -501,7 +512,8 @@ def main(argv=None):
                      fps=args.fps,
                      chunk=args.chunk, status=args.status,
                      script=[s for s in args.script.split(",") if s], max_frames=args.max_frames,
-                     part_size=args.part_size, on_event=emit, still=args.still, cycle=cycle, admin=admin,
+                     part_size=args.part_size, on_event=emit, still=args.still, cycle=cycle, once=args.once,
+                     admin=admin,
                      admin_paths=args.admin_path, snapshot_form=args.snapshot_form)
     done = threading.Event()
     # A handler takes no lock: Event.set() in it can deadlock the main thread that the

@@ -1,8 +1,8 @@
 """Analog and USB cameras of the running station, with GStreamer test patterns in place of
 capture devices (KAVORN_TEST_CAPTURE): the automatic connection at start-up, continuous
-recording that djpeg decodes with the date and time strip, the recording error events,
-the end of the program with cameras connected, and a device that is slow to open while
-the window goes on."""
+recording that djpeg decodes with the date and time strip, motion recording frame for
+frame, the recording error events, the end of the program with cameras connected, and a
+device that is slow to open while the window goes on."""
 
 import os
 import subprocess
@@ -11,7 +11,7 @@ import time
 import unittest
 
 from fixtures import datafiles
-from station import Station, XServer, pause
+from station import Station, XServer, pause, patience
 
 FILE_HEADER = 94
 FRAME_HEADER = 114
@@ -144,6 +144,30 @@ class AnalogCameraTest(unittest.TestCase):
         # The moving ball: the pictures differ.
         self.assertNotEqual(djpeg(frames[0])[2], rgb)
         self.assertNotIn("CCaptureVideo:", s.log_text())
+
+    def test_a_motion_recording_holds_the_frames_before_the_triggering_one_and_those_after_exactly(self):
+        # White until the detector has its 128 comparisons (one a tick) and the ring is
+        # full, then the moving ball for good, which never moves enough for another motion.
+        rate, pre, post = 10, 2, 1
+        still = patience((129 + rate * pre) / rate + 10)
+        self.station.env["KAVORN_TEST_CAPTURE"] = "USB Camera,white>ball@%d" % (still * 1000)
+        home = os.path.join(self.folders, "cam")
+        os.makedirs(home)
+        record = analog_record(1, "Cam", "USB Camera", home, record_mode=2, record_rate=rate)
+        record.update(preSeconds=pre, postSeconds=post)
+        self.start([record])
+        s = self.station
+        # The 20 frames before the motion, the triggering one and the 10 of the second after.
+        expected = [True] * (rate * pre) + [False] * (1 + rate * post)
+        self.assertTrue(s.wait_for(lambda: len(recorded_frames(home)) >= len(expected), still + 30),
+                        "recorded %d frames: %s" % (len(recorded_frames(home)), s.log_text()))
+        time.sleep(2)  # and no more
+        self.assertLess(s.terminate(), 5.0)
+        white = []
+        for jpeg in recorded_frames(home):
+            rgb = djpeg(jpeg)[2]
+            white.append(sum(rgb[::97]) / len(rgb[::97]) > 200)
+        self.assertEqual(white, expected)
 
     def test_a_home_folder_that_cannot_be_written_raises_four_then_three_and_is_told_naming_it(self):
         blocked = os.path.join(self.folders, "cam")

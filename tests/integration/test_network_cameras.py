@@ -7,7 +7,7 @@ import unittest
 
 from fake_camera import FakeCamera
 from fixtures import datafiles
-from station import Station
+from station import Station, pause
 
 
 def camera_record(number, name, port, screen):
@@ -193,6 +193,22 @@ class NetworkCameraTest(unittest.TestCase):
         node = "[node=127.0.0.1:%d]" % self.cameras[0].port
         for line in lines:
             self.assertIn(node, line)
+        self.assertLess(s.terminate(), 5.0)
+
+    def test_a_camera_whose_content_length_is_short_of_its_pictures_is_told_once_naming_it(self):
+        s = self.station
+        rec = os.path.join(s.home, "rec")
+        os.makedirs(rec)
+        names = ["Gate", "Door"]
+        self.recording_station(names, rec, "", behaviour="short-length", rate=25)
+        lines = ["CHttp: MotionJpeg part dropped, no whole JPEG picture (FF D8 ... FF D9) in its Content-Length "
+                 "[%s] [node=127.0.0.1:%d]" % (name, cam.port) for name, cam in zip(names, self.cameras)]
+        self.assertTrue(s.wait_for(lambda: all(line in s.log_text() for line in lines), 30), s.log_text())
+        pause(1)  # more parts, and still one line each
+        log = s.log_text()
+        for line in lines:
+            self.assertEqual(log.count(line) - log.count(line + " ("), 1, line)
+        self.assertEqual(os.listdir(rec), [], "no part is a picture")
         self.assertLess(s.terminate(), 5.0)
 
 

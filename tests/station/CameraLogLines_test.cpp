@@ -46,6 +46,10 @@ public:
         CameraStreamSink::OnFrame(slot, jpeg, length);
         ++m_counts->frames;
     }
+    void OnBlock(CAMSLOT& slot) override {
+        CameraStreamSink::OnBlock(slot);
+        ++m_counts->blocks;
+    }
 
 private:
     std::shared_ptr<StreamCounts> m_counts;
@@ -90,9 +94,11 @@ struct CameraLogLines : ::testing::Test {
         testenv::DropCameraStores();
     }
 
+    enum class Until { Connections, Frames, Blocks };
+
     // A camera with this fake camera's arguments, connected until its sink has seen a
-    // thousand connections, or frames when frames is set.
-    static std::string Stream(const std::vector<std::string>& args, bool frames) {
+    // thousand connections, frames or received blocks.
+    static std::string Stream(const std::vector<std::string>& args, Until until) {
         FakeCamera camera(args);
         auto counts = std::make_shared<StreamCounts>();
         SlotFill fill = CameraFill("cam1", camera.Port(), 0);
@@ -100,10 +106,17 @@ struct CameraLogLines : ::testing::Test {
         fill.config.recordRate = 5;
         const int slot = g_CamSlot->StartNetwork(fill, std::make_unique<CountedSink>(counts), {2s, 1ms});
         EXPECT_GE(slot, 0);
-        EXPECT_TRUE(testenv::WaitFor(
-            [&] { return (frames ? counts->frames.load() : counts->connected + counts->connectFailed) >= kTimes; }, 120s))
-            << counts->frames << " frames, " << counts->connected << " connections, " << counts->connectFailed
-            << " refused";
+        const auto seen = [&] {
+            switch (until) {
+                case Until::Frames: return counts->frames.load();
+                case Until::Blocks: return counts->blocks.load();
+                case Until::Connections: break;
+            }
+            return counts->connected + counts->connectFailed;
+        };
+        EXPECT_TRUE(testenv::WaitFor([&] { return seen() >= kTimes; }, 120s))
+            << counts->frames << " frames, " << counts->blocks << " blocks, " << counts->connected << " connections, "
+            << counts->connectFailed << " refused";
         EXPECT_TRUE(g_CamSlot->Disconnect(slot, 15s));
         return CHttp::NodeText({127, 0, 0, 1}, camera.Port());
     }
@@ -154,25 +167,28 @@ TEST_F(CameraLogLines, EveryKindOfLineACameraCausesIsFoldedAndNamesTheCamera) {
     };
     const Case cases[] = {
         {"pictures that do not decode",
-         [](CameraLogLines&) { return Stream({"--behaviour", "undecodable", "--fps", "0"}, true); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "undecodable", "--fps", "0"}, Until::Frames); },
          {"JpegLib: "}},
         {"broken parts between pictures",
-         [](CameraLogLines&) { return Stream({"--behaviour", "garbage", "--fps", "0"}, true); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "garbage", "--fps", "0"}, Until::Frames); },
          {"JpegLib: "}},
+        {"a Content-Length short of the pictures",
+         [](CameraLogLines&) { return Stream({"--behaviour", "short-length", "--fps", "0"}, Until::Blocks); },
+         {"CHttp: MotionJpeg part dropped"}},
         {"oversized parts",
-         [](CameraLogLines&) { return Stream({"--behaviour", "oversize", "--part-size", "102401"}, false); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "oversize", "--part-size", "102401"}, Until::Connections); },
          {"CHttp: MotionJpeg data size error"}},
         {"endless header lines",
-         [](CameraLogLines&) { return Stream({"--behaviour", "header-flood"}, false); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "header-flood"}, Until::Connections); },
          {"CHttp: Header size error"}},
         {"a refused status",
-         [](CameraLogLines&) { return Stream({"--behaviour", "error", "--status", "HTTP/1.0 401 Unauthorized"}, false); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "error", "--status", "HTTP/1.0 401 Unauthorized"}, Until::Connections); },
          {"CHttp: HttpRecv HTTP ProcResult Code"}},
         {"a connection closed at once",
-         [](CameraLogLines&) { return Stream({"--behaviour", "hang-up"}, false); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "hang-up"}, Until::Connections); },
          {"CHttp: HttpRecv error"}},
         {"a refused connection",
-         [](CameraLogLines&) { return Stream({"--behaviour", "refuse"}, false); },
+         [](CameraLogLines&) { return Stream({"--behaviour", "refuse"}, Until::Connections); },
          {"CHttp: Connect Error (connect)"}},
         {"preset moves", [](CameraLogLines&) { return Presets({"--behaviour", "command"}); },
          {"CHttp: preset control execution"}},

@@ -5,6 +5,7 @@
 #include "cameras/CameraDlgData.h"
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
+#include "video/motion/MotionRing.h"
 #include "video/picture/ClockStrip.h"
 #include "video/screens/ScreenState.h"
 #include "video/slots/CameraEvents.h"
@@ -30,6 +31,8 @@ CAnalogRecorder::CAnalogRecorder(CAMSLOT& slot, const Setup& setup, CAnalogFrame
     m_ring.resize(static_cast<std::size_t>(m_n) + 2);
     m_detector.Reset();
 }
+
+int CAnalogRecorder::RingEntries() const { return MotionRing::Entries(m_n); }
 
 std::size_t CAnalogRecorder::WriterQueueLimit(const Setup& setup) {
     const std::size_t ring = static_cast<std::size_t>(FramesOf(setup.recordRate, setup.preSeconds)) + 2;
@@ -74,15 +77,12 @@ void CAnalogRecorder::SaveMotionFrames() {
         entry.bitmap = BitmapImage();
         entry.held = false;
     };
-    if (m_n == 0) {
-        take(m_ringIndex);  // only the current frame is written; the other one goes
-        for (Entry& entry : m_ring) {
+    for (int j : MotionRing::WriteOrder(m_ringIndex, m_n)) take(j);
+    if (m_n == 0)
+        for (Entry& entry : m_ring) {  // only the current frame is written; the other one goes
             entry.bitmap = BitmapImage();
             entry.held = false;
         }
-    } else {
-        for (int k = 1; k <= m_n; ++k) take((m_ringIndex + k) % m_n);
-    }
     if (job.entries.empty()) return;
     job.cameraName = m_slot.Name();
     job.homeDir = m_setup.homeDir;
@@ -105,7 +105,7 @@ CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame)
     }
     if (!frame || !frame->data || frame->width <= 0 || frame->height <= 0) return TickResult::Skipped;
 
-    if ((m_n == 0 && m_ringIndex > 1) || (m_n != 0 && m_ringIndex >= m_n)) m_ringIndex = 0;
+    m_ringIndex = MotionRing::Wrapped(m_ringIndex, m_n);
     Entry& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
     if (!Grab(entry, *frame)) return TickResult::OutOfMemory;
     const auto settings = SettingsSnapshot();
@@ -131,7 +131,7 @@ CAnalogRecorder::TickResult CAnalogRecorder::OnTimer(const CapturedFrame* frame)
         return TickResult::Grabbed;
     }
 
-    const int reference = m_ringIndex > 0 ? m_ringIndex - 1 : (m_n != 0 ? m_n - 1 : 1);
+    const int reference = MotionRing::Previous(m_ringIndex, m_n);
     const BitmapImage& previous = m_ring[static_cast<std::size_t>(reference)].bitmap;
     if (!previous) {
         ++m_ringIndex;

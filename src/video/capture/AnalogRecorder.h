@@ -7,10 +7,12 @@
 // motion (motion mode), raising the motion event. Recording goes through the camera's
 // CAnalogFrameWriter, which writes off the user-interface thread.
 //
-// Ring: with n = record rate x pre-event seconds, entries 0 .. n - 1 are in use, or 0
-// and 1 when n is 0. The recorder keeps the frames it compares decoded (the newest and
-// its reference); an older frame goes to the writer, which keeps it compressed as the
-// JPEG it records, so the ring's memory is that of n JPEG pictures and two bitmaps.
+// Ring: with n = record rate x pre-event seconds, entries 0 .. n are in use, the current
+// frame and the n before it, or 0 and 1 when n is 0 (MotionRing), so that a motion
+// recording holds the n frames grabbed before its triggering one, as a network camera's
+// does. The recorder keeps the frames it compares decoded (the newest and its
+// reference); an older frame goes to the writer, which keeps it compressed as the JPEG
+// it records, so the ring's memory is that of n JPEG pictures and two bitmaps.
 // User-interface thread only.
 
 #include "platform/Clock.h"
@@ -65,7 +67,7 @@ public:
     // "initialize..." or the change value ("%d%%") of the last comparison; empty before.
     const std::string& OverlayText() const { return m_overlay; }
 
-    int RingEntries() const { return m_n == 0 ? 2 : m_n; }
+    int RingEntries() const;
     int RingIndex() const { return m_ringIndex; }
     int PostCountdown() const { return m_postCountdown; }
     // Frames a writer may hold back for this camera before it drops them.
@@ -84,7 +86,7 @@ private:
     // An entry's frame that is no longer compared goes to the writer to be kept compressed.
     void Compress(int entry);
     // Hands the due frames of the ring to the writer (the entry at the ring index when
-    // n is 0; else all n, oldest first); the entries are empty afterwards.
+    // n is 0; else all n + 1, oldest first); the entries are empty afterwards.
     void SaveMotionFrames();
     void CountRecorded();
 

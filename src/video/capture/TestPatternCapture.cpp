@@ -32,6 +32,51 @@ bool Digits(const std::string& text, std::size_t most) {
 }
 
 constexpr int kMostOpenMs = 60000;
+constexpr int kMostLaterMs = 3600000;
+
+// "first>later@ms" into its parts; false when it does not read.
+bool ReadPattern(const std::string& field, std::string& first, std::string& later, int& laterMs) {
+    const std::size_t arrow = field.find('>');
+    first = field.substr(0, arrow);
+    later.clear();
+    laterMs = 0;
+    if (!KnownPattern(first)) return false;
+    if (arrow == std::string::npos) return true;
+    const std::size_t at = field.find('@', arrow);
+    if (at == std::string::npos) return false;
+    later = field.substr(arrow + 1, at - arrow - 1);
+    const std::string ms = field.substr(at + 1);
+    if (!KnownPattern(later) || !Digits(ms, 7) || std::stoi(ms) > kMostLaterMs) return false;
+    laterMs = std::stoi(ms);
+    return true;
+}
+
+// Turns the source to another pattern once its buffers reach a running time.
+struct LaterPattern {
+    std::string pattern;
+    GstClockTime at;
+};
+
+GstPadProbeReturn TurnToLaterPattern(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    const auto* later = static_cast<const LaterPattern*>(data);
+    const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || GST_BUFFER_PTS(buffer) < later->at) return GST_PAD_PROBE_OK;
+    GstElement* source = gst_pad_get_parent_element(pad);
+    if (source) {
+        gst_util_set_object_arg(G_OBJECT(source), "pattern", later->pattern.c_str());
+        gst_object_unref(source);
+    }
+    return GST_PAD_PROBE_REMOVE;
+}
+
+void AddLaterPattern(GstElement* source, const std::string& pattern, int ms) {
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    if (!pad) return;
+    auto* later = new LaterPattern{pattern, static_cast<GstClockTime>(ms) * GST_MSECOND};
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TurnToLaterPattern, later,
+                      [](gpointer data) { delete static_cast<LaterPattern*>(data); });
+    gst_object_unref(pad);
+}
 
 }  // namespace
 
@@ -112,7 +157,10 @@ std::vector<TestPatternCapture::Node> TestPatternCapture::FromSpec(const std::st
     int number = 0;
     for (const std::string& entry : Split(spec, ';')) {
         const std::vector<std::string> fields = Split(entry, ',');
-        if (fields.size() < 2 || fields.size() > 4 || fields[0].empty() || !KnownPattern(fields[1])) continue;
+        std::string pattern, later;
+        int laterMs = 0;
+        if (fields.size() < 2 || fields.size() > 4 || fields[0].empty() || !ReadPattern(fields[1], pattern, later, laterMs))
+            continue;
         int inputs = 0;
         if (fields.size() >= 3) {
             if (!Digits(fields[2], 2)) continue;
@@ -123,8 +171,10 @@ std::vector<TestPatternCapture::Node> TestPatternCapture::FromSpec(const std::st
             if (!Digits(fields[3], 5) || std::stoi(fields[3]) > kMostOpenMs) continue;
             openMs = std::stoi(fields[3]);
         }
-        nodes.push_back(Device(StrFormat("/dev/video%d", number), fields[0], fields[1], inputs));
+        nodes.push_back(Device(StrFormat("/dev/video%d", number), fields[0], pattern, inputs));
         nodes.back().openMs = openMs;
+        nodes.back().laterPattern = later;
+        nodes.back().laterMs = laterMs;
         nodes.push_back(MetadataNode(StrFormat("/dev/video%d", number + 1), fields[0]));
         number += 2;
     }
@@ -149,7 +199,8 @@ std::vector<TestPatternCapture::Opened> TestPatternCapture::OpenedSources() cons
 }
 
 GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int width, int height, std::string& error) {
-    std::string pattern;
+    std::string pattern, later;
+    int laterMs = 0;
     int fps = 15;
     int openMs = 0;
     {
@@ -157,6 +208,8 @@ GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int wi
         for (const Node& n : m_nodes)
             if (n.probed.path == target.device.path) {
                 pattern = n.pattern;
+                later = n.laterPattern;
+                laterMs = n.laterMs;
                 fps = n.fps;
                 openMs = n.openMs;
             }
@@ -178,6 +231,7 @@ GstElement* TestPatternCapture::CreateSource(const CaptureTarget& target, int wi
     }
     if (bin) {
         if (GstElement* source = gst_bin_get_by_name(GST_BIN(bin), "pattern")) {
+            if (KnownPattern(later)) AddLaterPattern(source, later, laterMs);
             std::lock_guard lock(m_mutex);
             m_running.push_back({target.device.path, source});
         }

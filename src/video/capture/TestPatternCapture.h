@@ -5,7 +5,9 @@
 // "name,pattern[,inputs[,open ms]]" separated by ';' (inputs: how many analog video
 // inputs the device has, 0 for a USB camera; open ms: how long the device takes to open,
 // as a slow one does, up to 60000). The patterns are the moving "ball", the still
-// "smpte", "black" and "white", and "snow".
+// "smpte", "black" and "white", and "snow"; "white>ball@20000" shows white and, from
+// 20000 ms of the source's running time on, the ball (a still scene that starts to move
+// at a set moment, up to an hour).
 
 #include "video/capture/CaptureDevices.h"
 
@@ -18,6 +20,8 @@ public:
     struct Node {
         ProbedDevice probed;
         std::string pattern;  // one of the patterns above; another one makes no source
+        std::string laterPattern;  // shown from laterMs of the source's running time on, when set
+        int laterMs = 0;
         int fps = 15;
         int openMs = 0;  // the source's change from NULL to READY takes this long
     };

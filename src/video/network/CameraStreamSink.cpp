@@ -6,6 +6,7 @@
 #include "cameras/CameraPreSet.h"
 #include "platform/StringFormat.h"
 #include "video/motion/Action.h"
+#include "video/motion/MotionRing.h"
 #include "video/network/CamSlotTable.h"
 #include "video/picture/JpegCodec.h"
 #include "video/screens/FrameReports.h"
@@ -211,16 +212,12 @@ bool CameraStreamSink::Writes(const CamSlotConfig& cfg) {
            CShare::IsInSchedule(cfg.schedule, Clock::Current().LocalNow()) == 1;
 }
 
-int CameraStreamSink::LastEntry() const { return m_n == 0 ? 1 : m_n; }
-
-int CameraStreamSink::ReferenceEntry(int index) const { return index > 0 ? index - 1 : LastEntry(); }
-
 // As MotionStep picks the reference: the kept frame while the post-event frames run,
 // else the ring entry before the one the frame goes into.
 BitmapImage CameraStreamSink::PlannedReference() const {
     if (ZonesActive()) return {};
     if (m_postCountdown > 0) return m_moving == 1 ? BitmapImage() : m_kept;
-    const auto reference = static_cast<std::size_t>(ReferenceEntry(m_ringIndex > LastEntry() ? 0 : m_ringIndex));
+    const auto reference = static_cast<std::size_t>(MotionRing::Previous(MotionRing::Wrapped(m_ringIndex, m_n), m_n));
     return reference < m_ring.size() ? m_ring[reference].bitmap : BitmapImage();
 }
 
@@ -309,7 +306,7 @@ void CameraStreamSink::ZoneHit(CAMSLOT& slot, bool normalPhase) {
 bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::size_t length, BitmapImage decoded,
                                   const DecodeExtras& extras) {
     const CamSlotConfig& cfg = slot.config;
-    if (m_ringIndex > LastEntry()) m_ringIndex = 0;
+    m_ringIndex = MotionRing::Wrapped(m_ringIndex, m_n);
     RingFrame& entry = m_ring[static_cast<std::size_t>(m_ringIndex)];
     entry.Free();
     if (!decoded) return false;
@@ -339,7 +336,7 @@ bool CameraStreamSink::MotionStep(CAMSLOT& slot, const std::uint8_t* jpeg, std::
         m_saved = true;
         if (written == 0) SetLiveState(slot, kLiveMotion);
     } else {
-        const int refIndex = ReferenceEntry(m_ringIndex);
+        const int refIndex = MotionRing::Previous(m_ringIndex, m_n);
         bool compared = false;
         int result = 0;
         {

@@ -76,10 +76,6 @@ private:
     // The decoded frame the motion step will compare the coming one with in a whole-frame
     // check; none when it has none at hand or will not run that check.
     BitmapImage PlannedReference() const;
-    // The ring's last entry in use (entries 0 and 1 without pre-event frames), and the
-    // entry before index, the reference of a frame that goes there.
-    int LastEntry() const;
-    int ReferenceEntry(int index) const;
     // Logs the first refused frame of the camera (JpegCodec's limits).
     void NoteRefusal(const CAMSLOT& slot);
     // decoded is the frame's full-size decode, none when it did not decode; false then

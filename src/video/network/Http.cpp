@@ -211,6 +211,7 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
         sink.OnReceiveFailed(slot);
     };
 
+    std::uint64_t droppedParts = 0;
     while (!stopRequested()) {
         Socket s = OpenRequest(cfg.address, cfg.port, slot.User(), cfg.password, cfg.streamPath);
         if (!s.Valid()) {
@@ -246,6 +247,13 @@ void CHttp::ReceiveMotionJpeg(CAMSLOT& slot, StreamSink& sink) {
                 break;
             }
             passStatus();
+            if (parser->DroppedParts() != droppedParts) {
+                // Otherwise a camera whose Content-Length does not fit its pictures
+                // would record nothing without a word.
+                droppedParts = parser->DroppedParts();
+                Log("CHttp: MotionJpeg part dropped, no whole JPEG picture (FF D8 ... FF D9) in its Content-Length [" +
+                    slot.Name() + "] " + node);
+            }
             if (r == CMultipartParser::Result::SizeError) {
                 // A camera sending larger pictures than the frame buffer takes would
                 // otherwise be reconnected without rest: pause as after other failures.

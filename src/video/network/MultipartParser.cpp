@@ -99,6 +99,7 @@ CMultipartParser::Result CMultipartParser::Feed(const std::uint8_t* data, std::s
             const std::size_t len = m_partLength;
             m_partLength = 0;
             const bool frame = len >= 2 && p[0] == 0xFF && p[1] == 0xD8 && p[len - 2] == 0xFF && p[len - 1] == 0xD9;
+            if (!frame) ++m_droppedParts;
             if (frame && !onFrame(p, len)) return Result::Stopped;
             continue;
         }

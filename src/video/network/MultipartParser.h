@@ -45,6 +45,10 @@ public:
     // The first 12 bytes of a refused reply (for the log line).
     std::string StatusText() const;
 
+    // Parts dropped because they were no frame (a Content-Length that cuts a picture
+    // short or runs past its end, a part that is no picture at all), since construction.
+    std::uint64_t DroppedParts() const { return m_droppedParts; }
+
     // Decimal number in line after position from, blanks skipped, saturating (for a
     // number too long for 64 bits the result is above every limit).
     static std::uint64_t ParseLength(const std::uint8_t* line, std::size_t lineLength, std::size_t from);
@@ -61,6 +65,7 @@ private:
     int m_headerBytes = 0;
     bool m_inBody = false;
     bool m_skipNext = false;
+    std::uint64_t m_droppedParts = 0;
 
     std::uint8_t m_status[kStatusLength] = {};
     std::size_t m_statusLength = 0;

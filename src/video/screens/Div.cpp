@@ -6,6 +6,7 @@
 #include "cameras/CameraName.h"
 #include "platform/Clock.h"
 #include "platform/StringFormat.h"
+#include "video/motion/MotionRing.h"
 #include "video/picture/JpegCodec.h"
 #include "video/picture/PixelPool.h"
 #include "video/picture/StampText.h"
@@ -467,13 +468,9 @@ int CDiv::SaveJpegEx(const std::string& home, const std::string& mirror, const s
         }
         frame.Free();
     };
-    if (ringIndex < 0) ringIndex = 0;
-    if (n <= 0) {
-        writeEntry(static_cast<std::size_t>(ringIndex));
-        for (std::size_t j = 0; j < 2 && j < ring.size(); ++j) ring[j].Free();
-    } else {
-        for (int k = 1; k <= n + 1; ++k) writeEntry(static_cast<std::size_t>((ringIndex + k) % (n + 1)));
-    }
+    for (int j : MotionRing::WriteOrder(std::max(ringIndex, 0), n)) writeEntry(static_cast<std::size_t>(j));
+    if (n <= 0)
+        for (std::size_t j = 0; j < 2 && j < ring.size(); ++j) ring[j].Free();  // the other one goes too
     FollowRecordingError(slot, failed);
     return 0;
 }

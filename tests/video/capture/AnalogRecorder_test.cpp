@@ -107,11 +107,11 @@ protected:
 }  // namespace
 
 // Record rate 10, 3 pre-event and 2 post-event seconds: once the detector is ready, a
-// change writes the 30 ring frames oldest first, ending with the triggering one, and then
+// change writes the 30 frames before it oldest first and the triggering one, and then
 // one frame per tick for 20 ticks; the motion event carries the frame as a bitmap.
 TEST_F(AnalogRecorderTest, MotionWritesTheRingThenThePostEventFrames) {
     Make(2, 10, 3, 2, 20, home, mirror);
-    EXPECT_EQ(recorder->RingEntries(), 30);
+    EXPECT_EQ(recorder->RingEntries(), 31);
     for (int i = 0; i < 140; ++i) Tick(100, 100);
     EXPECT_EQ(recorder->OverlayText(), "0%");
     EXPECT_TRUE(events.Kinds().empty());
@@ -135,17 +135,17 @@ TEST_F(AnalogRecorderTest, MotionWritesTheRingThenThePostEventFrames) {
     for (const string& dir : {home, mirror}) {
         const mjp::File f = Written(dir);
         ASSERT_EQ(f.error, "");
-        ASSERT_EQ(f.frames.size(), 50u);
+        ASSERT_EQ(f.frames.size(), 51u);
         EXPECT_EQ(f.start, "20260309130000");
         for (std::size_t i = 0; i < f.frames.size(); ++i) {
-            EXPECT_NEAR(MiddleOf(f.frames[i].jpeg), i == 29 ? 220 : 100, 4) << i;
+            EXPECT_NEAR(MiddleOf(f.frames[i].jpeg), i == 30 ? 220 : 100, 4) << i;
             EXPECT_EQ(f.frames[i].option, 0u);
             if (i > 0) {
                 EXPECT_GE(f.frames[i].time, f.frames[i - 1].time) << i;
             }
         }
-        // Time words are those of the grab: the first ring frame is 2.9 s older than the trigger.
-        EXPECT_EQ(f.frames[29].time - f.frames[0].time, 3u);
+        // Time words are those of the grab: the first ring frame is 3 s older than the trigger.
+        EXPECT_EQ(f.frames[30].time - f.frames[0].time, 3u);
     }
     EXPECT_EQ(counter->load(), 21);  // the ring once, then every post-event frame
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventMotion});  // no recording events: all written
@@ -184,7 +184,7 @@ TEST_F(AnalogRecorderTest, AnAbsurdRecordRateFromAFileIsBounded) {
         return CAnalogRecorder::WriterQueueLimit(s);
     };
     Make(2, 250000000, 10, 10, 1, home);
-    EXPECT_EQ(recorder->RingEntries(), 10000);
+    EXPECT_EQ(recorder->RingEntries(), 10001);
     EXPECT_EQ(queueLimit(250000000, 10), queueLimit(1000, 10));
 }
 
@@ -204,12 +204,12 @@ TEST_F(AnalogRecorderTest, AMotionWrittenWhileTheDiskStallsIsKeptWhole) {
         ASSERT_EQ(recorder->PostCountdown(), 0);
     }
     const mjp::File f = Written(home);
-    EXPECT_EQ(f.frames.size(), 20u);  // 2 s before and 2 s after at 5 frames a second
+    EXPECT_EQ(f.frames.size(), 21u);  // 2 s before, the trigger and 2 s after at 5 frames a second
     EXPECT_EQ(events.Kinds(), std::vector<int>{kEventMotion}) << "no write counted as failed";
 }
 
-// A pre-event frame grabbed at 10:59:59 goes into the 10 o'clock file, whose header
-// stamps say 10 o'clock; the trigger at 11:00:00 starts the 11 o'clock file.
+// The pre-event frames grabbed at 10:59:58 and 10:59:59 go into the 10 o'clock file,
+// whose header stamps say 10 o'clock; the trigger at 11:00:00 starts the 11 o'clock file.
 TEST_F(AnalogRecorderTest, RingFramesGoToTheFileOfTheirOwnHour) {
     clock.SetLocal(2026, 3, 9, 10, 57, 50);
     Make(2, 1, 2, 0, 20, home);
@@ -218,10 +218,11 @@ TEST_F(AnalogRecorderTest, RingFramesGoToTheFileOfTheirOwnHour) {
     Tick(220, 1000);
     ASSERT_EQ(events.Kinds(), std::vector<int>{kEventMotion});
     const mjp::File ten = Written(home, 10), eleven = Written(home, 11);
-    ASSERT_EQ(ten.frames.size(), 1u);
+    ASSERT_EQ(ten.frames.size(), 2u);
     EXPECT_EQ(ten.start, "20260309100000");
     EXPECT_EQ(ten.end, "20260309110000");
-    EXPECT_EQ(ten.frames[0].time, 59u * 60 + 59);
+    EXPECT_EQ(ten.frames[0].time, 59u * 60 + 58);
+    EXPECT_EQ(ten.frames[1].time, 59u * 60 + 59);
     ASSERT_EQ(eleven.frames.size(), 1u);
     EXPECT_EQ(eleven.start, "20260309110000");
     EXPECT_EQ(eleven.frames[0].time, 0u);
@@ -393,11 +394,12 @@ TEST_F(AnalogRecorderTest, WriterDropsWhatItCannotHoldAsAFailedWrite) {
     EXPECT_EQ(events.Kinds(), (std::vector<int>{kEventRecordingError, kEventRecordingRestored, kEventRecordingError}));
 }
 
-// A ring of 100 frames (record rate 10, 10 s before motion) holds them compressed: once
-// the writer has encoded them, the recorder and the writer hold two bitmaps, not 100.
+// A ring of 100 frames before the current one (record rate 10, 10 s before motion) holds
+// them compressed: once the writer has encoded them, the recorder and the writer hold two
+// bitmaps, not 101.
 TEST_F(AnalogRecorderTest, TheRingKeepsItsPreEventFramesCompressed) {
     Make(2, 10, 10, 1, 101, home);  // a change of 101 % never comes
-    ASSERT_EQ(recorder->RingEntries(), 100);
+    ASSERT_EQ(recorder->RingEntries(), 101);
     for (int i = 0; i < 150; ++i) Tick(static_cast<std::uint8_t>(40 + i % 100), 100);
     ASSERT_TRUE(writer->WaitIdle(std::chrono::seconds(10)));
     PixelPool::Trim();
@@ -410,7 +412,7 @@ TEST_F(AnalogRecorderTest, TheRingKeepsItsPreEventFramesCompressed) {
 // The frames a motion writes, ring and post-event frames, carry exactly the bytes of
 // their grabbed pictures encoded at JPEGQUA behind the headers of their grab times.
 TEST_F(AnalogRecorderTest, MotionFramesCarryTheBytesOfTheirGrabbedPictures) {
-    Make(2, 5, 2, 1, 20, home);  // a ring of 10, 5 frames after the motion
+    Make(2, 5, 2, 1, 20, home);  // 10 frames before the motion, 5 after
     struct Fed {
         std::vector<std::uint8_t> pixels;
         LocalTime taken;
@@ -436,16 +438,16 @@ TEST_F(AnalogRecorderTest, MotionFramesCarryTheBytesOfTheirGrabbedPictures) {
     ASSERT_EQ(events.Kinds(), std::vector<int>{kEventMotion});
     for (int i = 141; i < 150; ++i) feed(i, false);
 
-    // The last 10 frames up to the motion, then 5.
+    // The 10 frames before the motion, the triggering one, then 5.
     std::string expected;
-    for (std::size_t k = 131; k <= 145; ++k) {
+    for (std::size_t k = 130; k <= 145; ++k) {
         BitmapImage b = BitmapImage::Create(kW, kH);
         for (int r = 0; r < kH; ++r)
             std::memcpy(b.Row(kH - 1 - r), fed[k].pixels.data() + static_cast<std::size_t>(r) * kW * 3, kW * 3u);
         std::vector<std::uint8_t> jpeg;
         ASSERT_EQ(CDiv::BmpToJpeg(b.Data(), b.FileSize(), jpeg), 0);
         std::uint8_t header[RecordHeader::kBufferSize];
-        const std::size_t n = RecordHeader::Build(header, k == 131, "Cam1", fed[k].taken, RecordHeader::TimeWord(fed[k].taken), 0);
+        const std::size_t n = RecordHeader::Build(header, k == 130, "Cam1", fed[k].taken, RecordHeader::TimeWord(fed[k].taken), 0);
         expected.append(reinterpret_cast<const char*>(header), n);
         expected.append(jpeg.begin(), jpeg.end());
     }

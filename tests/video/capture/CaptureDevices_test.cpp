@@ -103,11 +103,17 @@ TEST(CaptureDeviceTable, LookupsOfBothSets) {
 // The whole-program runs describe their devices in KAVORN_TEST_CAPTURE.
 TEST(TestPatternCapture, SpecGivesEachCameraItsMetadataNode) {
     const auto nodes = TestPatternCapture::FromSpec(
-        "Cam,ball;Card,smpte,2;broken;X,unknown;Y,ball,x;Z,snow,123;Slow,ball,0,2500;S,ball,0,60001;T,ball,0,x;U,ball,0,1,2");
+        "Cam,ball;Card,smpte,2;broken;X,unknown;Y,ball,x;Z,snow,123;Slow,ball,0,2500;S,ball,0,60001;T,ball,0,x;U,ball,0,1,2;"
+        "Moves,white>ball@20000;L1,white>ball;L2,white>nothing@5;L3,white>ball@3600001");
     auto backend = TestPatternCapture(nodes);
     const auto table = BuildCaptureDeviceTable(backend.Probe());
-    ASSERT_EQ(nodes.size(), 6u);
-    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(nodes.size(), 8u);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(nodes[0].laterPattern, "");
+    EXPECT_EQ(table[3].name, "Moves");
+    EXPECT_EQ(nodes[6].pattern, "white");
+    EXPECT_EQ(nodes[6].laterPattern, "ball");
+    EXPECT_EQ(nodes[6].laterMs, 20000);
     EXPECT_EQ(nodes[0].openMs, 0);
     EXPECT_EQ(table[2].name, "Slow");
     EXPECT_EQ(nodes[4].openMs, 2500);

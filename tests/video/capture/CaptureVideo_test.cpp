@@ -235,7 +235,7 @@ TEST_F(CaptureVideoTest, TimerPeriodFollowsTheRecordRate) {
         EXPECT_EQ(reader->TimerPeriod(), c.period) << c.mode << " " << c.rate;
         ASSERT_EQ(reader->Recorder() != nullptr, c.period != 0);
         if (c.period != 0) {
-            EXPECT_EQ(reader->Recorder()->RingEntries(), 3 * c.rate);
+            EXPECT_EQ(reader->Recorder()->RingEntries(), 3 * c.rate + 1);  // the 3 s before and the current frame
         }
         reader->Stop();
     }

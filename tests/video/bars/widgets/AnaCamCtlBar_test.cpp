@@ -213,8 +213,8 @@ TEST_F(AnaCamCtlBarTest, MotionRaisesTheEventAndRecordsAroundIt) {
 
 // Motion mode on real frames: while the scene is still nothing is written or raised, also
 // once the detector is ready. When it moves for a moment, event 2 comes once and the ring
-// (the still frames of the second before, ending with the first moving one) is written,
-// then the frames of the post-event second, and nothing after them. 160 x 120 at 50
+// (the 50 still frames of the second before and the first moving one) is written, then
+// the frames of the post-event second, and nothing after them. 160 x 120 at 50
 // frames a second, so that the detector's 128 comparisons take about 3 s.
 TEST_F(AnaCamCtlBarTest, AStillSceneThatMovesIsRecordedAroundTheChange) {
     EventRecorder recorder;
@@ -252,7 +252,7 @@ TEST_F(AnaCamCtlBarTest, AStillSceneThatMovesIsRecordedAroundTheChange) {
 
     const mjp::File f = mjp::ParseFolder(m_home);
     ASSERT_EQ(f.error, "");
-    ASSERT_EQ(f.frames.size(), 100u);  // 50 of the ring, 50 after it
+    ASSERT_EQ(f.frames.size(), 101u);  // 50 before the motion, the moving one, 50 after it
     std::vector<BitmapImage> pictures;
     for (const mjp::Frame& frame : f.frames) {
         pictures.push_back(CDiv::JpegToBmp(reinterpret_cast<const std::uint8_t*>(frame.jpeg.data()), frame.jpeg.size()));
@@ -269,9 +269,9 @@ TEST_F(AnaCamCtlBarTest, AStillSceneThatMovesIsRecordedAroundTheChange) {
         return sum / (120 * 160 * 3);
     };
     // The still pattern has a small patch that changes (about 5 here); snow changes all over.
-    for (std::size_t i = 1; i < 49; ++i) EXPECT_LE(distance(0, i), 10) << "ring frame " << i << " is still";
-    EXPECT_GE(distance(48, 49), 30) << "the ring ends with the moving frame";
-    EXPECT_LE(f.frames[49].time - f.frames[0].time, 2u);
+    for (std::size_t i = 1; i < 50; ++i) EXPECT_LE(distance(0, i), 10) << "ring frame " << i << " is still";
+    EXPECT_GE(distance(49, 50), 30) << "the ring ends with the moving frame";
+    EXPECT_LE(f.frames[50].time - f.frames[0].time, 2u);
 }
 
 // Outside the camera's schedule nothing is grabbed or written; the tile shows idle.
