@@ -122,12 +122,12 @@ int CDataFile::WriteLocked(const FileBuilder& buildFile) {
         Log(StrFormat("%s not saved: the file could not be read", m_kind.fileName));
         return Failed("the file could not be read when it was loaded", {}, {});
     }
-    const std::string notSaved = StrFormat(Mb("データファイル「%s」を保存できませんでした。").c_str(), m_kind.fileName);
+    const auto notSaved = [this] { return StrFormat(Mb("データファイル「%s」を保存できませんでした。").c_str(), m_kind.fileName); };
     std::string bytes;
     try {
         bytes = buildFile();
     } catch (const ArchiveError& e) {
-        return Failed(e.what(), StrFormat("%s not saved", m_kind.fileName), notSaved);
+        return Failed(e.what(), StrFormat("%s not saved", m_kind.fileName), notSaved());
     }
     if (m_pending) {
         const std::string backupPath = ProgramDir::FsJoin(m_pending->name);
@@ -149,7 +149,7 @@ int CDataFile::WriteLocked(const FileBuilder& buildFile) {
     }
     if (!AtomicFile::Replace(m_path, bytes, kDataFileMode)) {
         const std::string reason = ErrorText(errno);
-        return Failed(reason, StrFormat("%s cannot be written", m_kind.fileName), notSaved);
+        return Failed(reason, StrFormat("%s cannot be written", m_kind.fileName), notSaved());
     }
     SaveFailures::Saved(m_path);
     return 1;
