@@ -1,7 +1,10 @@
 #include "app/Config.h"
 
 #include "app/LogFile.h"
+#include "app/SaveFailures.h"
 #include "app/Settings.h"
+#include "platform/ErrorText.h"
+#include "platform/FolderPath.h"
 #include "platform/Profile.h"
 #include "platform/ProgramDir.h"
 #include "platform/Secret.h"
@@ -9,6 +12,7 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -348,8 +352,13 @@ bool SaveKeys(Saved which) {
         if (def.saved == which || firstNowDir) WriteKey(ini, def);
     }
     if (which == Saved::Yes) ProtectClearValue(ini, kInit, "MP");
-    if (ini.Save()) return true;
-    if (theLog.Exists()) theLog->Write("CConfig: Kavorn.ini cannot be written; settings not saved");
+    if (ini.Save()) {
+        SaveFailures::Saved(ini.Path());
+        return true;
+    }
+    const std::string reason = ErrorText(errno);
+    SaveFailures::Failed(ini.Path(), reason, "CConfig: Kavorn.ini cannot be written; settings not saved",
+                         CConfig::SaveFailedText());
     return false;
 }
 
@@ -358,3 +367,19 @@ bool SaveKeys(Saved which) {
 bool CConfig::Save() { return SaveKeys(Saved::Yes); }
 
 bool CConfig::SaveNowDir() { return SaveKeys(Saved::NowDirOnly); }
+
+std::string CConfig::SaveFailedText() { return Mb("設定の保存に失敗しました。"); }
+
+std::optional<std::string> CConfig::SaveForCommand() {
+    const std::optional<std::string> failure = SaveFailures::ForCallersBox([this] { return Save(); });
+    if (!failure) return std::nullopt;
+    return SaveFailedText() + *failure;
+}
+
+std::optional<std::string> CConfig::AppDirTrouble() {
+    const std::optional<FolderError> trouble = CheckFolderWritable(ProgramDir::FsPath());
+    if (!trouble) return std::nullopt;
+    const std::string detail = FailureDetail(trouble->path, ErrorText(trouble->error));
+    if (theLog.Exists()) theLog->Write("CConfig: the program folder cannot be written; settings and data files are not saved" + detail);
+    return Mb("プログラムフォルダに書き込めないため、設定とデータファイルを保存できません。") + detail;
+}

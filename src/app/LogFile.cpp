@@ -1,12 +1,12 @@
 #include "app/LogFile.h"
 
+#include "platform/ErrorText.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Global<CLogFile> theLog("theLog");
@@ -45,7 +45,11 @@ std::string SanitizeLogText(std::string_view text) {
     return out;
 }
 
-void CreateLogFolder() { ::mkdir(LogFolder().c_str(), 0755); }
+std::optional<FolderError> CreateLogFolder() {
+    // The program folder first, so that a failure names the folder that is at fault.
+    if (std::optional<FolderError> home = MakeFolderPath(ProgramDir::FsPath())) return home;
+    return MakeFolderPath(LogFolder());
+}
 
 CLogFile::~CLogFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -87,17 +91,26 @@ void CLogFile::WriteMarkLocked(std::string_view mark) {
 }
 
 int CLogFile::Start() {
-    CreateLogFolder();
+    const std::optional<FolderError> folder = CreateLogFolder();
     std::lock_guard lock(m_busy);
     const LocalTime now = Clock::Current().LocalNow();
     int result = OpenLocked(now);
-    if (result == 0) {
+    m_startFailure.clear();
+    if (result != 0) {
+        const int error = errno;
+        m_startFailure = folder ? FailureDetail(folder->path, ErrorText(folder->error)) : FailureDetail(FilePath(now), ErrorText(error));
+    } else {
         m_started = m_kind != Kind::Master;
         WriteAll(m_fd, (m_kind == Kind::Master ? LogTimePrefix(now) : std::string()) + Mb("起動") + "\r\n");
         ::close(m_fd);
         m_fd = -1;
     }
     return result;
+}
+
+std::string CLogFile::StartFailure() {
+    std::lock_guard lock(m_busy);
+    return m_startFailure;
 }
 
 void CLogFile::Init() {

@@ -6,9 +6,11 @@
 // same kind (maslogYYYYMM.log).
 
 #include "platform/Clock.h"
+#include "platform/FolderPath.h"
 #include "platform/Global.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +28,13 @@ public:
     // One line "Y/M/D hh:mm:ss : text"; dropped silently when the file cannot be opened.
     // Control characters in the text are replaced, so no text can forge a line.
     void Write(std::string_view text);
-    // Application log: creates the log folder and writes the start mark. 0 or 1.
-    // The watchdog's log writes its start mark as an ordinary line and never a stop mark.
+    // Application log: creates the log folder (and the program folder, as mkdir -p) and
+    // writes the start mark. 0 or 1. The watchdog's log writes its start mark as an
+    // ordinary line and never a stop mark.
     int Start();
+    // After a Start that failed: " [folder or file] reason" of what could not be made or
+    // opened; "" after one that went.
+    std::string StartFailure();
     // Event log: creates the log folder and the file, without a mark.
     void Init();
     // Closes an open file; with stopMark, writes the stop mark once, when Start() began
@@ -47,6 +53,7 @@ private:
     int m_fd = -1;
     bool m_started = false;
     bool m_stopWritten = false;
+    std::string m_startFailure;
 };
 
 extern Global<CLogFile> theLog;
@@ -58,8 +65,9 @@ std::string LogTimePrefix(const LocalTime& t);
 // Replaces control characters (all but TAB) with '?'.
 std::string SanitizeLogText(std::string_view text);
 
-// Creates <program folder>/log when missing.
-void CreateLogFolder();
+// Creates <program folder>/log, and the program folder, when missing: nullopt when the
+// log folder is there now, else what could not be made and why.
+std::optional<FolderError> CreateLogFolder();
 
 // Recording log: a block header unless noHeader, then the text as one line.
 // 0 when written, 1 when the file cannot be opened.

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/DialogNumbers.h"
+#include "platform/FolderPath.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
@@ -189,12 +190,7 @@ std::optional<std::string> RecordingFolderText(const std::string& cp932) {
     return TextCodec::FromFsName(folder.string());
 }
 
-bool MakeRecordingFolder(const std::string& cp932) {
-    std::error_code ec;
-    const fs::path path = TextCodec::ToFsName(cp932);
-    fs::create_directories(path, ec);
-    return !ec && fs::is_directory(path, ec);
-}
+bool MakeRecordingFolder(const std::string& cp932) { return !MakeFolderPath(TextCodec::ToFsName(cp932)); }
 
 std::optional<OptionRefusal> SaveSiteName(const std::optional<std::string>& name, SettingsBlock& s) {
     if (!name || name->empty() || name->size() > kMaxSiteName) return Refuse(OptionField::SiteName, "拠点名称が不正です。（1～128）");

@@ -1,16 +1,17 @@
 #include "cameras/DataFile.h"
 
 #include "app/LogFile.h"
+#include "app/SaveFailures.h"
 #include "app/UserNotices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ErrorText.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -87,12 +88,6 @@ void CDataFile::TellNotUnderstood(const std::string& backupName) {
                    m_kind.fileName, backupName.c_str()));
 }
 
-void CDataFile::TellOnce(const std::string& cp932Text) {
-    if (m_told) return;
-    m_told = true;
-    UserNotices().PostMessageBox(cp932Text, NoticeIcon::Error);
-}
-
 CDataFile::BackupResult CDataFile::MakeBackup(const Backup& backup) {
     const std::string path = ProgramDir::FsJoin(backup.name);
     struct stat st{};
@@ -104,47 +99,59 @@ CDataFile::BackupResult CDataFile::MakeBackup(const Backup& backup) {
             return BackupResult::OtherFileThere;
         }
     } else if (errno != ENOENT) {
+        m_backupError = errno;
         Log(StrFormat("backup %s cannot be checked; %s left as it is", backup.name.c_str(), m_kind.fileName));
         return BackupResult::Failed;
     }
     if (!AtomicFile::Replace(path, backup.bytes, kDataFileMode)) {
+        m_backupError = errno;
         Log(StrFormat("backup %s cannot be written; %s left as it is", backup.name.c_str(), m_kind.fileName));
         return BackupResult::Failed;
     }
     return BackupResult::Made;
 }
 
+int CDataFile::Failed(std::string_view reason, const std::string& logText, const std::string& boxText, const std::string& detailPath) {
+    SaveFailures::Failed(m_path, reason, logText.empty() ? logText : std::string(m_kind.storeName) + ": " + logText, boxText, detailPath);
+    return 0;
+}
+
 int CDataFile::WriteLocked(const FileBuilder& buildFile) {
     if (m_unreadable) {
+        // Told when it was loaded; logged at every save that it keeps from the file.
         Log(StrFormat("%s not saved: the file could not be read", m_kind.fileName));
-        return 0;
+        return Failed("the file could not be read when it was loaded", {}, {});
     }
+    const auto notSaved = [this] { return StrFormat(Mb("データファイル「%s」を保存できませんでした。").c_str(), m_kind.fileName); };
     std::string bytes;
     try {
         bytes = buildFile();
     } catch (const ArchiveError& e) {
-        Log(StrFormat("%s not saved (%s)", m_kind.fileName, e.what()));
-        return 0;
+        return Failed(e.what(), StrFormat("%s not saved", m_kind.fileName), notSaved());
     }
     if (m_pending) {
+        const std::string backupPath = ProgramDir::FsJoin(m_pending->name);
         switch (MakeBackup(*m_pending)) {
             case BackupResult::Made: break;
             case BackupResult::OtherFileThere:
-                TellOnce(StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」が別の内容で既にあります。"
-                                      "このバックアップファイルを移動すると保存できます。").c_str(),
-                                   m_kind.fileName, m_pending->name.c_str()));
-                return 0;
+                return Failed("another file is there", {},
+                              StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」が別の内容で既にあります。"
+                                           "このバックアップファイルを移動すると保存できます。").c_str(),
+                                        m_kind.fileName, m_pending->name.c_str()),
+                              backupPath);
             case BackupResult::Failed:
-                TellOnce(StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」を作成できません。").c_str(), m_kind.fileName,
-                                   m_pending->name.c_str()));
-                return 0;
+                return Failed(ErrorText(m_backupError), {},
+                              StrFormat(Mb("データファイル「%s」を保存できません。バックアップファイル「%s」を作成できません。").c_str(),
+                                        m_kind.fileName, m_pending->name.c_str()),
+                              backupPath);
         }
         m_pending.reset();
     }
     if (!AtomicFile::Replace(m_path, bytes, kDataFileMode)) {
-        Log(StrFormat("%s cannot be written", m_kind.fileName));
-        return 0;
+        const std::string reason = ErrorText(errno);
+        return Failed(reason, StrFormat("%s cannot be written", m_kind.fileName), notSaved());
     }
+    SaveFailures::Saved(m_path);
     return 1;
 }
 
@@ -163,8 +170,8 @@ int CDataFile::Load(const RecordReader& readRecords, const FileBuilder& buildFil
         if (error == ENOENT || error == ENOTDIR) return 1;  // no file: nothing to load
         // Saving now would replace what could not be read.
         m_unreadable = true;
-        Log(StrFormat("%s cannot be read (%s); left as it is and not saved", m_kind.fileName, std::strerror(error)));
-        TellOnce(StrFormat(Mb("データファイル「%s」を読み込めませんでした。このファイルを守るため、変更は保存されません。").c_str(), m_kind.fileName));
+        Log(StrFormat("%s cannot be read (%s); left as it is and not saved", m_kind.fileName, ErrorText(error).c_str()));
+        Tell(StrFormat(Mb("データファイル「%s」を読み込めませんでした。このファイルを守るため、変更は保存されません。").c_str(), m_kind.fileName));
         return 1;
     }
     if (bytes.empty()) return 0;  // nothing to keep, nothing to read

@@ -10,7 +10,8 @@
 // be read, or that is damaged inside its records (the records before the damage are
 // loaded), is never saved over in that run. Saves write a temporary file and rename it
 // over the data file (mode 0600), one at a time. The operator is told when a file is
-// not understood, damaged or cannot be read, and once when a file cannot be saved.
+// not understood, damaged or cannot be read, and once when a file cannot be saved (with
+// the file and the reason, until a save of it succeeds again); every change tries again.
 
 #include "platform/Archive.h"
 
@@ -88,18 +89,20 @@ private:
     Backup BackupOf(std::string bytes, const DataFileHeader* header) const;
     BackupResult MakeBackup(const Backup& backup);
     int WriteLocked(const FileBuilder& buildFile);
+    // A save that did not happen, told once until the file is saved again (SaveFailures):
+    // logText behind the store's name and boxText, each with " [file] reason"; 0.
+    int Failed(std::string_view reason, const std::string& logText, const std::string& boxText,
+               const std::string& detailPath = {});
     // A message box for the operator about what a load found.
     void Tell(const std::string& cp932Text);
     // A file whose header was not understood: nothing was read, and the file goes to
     // its backup name before anything is saved over it.
     void TellNotUnderstood(const std::string& backupName);
-    // A message box for the operator, the first time this file cannot be saved.
-    void TellOnce(const std::string& cp932Text);
 
     const DataFileKind& m_kind;
     std::string m_path;
     std::mutex m_mutex;               // one load or save at a time
     std::optional<Backup> m_pending;  // to be made before the file is overwritten
     bool m_unreadable = false;        // the file is there but could not be read: never saved
-    bool m_told = false;
+    int m_backupError = 0;            // errno of the last backup that could not be made
 };

@@ -9,7 +9,8 @@
 
 namespace AtomicFile {
 
-// Paths are file-system (UTF-8) paths. mode applies when the file is created.
+// Paths are file-system (UTF-8) paths. mode applies when the file is created. False when
+// the file could not be written (errno tells why); the file is then left as it was.
 bool Replace(const std::string& path, std::string_view contents, mode_t mode = 0644);
 
 // Reads a whole file; false when it cannot be opened or read (errno tells why).

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
 #include <climits>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ Profile Profile::Load(const std::string& fsPath) {
     p.m_path = fsPath;
     std::string data;
     if (!AtomicFile::ReadAll(fsPath, data)) {
+        p.m_loadError = errno;
         p.m_unreadable = ::access(fsPath.c_str(), F_OK) == 0;
         return p;
     }
@@ -153,4 +155,10 @@ std::string Profile::Contents() const {
     return out;
 }
 
-bool Profile::Save() const { return !m_unreadable && AtomicFile::Replace(m_path, Contents(), 0600); }
+bool Profile::Save() const {
+    if (m_unreadable) {
+        errno = m_loadError;
+        return false;
+    }
+    return AtomicFile::Replace(m_path, Contents(), 0600);
+}

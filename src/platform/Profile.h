@@ -37,7 +37,8 @@ public:
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
     bool SetInt(std::string_view section, std::string_view key, int value);
 
-    // Writes the whole file (CR LF line ends); false when it could not be written.
+    // Writes the whole file (CR LF line ends); false when it could not be written, with
+    // errno telling why (for an unreadable file, why it could not be read).
     bool Save() const;
 
     std::string Contents() const;
@@ -55,5 +56,6 @@ private:
     std::string m_path;
     bool m_exists = false;
     bool m_unreadable = false;
+    int m_loadError = 0;  // errno of a file that could not be read
     std::vector<Line> m_lines;
 };

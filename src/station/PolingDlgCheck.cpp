@@ -6,6 +6,9 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 
+#include <optional>
+#include <utility>
+
 PolingDlgInput PolingDlgFromSettings() {
     PolingDlgInput in;
     in.polingChecked = g_Settings.POLING == 1;
@@ -38,6 +41,6 @@ std::string ApplyPolingDlg(const PolingDlgInput& in, const std::function<void(in
     if (timeout < 10 || timeout > 60000) return Mb("タイムアウトが不正です。(10 ～ 60000)");
     g_Settings.TIMEOUT = static_cast<int>(timeout);
 
-    if (!CConfig().Save()) return Mb("設定の保存に失敗しました。");
+    if (std::optional<std::string> failure = CConfig().SaveForCommand()) return std::move(*failure);
     return {};
 }

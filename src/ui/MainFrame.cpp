@@ -501,10 +501,10 @@ void CMainFrame::RunDialog(const std::function<void(QWidget*)>& dialog) {
 }
 
 void CMainFrame::OnSaveSettings() {
-    const bool saved = CConfig().Save();
+    const std::optional<std::string> failure = CConfig().SaveForCommand();
     if (g_FrameTargets.saveMapData) g_FrameTargets.saveMapData();
-    if (saved) MessageBox::Show(this, Mb("設定を保存しました。"));
-    else MessageBox::Error(this, Mb("設定の保存に失敗しました。"));
+    if (!failure) MessageBox::Show(this, Mb("設定を保存しました。"));
+    else MessageBox::Error(this, *failure);
 }
 
 void CMainFrame::OnSaveJpeg() {

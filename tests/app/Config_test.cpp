@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include "app/Settings.h"
+#include "app/UserNotices.h"
 #include "app/Share.h"
 #include "platform/Profile.h"
 #include "platform/Secret.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -387,17 +389,77 @@ TEST_F(ConfigTest, ProgramFolderOutsideTheCodePageGivesFoldersThatExist) {
     ::setenv("KAVORN_HOME", home.c_str(), 1);
 }
 
-// A save that cannot write the file says so in the log, and keeps what is there.
-TEST_F(ConfigTest, ARefusedSaveIsLogged) {
+// A save that cannot write the file keeps what is there and is told once, in a posted box
+// and a log line naming the file and why, until a save goes again; a command that shows
+// its own box gets the same text every time, and that counts as told.
+TEST_F(ConfigTest, ARefusedSaveIsToldOnceUntilASaveGoes) {
     Load();
-    ASSERT_EQ(::mkdir(CConfig::SettingsPath().c_str(), 0700), 0);  // Kavorn.ini as a folder
-    const std::string line = "CConfig: Kavorn.ini cannot be written";
+    const std::string path = CConfig::SettingsPath();
+    const std::string detail = " [" + path + "] Is a directory";
+    const std::string line = "CConfig: Kavorn.ini cannot be written; settings not saved" + detail;
+    const std::string box = Mb("設定の保存に失敗しました。") + detail;
     const int before = CountLogLines(line);
+    DefaultUserNotices().TakeMessages();
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);  // Kavorn.ini as a folder
+
     EXPECT_FALSE(CConfig().Save());
-    EXPECT_EQ(CountLogLines(line), before + 1);
     EXPECT_FALSE(CConfig().SaveNowDir());
+    EXPECT_EQ(CConfig().SaveForCommand(), box);
+    std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, box);
+    EXPECT_EQ(told[0].icon, NoticeIcon::Error);
+    EXPECT_EQ(CountLogLines(line), before + 1);
+
+    ::rmdir(path.c_str());
+    EXPECT_EQ(CConfig().SaveForCommand(), std::nullopt);
+    EXPECT_TRUE(testenv::FileExists(path));
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(CConfig().SaveForCommand(), box);
+    EXPECT_FALSE(CConfig().Save());
+    EXPECT_TRUE(DefaultUserNotices().TakeMessages().empty());  // the command's box told it
     EXPECT_EQ(CountLogLines(line), before + 2);
-    ::rmdir(CConfig::SettingsPath().c_str());
+    ::rmdir(path.c_str());
+    EXPECT_TRUE(CConfig().Save());
+}
+
+// At start-up a program folder in which no file can be made (another user's) is told
+// with its reason. Root makes files anywhere, so the check runs as nobody in a child.
+TEST_F(ConfigTest, AProgramFolderOfAnotherUserIsToldWithItsReason) {
+    const std::string folder = testenv::MakeTempDir("theirs");
+    ::chmod(folder.c_str(), 0555);
+    const std::string home = testenv::Home();
+    ::setenv("KAVORN_HOME", folder.c_str(), 1);
+    std::optional<std::string> told;
+    if (::geteuid() != 0) {
+        told = CConfig::AppDirTrouble();
+    } else {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            const std::optional<std::string> text = CConfig::AppDirTrouble();
+            const std::string bytes = text ? *text : std::string();
+            const bool written = ::write(channel[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ::_exit(written ? 0 : 3);
+        }
+        ::close(channel[1]);
+        std::string bytes;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (!bytes.empty()) told = bytes;
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(told, Mb("プログラムフォルダに書き込めないため、設定とデータファイルを保存できません。") + " [" + folder + "] Permission denied");
+    EXPECT_EQ(CConfig::AppDirTrouble(), std::nullopt);  // now that it can be written
+    ::setenv("KAVORN_HOME", home.c_str(), 1);
 }
 
 TEST_F(ConfigTest, TheSntpIntervalIsKeptWithinTheDialogsRange) {

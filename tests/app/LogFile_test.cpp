@@ -118,9 +118,39 @@ TEST_F(LogFileTest, UnwritableLogFolderDropsLinesSilently) {
     ScopedHome scoped(home);
     CLogFile log(CLogFile::Kind::Application);
     EXPECT_EQ(log.Start(), 1);
+    EXPECT_EQ(log.StartFailure(), " [" + home + "/log] Not a directory");
     log.Write("lost");
     EXPECT_EQ(WriteRecLog("lost", false), 1);
     EXPECT_EQ(testenv::ReadFile(home + "/log"), "a file where the folder should be");
+}
+
+// The start makes a missing program folder with its log folder, as mkdir -p; what it
+// cannot make it names with the reason, for the start's box.
+TEST_F(LogFileTest, StartMakesTheProgramFolderOrNamesWhyItCannot) {
+    FakeClock clock(LocalTime::Make(2026, 12, 1, 0, 0, 0));
+    const std::string root = testenv::MakeTempDir("homes");
+    testenv::WriteFile(root + "/file", "no folder");
+    struct Case {
+        std::string home;
+        int result;
+        std::string failure;
+    };
+    for (const Case& c : {Case{root + "/not/yet/home", 0, ""},
+                          Case{root + "/file/home", 1, " [" + root + "/file/home] Not a directory"}}) {
+        SCOPED_TRACE(c.home);
+        ScopedHome scoped(c.home);
+        CLogFile app(CLogFile::Kind::Application);
+        CLogFile events(CLogFile::Kind::Event);
+        EXPECT_EQ(app.Start(), c.result);
+        EXPECT_EQ(app.StartFailure(), c.failure);
+        events.Init();
+        events.Write("EventAction: x");
+        if (c.result == 0) {
+            EXPECT_EQ(testenv::ReadFile(c.home + "/log/dvlog202612.log"), Mb("起動") + "\r\n");
+            EXPECT_EQ(testenv::ReadFile(c.home + "/log/dvlog202612.evlog"), "2026/12/1 00:00:00 : EventAction: x\r\n");
+        }
+    }
+    EXPECT_EQ(testenv::ReadFile(root + "/file"), "no folder");
 }
 
 TEST_F(LogFileTest, RecordingLogBlocks) {

@@ -3,6 +3,7 @@
 // sample records and hand-made file bytes.
 
 #include "app/LogFile.h"
+#include "app/SaveFailures.h"
 #include "cameras/Camera.h"
 #include "cameras/Cgi.h"
 #include "cameras/DelCamera.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         for (const auto& entry : std::filesystem::directory_iterator(testenv::Home()))
             if (entry.path().filename() != "log") std::filesystem::remove_all(entry.path());
+        SaveFailures::ClearAll();
     }
 
     static std::string HomeFile(const std::string& name) { return ProgramDir::FsJoin(name); }

@@ -10,6 +10,7 @@
 #include "cameras/DeleteCamera.h"
 #include "cameras/NetworkCamera.h"
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,20 @@ std::string Header(Store s, const std::string& version) { return StringBytes(Kin
 
 std::string TwoNCameras(const std::string& version, int dropInts) {
     return Header(Store::NCamera, version) + RecordBytes(SampleNCamera(1), dropInts) + RecordBytes(SampleNCamera(2), dropInts);
+}
+
+// The camera names of the ncamera.dat at path, as a store there loads them.
+std::vector<std::string> NamesIn(const std::string& path) {
+    const std::string home = testenv::Home();
+    ::setenv("KAVORN_HOME", std::filesystem::path(path).parent_path().c_str(), 1);
+    CNetworkCamera store;
+    ::setenv("KAVORN_HOME", home.c_str(), 1);
+    store.SerializeFile(false);
+    std::vector<CNCamera> records;
+    store.GetData(records);
+    std::vector<std::string> names;
+    for (const CNCamera& c : records) names.push_back(c.name);
+    return names;
 }
 
 std::vector<std::string> BackupFiles() {
@@ -478,4 +493,95 @@ TEST(DataFileHeaderCheck, VersionTextsAndPrefixMatch) {
     EXPECT_FALSE(CheckHeader(CDeleteCamera::kFile, "Vesk Soft - Sightwarden Delete Camera ").matches);
     EXPECT_EQ(BackupName(kind, "1", "01", 2026), "ncamera_101_2026.bak");
     EXPECT_EQ(BackupName(CCgiList::kFile, "", "", 2026), "cgi_2026.bak");
+}
+
+// A save that fails is told once per file: a box and a log line, each naming the file and
+// why; further failures of that file stay quiet while every change still tries, until a
+// save goes through again. Root writes into read-only folders, so the faults are ones that
+// root cannot write through.
+TEST_F(DataFileEnvelope, ASaveThatFailsIsToldOnceAndEveryChangeTriesAgain) {
+    struct Fault {
+        const char* what;
+        std::string home;  // the store's program folder ("" for the test's own)
+        std::function<void(const std::string&)> make, mend;  // given the data file's path
+        const char* reason;
+    };
+    const std::string blocked = testenv::MakeTempDir("blocked");
+    const std::vector<Fault> faults = {
+        {"the data file is a folder", "",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         [](const std::string& p) { std::filesystem::remove(p); }, "Is a directory"},
+        {"the program folder lies below a regular file", blocked + "/file/home",
+         [&](const std::string&) {
+             std::filesystem::remove_all(blocked + "/file");
+             testenv::WriteFile(blocked + "/file", "no folder");
+         },
+         [&](const std::string& p) {
+             std::filesystem::remove(blocked + "/file");
+             std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+         },
+         "Not a directory"},
+    };
+    const std::string home = testenv::Home();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        SetUp();
+        DefaultUserNotices().TakeMessages();
+        // The store's path is taken when it is made; the log stays in the test's folder.
+        if (!fault.home.empty()) ::setenv("KAVORN_HOME", fault.home.c_str(), 1);
+        CNetworkCamera store;
+        ::setenv("KAVORN_HOME", home.c_str(), 1);
+        const std::string path = store.Path();
+        const std::string line = "CNetworkCamera: ncamera.dat cannot be written [" + path + "] " + fault.reason;
+        const std::string box = Mb("データファイル「ncamera.dat」を保存できませんでした。") + " [" + path + "] " + fault.reason;
+        const int before = LogLinesWith(line);
+        fault.make(path);
+
+        store.SetData({SampleNCamera(1)});
+        store.SetData({SampleNCamera(1), SampleNCamera(2)});
+        EXPECT_EQ(store.SerializeFile(true), 0);
+        std::vector<MessageNotice> told = DefaultUserNotices().TakeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, box);
+        EXPECT_EQ(told[0].icon, NoticeIcon::Error);
+        EXPECT_EQ(LogLinesWith(line), before + 1);
+
+        fault.mend(path);
+        store.SetData({SampleNCamera(1), SampleNCamera(2), SampleNCamera(3)});
+        EXPECT_EQ(NamesIn(path), (std::vector<std::string>{SampleNCamera(1).name, SampleNCamera(2).name, SampleNCamera(3).name}));
+        EXPECT_TRUE(DefaultUserNotices().TakeMessages().empty());
+
+        // Failing again after a good save is told again, also from the store's own save
+        // thread, which posts the box and never shows one itself.
+        fault.make(path);
+        store.SetDataLater({SampleNCamera(4)});
+        store.FinishSaves();
+        store.SetDataLater({SampleNCamera(5)});
+        store.FinishSaves();
+        told = DefaultUserNotices().TakeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, box);
+        EXPECT_EQ(LogLinesWith(line), before + 2);
+        fault.mend(path);
+    }
+}
+
+// Once per file, not per store: the map bar and the map view each have a store of
+// mapdata.dat.
+TEST_F(DataFileEnvelope, TwoStoresOfOneFileTellItsFailureOnce) {
+    CCameraMapData bar, view;
+    std::filesystem::create_directory(bar.Path());
+    DefaultUserNotices().TakeMessages();
+    bar.SetData({SampleMapData(1)});
+    view.SetData({SampleMapData(2)});
+    EXPECT_EQ(DefaultUserNotices().TakeMessages().size(), 1u);
+    std::filesystem::remove(bar.Path());
+    view.SetData({SampleMapData(2)});
+    std::filesystem::remove(bar.Path());
+    std::filesystem::create_directory(bar.Path());
+    bar.SetData({SampleMapData(1)});
+    EXPECT_EQ(DefaultUserNotices().TakeMessages().size(), 1u);
 }

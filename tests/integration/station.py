@@ -90,10 +90,12 @@ class Program:
 class Station(Program):
     """One run of the Kavorn program with its own program, config and runtime folders."""
 
-    def __init__(self, home=None, display=None):
+    def __init__(self, home=None, display=None, make_home=True):
+        """make_home=False leaves the program folder to the station (or to its failure)."""
         self.root = tempfile.mkdtemp(prefix="kavorn-it-")
         self.home = home or os.path.join(self.root, "home")
-        os.makedirs(self.home, exist_ok=True)
+        if make_home:
+            os.makedirs(self.home, exist_ok=True)
         runtime = os.path.join(self.root, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         self.env = dict(os.environ)

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "app/LogFile.h"
+#include "app/SaveFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ class EmptyProgramFolder : public ::testing::EmptyTestEventListener {
         std::error_code ec;
         for (const fs::directory_entry& entry : fs::directory_iterator(Home(), ec)) fs::remove_all(entry.path(), ec);
         CreateLogFolder();
+        SaveFailures::ClearAll();  // the files are new: a failure of theirs is told again
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Settings.h"
+#include "app/UserNotices.h"
 #include "app/widgets/FrameTargets.h"
 #include "app/widgets/QtText.h"
 #include "events/EventActData.h"
@@ -280,16 +281,24 @@ TEST_F(MainFrameTest, CtrlSSavesTheSettingsAndSaysSo) {
     EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Information);
 }
 
+// Each Ctrl+S that fails answers with its box, naming the file and why; nothing else is
+// posted about it.
 TEST_F(MainFrameTest, AFailedSaveIsReportedAsAFailure) {
-    bool mapSaved = false;
+    int mapSaves = 0;
     CMainFrame& f = Frame();
-    g_FrameTargets.saveMapData = [&] { mapSaved = true; };
+    g_FrameTargets.saveMapData = [&] { ++mapSaves; };
     std::filesystem::create_directories(CConfig::SettingsPath());  // the file cannot be written
+    DefaultUserNotices().TakeMessages();
     f.OnCommand(Cmd::ID_FILE_SAVE_SETTINGS);
-    EXPECT_TRUE(mapSaved);
-    ASSERT_EQ(m_modals.Boxes().size(), 1u);
-    EXPECT_EQ(m_modals.Boxes()[0].text, QU8("設定の保存に失敗しました。"));
-    EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
+    f.OnCommand(Cmd::ID_FILE_SAVE_SETTINGS);
+    EXPECT_EQ(mapSaves, 2);
+    const QString text = QU8("設定の保存に失敗しました。") + " [" + QStr(CConfig::SettingsPath()) + "] Is a directory";
+    ASSERT_EQ(m_modals.Boxes().size(), 2u);
+    for (const ModalCatcher::Box& box : m_modals.Boxes()) {
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+    }
+    EXPECT_TRUE(DefaultUserNotices().TakeMessages().empty());
 }
 
 TEST_F(MainFrameTest, FullScreenOnAndOff) {

@@ -110,8 +110,8 @@ void COptionDlg::OnOK() {
         FocusRefused(control);
         return;
     }
-    if (!CConfig().Save()) {
-        MessageBox::Error(this, Mb("設定の保存に失敗しました。"));
+    if (const std::optional<std::string> failure = CConfig().SaveForCommand()) {
+        MessageBox::Error(this, *failure);
         return;
     }
     // Folders are made only for settings that are stored; the settings stand either way.

@@ -1,5 +1,6 @@
 #include "events/widgets/EventListDlg.h"
 
+#include "app/SaveFailures.h"
 #include "app/widgets/FrameTargets.h"
 #include "app/widgets/MessageBox.h"
 #include "app/widgets/QtText.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -109,8 +112,9 @@ void CEventListDlg::EditEvent() {
     if (dlg.exec() != QDialog::Accepted) return;
     m_list->item(row, 2)->setText(StateText(dlg.m_data.enabled == 1));
     StoreEditedEvent(m_events, row, dlg.m_data);
-    if (!theEventActData.Exists() || theEventActData->SetData(m_events) != 1)
-        MessageBox::Error(this, Mb("イベント設定の保存に失敗しました。"));
+    const std::optional<std::string> failure =
+        SaveFailures::ForCallersBox([this] { return theEventActData.Exists() && theEventActData->SetData(m_events) == 1; });
+    if (failure) MessageBox::Error(this, Mb("イベント設定の保存に失敗しました。") + *failure);
 }
 
 void CEventListDlg::OnEdit() {

@@ -186,8 +186,8 @@ int CMailDlg::SaveSettings() {
         FocusRefused(ControlOf(refusal->field));
         return 1;
     }
-    if (!CConfig().Save()) {
-        MessageBox::Error(this, Mb("設定の保存に失敗しました。"));
+    if (const std::optional<std::string> failure = CConfig().SaveForCommand()) {
+        MessageBox::Error(this, *failure);
         return 1;
     }
     return 0;

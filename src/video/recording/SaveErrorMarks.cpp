@@ -1,9 +1,8 @@
 #include "video/recording/SaveErrorMarks.h"
 
 #include "app/LogFile.h"
-#include "platform/StringFormat.h"
+#include "platform/ErrorText.h"
 
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -15,11 +14,6 @@ namespace {
 // Only marks that are set are kept: an entry lives while its folder keeps failing.
 std::mutex g_mutex;
 std::set<std::pair<std::string, std::string>> g_marks;
-
-std::string Reason(int error) {
-    const char* text = ::strerrordesc_np(error);
-    return text ? std::string(text) : StrFormat("error %d", error);
-}
 
 }  // namespace
 
@@ -56,7 +50,7 @@ void Follow(RecordFile::Result result, const std::string& writer, const std::str
     if (!refusal.empty())
         line += refusal;
     else
-        line += Reason(open ? RecordFile::LastOpenError() : RecordFile::LastWriteError());
+        line += ErrorText(open ? RecordFile::LastOpenError() : RecordFile::LastWriteError());
     theLog->Write(line);
 }
 

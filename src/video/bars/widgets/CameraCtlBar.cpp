@@ -1,5 +1,6 @@
 #include "video/bars/widgets/CameraCtlBar.h"
 
+#include "app/Config.h"
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/widgets/DialogControls.h"
@@ -21,6 +22,8 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QTreeWidget>
+
+#include <optional>
 
 QPointer<CCameraCtlBar> theCameraCtlBar;
 
@@ -108,7 +111,10 @@ void CCameraCtlBar::OnInitDialog(const PollingStart& startPolling) {
     theCameraCtlBarCore->OnInitDialog();
     m_timer.start(1000, this);
     if (startPolling) startPolling(*theCameraCtlBarCore, *this);
-    if (theLog->Start() != 0) MessageBox::Error(this, Mb("Log File Open Error。"));
+    // One box at most: the folder or log file that could not be made, else a program
+    // folder in which nothing can be saved.
+    if (theLog->Start() != 0) MessageBox::Error(this, Mb("Log File Open Error。") + theLog->StartFailure());
+    else if (const std::optional<std::string> trouble = CConfig::AppDirTrouble()) MessageBox::Error(this, *trouble);
 }
 
 void CCameraCtlBar::timerEvent(QTimerEvent* event) {

@@ -64,6 +64,19 @@ protected:
 
 }  // namespace
 
+// The start's log box names the program folder that could not be made, and why.
+TEST_F(CameraCtlBarTest, AProgramFolderThatCannotBeMadeIsNamedInTheLogBox) {
+    const std::string root = testenv::MakeTempDir("blocked");
+    testenv::WriteFile(root + "/file", "no folder");
+    const std::string home = testenv::Home();
+    ::setenv("KAVORN_HOME", (root + "/file/home").c_str(), 1);
+    Frame();
+    ::setenv("KAVORN_HOME", home.c_str(), 1);
+    ASSERT_EQ(m_modals.Boxes().size(), 1u);
+    EXPECT_EQ(m_modals.Boxes()[0].text, QU8("Log File Open Error。") + " [" + QStr(root) + "/file/home] Not a directory");
+    EXPECT_EQ(m_modals.Boxes()[0].icon, QMessageBox::Critical);
+}
+
 TEST_F(CameraCtlBarTest, AddThroughTheCameraDialogShowsTheRowAndStoresTheCamera) {
     g_Settings.FRAMERATE = 7;
     Frame();
