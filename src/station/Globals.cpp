@@ -68,7 +68,8 @@ void LogLeft(const std::string& text) {
     if (theLog.Exists()) theLog->Write(text);
 }
 
-// Every worker stops; those that write get until the deadline. Whether all have ended.
+// Every worker stops; those that write get until the deadline. Whether all have ended
+// within it.
 bool StopWorkers() {
     BeginStop();
     const StopDeadline::Point deadline = StopDeadline::When();
@@ -92,8 +93,11 @@ bool StopWorkers() {
         LogLeft(StrFormat("CCamSlotTable: the receive thread of %s did not end within the stop's wait", name.c_str()));
     const bool saved = theNetworkCamera->FinishSaves(deadline);
     if (!saved) LogLeft("CNetworkCamera: a save did not end within the stop's wait");
-    return saved && cameras.empty() && CCaptureVideo::StartThreads() == 0 &&
-           CAnalogFrameWriter::RetiredStillRunning() == 0 && !theFtpServer->SessionsStillRunning();
+    const bool ended = saved && cameras.empty() && CCaptureVideo::StartThreads() == 0 &&
+                       CAnalogFrameWriter::RetiredStillRunning() == 0 && !theFtpServer->SessionsStillRunning();
+    // A stop that has used up its time (a thread held up until the deadline, even if it
+    // has ended since) leaves no time for the objects' destruction.
+    return ended && std::chrono::steady_clock::now() < deadline;
 }
 
 }  // namespace

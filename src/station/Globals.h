@@ -12,5 +12,6 @@ void BeginStop();
 // threads, analog writers, FTP sessions, device starts, pending saves) get until the
 // stop's deadline. When one has not ended by then (a disk that does not answer), it may
 // still reach any object: none is destroyed, false is returned, and the caller ends the
-// process without destructors, the static ones included (std::_Exit).
+// process without destructors, the static ones included (std::_Exit). So it is too
+// when the deadline has passed meanwhile: the destruction's time is gone.
 bool DestroyGlobalObjects();

@@ -88,8 +88,9 @@ int CDravelinApp::ExitInstance() {
     return 0;
 }
 
+// Watches the main window only.
 bool CDravelinApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pMainWnd && event->type() == QEvent::Close) BeginStop();
+    if (event->type() == QEvent::Close) BeginStop();
     return QObject::eventFilter(watched, event);
 }
 

@@ -11,6 +11,7 @@ import ftplib
 import os
 import re
 import signal
+import subprocess
 import threading
 import time
 import unittest
@@ -130,21 +131,31 @@ class HeldUpWritesExit(unittest.TestCase):
             begin = time.monotonic()
             s.process.send_signal(signal.SIGTERM)
             return begin
-        # The automatic connection's wait dialog keeps the main window disabled until it goes.
-        alone = lambda: self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid)) == [window]
-        self.assertTrue(s.wait_for(alone, 20), "the automatic connection's wait did not end")
-        self.x.xdotool("windowfocus", "--sync", window)
-        self.x.xdotool("key", "--clearmodifiers", "alt+f")  # ファイル(&F)
-        pause(0.3)
-        begin = time.monotonic()
-        self.x.xdotool("key", "--clearmodifiers", "x")  # 終了(&X)
-        return begin
+        shown = lambda: self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid))
+        # The cameras' automatic connection disables the main window while it runs (the
+        # analog cameras' pass too, which comes a tick after the network pass and closes a
+        # menu that is open), and a loaded machine now and then loses a key: the menu is
+        # opened again until it shows, and 終了 chosen again until the window goes.
+        for _ in range(3):
+            self.assertTrue(s.wait_for(lambda: shown() == [window], 20), "the automatic connection's wait did not end")
+            for _ in range(3):
+                self.x.xdotool("windowfocus", "--sync", window)
+                self.x.xdotool("key", "--clearmodifiers", "alt+f")  # ファイル(&F)
+                if s.wait_for(lambda: len(shown()) > 1, 3):  # the menu is a window of its own
+                    break
+            pause(0.3)
+            self.x.xdotool("key", "--clearmodifiers", "x")  # 終了(&X), as xdotool ends
+            begin = time.monotonic()
+            if s.wait_for(lambda: window not in shown(), 3):
+                return begin
+        self.fail("終了 did not close the main window")
 
     def let_go_when_left(self, line):
         """Once the station's log says it has left a held-up write running, reads the FIFOs,
         which lets that write go on while the station ends."""
         s = self.station
-        self.assertTrue(s.wait_for(lambda: line in s.log_text(), GRACE + 10), "the station did not leave the held-up write")
+        self.assertTrue(s.wait_for(lambda: line in s.log_text(), GRACE + 10),
+                        "the station did not leave the held-up write; its log ends:\n%s" % s.log_text()[-600:])
         for path in self.fifos:
             reader = threading.Thread(target=read_fifo, args=(path,), daemon=True)
             reader.start()
@@ -154,8 +165,10 @@ class HeldUpWritesExit(unittest.TestCase):
         s = self.station
         try:
             code = s.process.wait(timeout=patience(GRACE + 15))
-        except Exception:
-            self.fail("the station still runs %.1f s after it was ended" % (time.monotonic() - begin))
+        except subprocess.TimeoutExpired:
+            shown = self.x.xdotool("search", "--onlyvisible", "--pid", str(s.process.pid)) if self.x else []
+            self.fail("the station still runs %.1f s after it was ended, with %d windows shown; its log ends:\n%s"
+                      % (time.monotonic() - begin, len(shown), s.log_text()[-600:]))
         took = time.monotonic() - begin
         self.assertEqual(code, 0, "the station did not end cleanly:\n%s"
                          % s.process.stdout.read().decode(errors="replace")[-3000:])
