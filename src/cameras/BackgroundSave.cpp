@@ -22,9 +22,16 @@ void BackgroundSave::Request() {
     m_changed.notify_all();
 }
 
-void BackgroundSave::Finish() {
+void BackgroundSave::Finish() { Finish(std::chrono::steady_clock::time_point::max()); }
+
+bool BackgroundSave::Finish(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_pending && !m_running; });
+    const auto finished = [this] { return !m_pending && !m_running; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        m_changed.wait(lock, finished);
+        return true;
+    }
+    return m_changed.wait_until(lock, deadline, finished);
 }
 
 void BackgroundSave::Run() {

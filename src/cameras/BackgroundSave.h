@@ -4,6 +4,7 @@
 // that comes while a save runs is one more save after it. The thread starts with the
 // first request and ends with the object, after the save still asked for.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,9 @@ public:
     void Request();
     // Waits until the saves asked for so far have run.
     void Finish();
+    // The same, giving up at the deadline; false when they have not run by then (a disk
+    // that does not answer), and the object must then not go while its save runs.
+    bool Finish(std::chrono::steady_clock::time_point deadline);
 
 private:
     void Run();

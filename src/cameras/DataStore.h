@@ -54,9 +54,10 @@ public:
         if (!m_laterSave) m_laterSave = std::make_unique<BackgroundSave>([this] { SerializeFile(true); });
         m_laterSave->Request();
     }
-    // Waits until the saves that SetDataLater asked for have run (shutdown, tests).
-    void FinishSaves() {
-        if (m_laterSave) m_laterSave->Finish();
+    // Waits until the saves that SetDataLater asked for have run (shutdown, tests); false
+    // when they have not by the deadline, and the store must then not go.
+    bool FinishSaves(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
+        return !m_laterSave || m_laterSave->Finish(deadline);
     }
 
     // Saves (true) or loads (false) the data file. Loading appends the records read to

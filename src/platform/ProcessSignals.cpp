@@ -1,5 +1,7 @@
 #include "platform/ProcessSignals.h"
 
+#include "platform/StopDeadline.h"
+
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -12,6 +14,7 @@ std::atomic<bool> g_terminated{false};
 
 void OnTerminate(int) {
     g_terminated.store(true);
+    StopDeadline::Begin();  // the stop's time counts from the signal, however busy the loop is
     if (g_pipe[1] >= 0) {
         char byte = 1;
         [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide signal set-up: SIGPIPE ignored (sockets also send with MSG_NOSIGNAL),
-// SIGTERM and SIGINT turned into a byte on a pipe that the event loop watches.
+// SIGTERM and SIGINT turned into a byte on a pipe that the event loop watches; they
+// also begin the stop's deadline (StopDeadline).
 
 namespace ProcessSignals {
 

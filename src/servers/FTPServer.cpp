@@ -3,6 +3,7 @@
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "cameras/AnalogCamera.h"
+#include "platform/StopDeadline.h"
 #include "platform/StringFormat.h"
 #include "servers/FTPConnectThread.h"
 
@@ -83,10 +84,11 @@ void CFTPServer::Stop() {
     m_link->Waker().Wake();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     m_listener.Close();
-    // Every session has the stop's wait from the wake to end; one that is held up
-    // outside its sockets (a disk that does not answer) stays listed and is joined once
-    // it has ended, so the stop itself never waits longer.
-    const auto deadline = std::chrono::steady_clock::now() + m_options.stopWait;
+    // Every session has the stop's wait from the wake to end, within the program's stop
+    // no longer than its deadline; one that is held up outside its sockets (a disk that
+    // does not answer) stays listed and is joined once it has ended, so the stop itself
+    // never waits longer.
+    const auto deadline = StopDeadline::Within(m_options.stopWait);
     std::list<std::unique_ptr<CFTPConnectThread>> sessions;
     {
         std::lock_guard lock(m_threadsLock);

@@ -6,7 +6,8 @@
 //
 // Start, Stop and SetCtlBar are called on the user-interface thread; the rest on any.
 // Stop wakes every session at once and joins each that ends within its wait (5 s from
-// the wake); one held up outside its sockets is joined later, and only its end is left.
+// the wake, and never past the program's stop deadline); one held up outside its
+// sockets is joined later, and only its end is left.
 // Sessions reach the server through a link of their run (FtpHostLink), which the
 // server cuts when it goes; a session still held up then is left to end on its own.
 

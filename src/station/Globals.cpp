@@ -11,6 +11,8 @@
 #include "events/EventAction.h"
 #include "platform/EnvOption.h"
 #include "platform/GstSoundService.h"
+#include "platform/StopDeadline.h"
+#include "platform/StringFormat.h"
 #include "servers/FTPServer.h"
 #include "servers/SntpSever.h"
 #include "station/Poling.h"
@@ -23,6 +25,8 @@
 #include "video/network/CamSlotTable.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 void CreateGlobalObjects() {
     theAnalogCamera.Create();
@@ -53,23 +57,53 @@ void CreateGlobalObjects() {
     theAnaCamCtlBarCore.Create();
 }
 
-bool DestroyGlobalObjects() {
+void BeginStop() {
+    StopDeadline::Begin();
+    if (g_CamSlot.Exists()) g_CamSlot->RequestStopAll();
+}
+
+namespace {
+
+void LogLeft(const std::string& text) {
+    if (theLog.Exists()) theLog->Write(text);
+}
+
+// Every worker stops; those that write get until the deadline. Whether all have ended
+// within it.
+bool StopWorkers() {
+    BeginStop();
+    const StopDeadline::Point deadline = StopDeadline::When();
     // Workers that use other global objects end before any of them goes.
     theAnaCamCtlBarCore->StopAll();
-    // A device still opening is waited for; its start thread closes it.
-    CCaptureVideo::EndStarts();
-    // The analog cameras' writers write what waits, for 2 s at most.
-    CAnalogFrameWriter::EndRetired(std::chrono::seconds(2));
     theFtpServer->Stop();
     theEventAction->Stop();  // also wakes a mail pass of the polling service
     thePoling->Stop();
     theAction->Stop();
     theMyInfo->Stop();
     theSntpServer->Stop();
-    // Poll marks not saved yet, and the saves still running, before the stores go.
+    // Poll marks not saved yet, before the stores go.
     theCameraCtlBarCore->SavePollMarks();
-    theNetworkCamera->FinishSaves();
-    if (theFtpServer->SessionsStillRunning()) return false;
+
+    // A device still opening is waited for; its start thread closes it.
+    CCaptureVideo::EndStarts(deadline);
+    // The analog cameras' writers write what waits, for 2 s at most.
+    CAnalogFrameWriter::EndRetired(std::chrono::seconds(2), deadline);
+    const std::vector<std::string> cameras = g_CamSlot->StopAll(deadline);
+    for (const std::string& name : cameras)
+        LogLeft(StrFormat("CCamSlotTable: the receive thread of %s did not end within the stop's wait", name.c_str()));
+    const bool saved = theNetworkCamera->FinishSaves(deadline);
+    if (!saved) LogLeft("CNetworkCamera: a save did not end within the stop's wait");
+    const bool ended = saved && cameras.empty() && CCaptureVideo::StartThreads() == 0 &&
+                       CAnalogFrameWriter::RetiredStillRunning() == 0 && !theFtpServer->SessionsStillRunning();
+    // A stop that has used up its time (a thread held up until the deadline, even if it
+    // has ended since) leaves no time for the objects' destruction.
+    return ended && std::chrono::steady_clock::now() < deadline;
+}
+
+}  // namespace
+
+bool DestroyGlobalObjects() {
+    if (!StopWorkers()) return false;
 
     theAnaCamCtlBarCore.Destroy();
     theCameraCtlBarCore.Destroy();

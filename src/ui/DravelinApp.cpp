@@ -16,6 +16,7 @@
 #include "platform/ProcessSignals.h"
 #include "servers/FTPServer.h"
 #include "servers/widgets/SntpDlg.h"
+#include "station/Globals.h"
 #include "ui/MainFrame.h"
 #include "ui/ShortcutFilter.h"
 #include "video/bars/widgets/CameraSetListDlg.h"
@@ -25,6 +26,7 @@
 #include "video/recording/widgets/RecListDlg.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -62,6 +64,8 @@ bool CDravelinApp::InitInstance() {
     connect(m_pMainWnd, &CMainFrame::aboutRequested, this, &CDravelinApp::OnAppAbout);
     // The main window's end is the program's end, whatever other windows are open.
     connect(m_pMainWnd, &QObject::destroyed, this, [] { QCoreApplication::exit(0); });
+    // Its close begins the program's stop, before its bars go (whose ends stop workers).
+    m_pMainWnd->installEventFilter(this);
     m_pMainWnd->hide();
 
     StartActivationServer();
@@ -82,6 +86,12 @@ int CDravelinApp::ExitInstance() {
     m_activation.reset();
     RemoveUiServices();
     return 0;
+}
+
+// Watches the main window only.
+bool CDravelinApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) BeginStop();
+    return QObject::eventFilter(watched, event);
 }
 
 void CDravelinApp::InstallUiServices() {

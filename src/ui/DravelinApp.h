@@ -36,6 +36,9 @@ public:
     // Name of the activation socket that a second start uses to raise the first.
     static std::string ActivationPath();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool ActivateRunningInstance();
     void StartActivationServer();

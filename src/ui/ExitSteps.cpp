@@ -56,6 +56,7 @@ void Arm() {
 }
 
 int Run() {
+    BeginStop();  // from SIGTERM or the main window's close, when either came first
     s_step = kExitInstance;
     const int code = theApp->ExitInstance();
     s_step = kDestroyApp;

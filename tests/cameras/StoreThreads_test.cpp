@@ -4,10 +4,14 @@
 #include "CamerasTestSupport.h"
 
 #include "cameras/AnalogCamera.h"
+#include "cameras/BackgroundSave.h"
 #include "cameras/NetworkCamera.h"
 #include "platform/AtomicFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 class StoreThreads : public DataFileTest {};
@@ -103,4 +107,30 @@ TEST_F(StoreThreads, NetworkCamerasSavedFromTwoThreads) {
     EXPECT_EQ(onDisk, held);
     ASSERT_EQ(onDisk.size(), 2u);
     EXPECT_EQ(onDisk[0].password, "pw9");
+}
+
+// The stop's wait for a save in the background gives up at its deadline when the save
+// does not return (a disk that does not answer), and holds again once it has run.
+TEST(BackgroundSaveEnd, GivesUpAtTheDeadlineOnASaveThatDoesNotReturn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int saves = 0;
+    BackgroundSave save([&] {
+        std::unique_lock lock(mutex);
+        ++saves;
+        changed.wait(lock, [&] { return released; });
+    });
+    save.Request();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(save.Finish(start + std::chrono::milliseconds(200)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(save.Finish(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(saves, 1);
 }

@@ -284,20 +284,27 @@ void CAnalogFrameWriter::Retire(std::unique_ptr<CAnalogFrameWriter> writer) {
     // The finished ones go here, outside the lock; their threads have ended.
 }
 
-int CAnalogFrameWriter::EndRetired(std::chrono::milliseconds wait) {
+int CAnalogFrameWriter::EndRetired(std::chrono::milliseconds wait, std::chrono::steady_clock::time_point deadline) {
     std::vector<std::unique_ptr<CAnalogFrameWriter>> writers;
     {
         std::lock_guard lock(g_retiredMutex);
         writers.swap(g_retired);
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    const auto allDone = [&writers] {
-        return std::all_of(writers.begin(), writers.end(), [](const auto& w) { return w->Done(); });
+    const auto allDoneBy = [&writers](std::chrono::steady_clock::time_point until) {
+        while (!std::all_of(writers.begin(), writers.end(), [](const auto& w) { return w->Done(); }) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    while (!allDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    allDoneBy(std::min(std::chrono::steady_clock::now() + wait, deadline));
     for (auto& w : writers) w->Abandon();  // what is still queued goes; the frame in progress ends
+    allDoneBy(deadline);
     int dropped = 0;
+    std::vector<std::unique_ptr<CAnalogFrameWriter>> left;
     for (auto& w : writers) {
+        if (!w->Done()) {
+            left.push_back(std::move(w));  // its disk has not answered: it keeps its threads
+            continue;
+        }
         w->m_encoder.join();
         w->m_diskThread.join();
         dropped += w->m_dropped;
@@ -305,5 +312,17 @@ int CAnalogFrameWriter::EndRetired(std::chrono::milliseconds wait) {
     writers.clear();
     if (dropped > 0 && theLog.Exists())
         theLog->Write(StrFormat("CCaptureVideo: %d frames still queued at the end were not written", dropped));
+    if (!left.empty()) {
+        if (theLog.Exists())
+            theLog->Write(StrFormat("CCaptureVideo: %d recording writers did not end within the stop's wait",
+                                    static_cast<int>(left.size())));
+        std::lock_guard lock(g_retiredMutex);
+        for (auto& w : left) g_retired.push_back(std::move(w));
+    }
     return dropped;
+}
+
+int CAnalogFrameWriter::RetiredStillRunning() {
+    std::lock_guard lock(g_retiredMutex);
+    return static_cast<int>(std::count_if(g_retired.begin(), g_retired.end(), [](const auto& w) { return !w->Done(); }));
 }

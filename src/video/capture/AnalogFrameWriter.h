@@ -70,8 +70,13 @@ public:
     // what waits and ends; finished writers are joined by the next Retire or EndRetired.
     static void Retire(std::unique_ptr<CAnalogFrameWriter> writer);
     // Waits up to wait for the retired writers to write what waits; then drops what is
-    // still queued, joins them all and logs the frames dropped. Exit and tests.
-    static int EndRetired(std::chrono::milliseconds wait);
+    // still queued, joins each once it has ended and logs the frames dropped; returns
+    // how many. None waits past the deadline: a writer whose disk has not answered by
+    // then is left running, retired (RetiredStillRunning). Exit and tests.
+    static int EndRetired(std::chrono::milliseconds wait,
+                          std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // Retired writers whose threads have not ended.
+    static int RetiredStillRunning();
 
 private:
     struct Kept {

@@ -469,14 +469,31 @@ void CCaptureVideo::Stop() {
     if (m_screen >= 0) g_ViewSlot[static_cast<std::size_t>(m_screen)].Clear();
 }
 
-int CCaptureVideo::EndStarts() {
+int CCaptureVideo::EndStarts(std::chrono::steady_clock::time_point deadline) {
     std::list<StartRegistry::Entry> entries;
     {
         std::lock_guard lock(Starts().mutex);
         entries.swap(Starts().entries);
     }
-    for (StartRegistry::Entry& e : entries) e.thread.join();
-    return static_cast<int>(entries.size());
+    int joined = 0;
+    for (auto it = entries.begin(); it != entries.end();) {
+        while (!it->done->load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (it->done->load()) {
+            it->thread.join();
+            it = entries.erase(it);
+            ++joined;
+        } else {
+            ++it;
+        }
+    }
+    if (!entries.empty()) {
+        // Devices that have not answered: their threads stay registered and run on.
+        Log(StrFormat("CCaptureVideo: %d device starts did not end within the stop's wait", static_cast<int>(entries.size())));
+        std::lock_guard lock(Starts().mutex);
+        Starts().entries.splice(Starts().entries.end(), entries);
+    }
+    return joined;
 }
 
 int CCaptureVideo::StartThreads() {

@@ -99,8 +99,9 @@ public:
     bool WaitWritten(std::chrono::milliseconds timeout);
 
     // Joins the start threads, each once its device has answered (at exit, after every
-    // reader stopped). Returns how many there were.
-    static int EndStarts();
+    // reader stopped); one whose device has not answered by the deadline is left
+    // running (StartThreads counts it). Returns how many were joined.
+    static int EndStarts(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // Start threads not yet joined (tests).
     static int StartThreads();
 

@@ -131,12 +131,31 @@ bool CCamSlotTable::Disconnect(int index, std::chrono::milliseconds wait) {
     return true;
 }
 
-void CCamSlotTable::StopAll() {
-    m_commands.StopAll();
+void CCamSlotTable::RequestStopAll() {
     std::lock_guard lock(m_control);
     for (int i = 0; i < kSlots; ++i)
         if (m_threads[static_cast<std::size_t>(i)].joinable()) RequestStopLocked(i);
-    for (int i = 0; i < kSlots; ++i) JoinLocked(i);
+}
+
+std::vector<std::string> CCamSlotTable::StopAll(std::chrono::steady_clock::time_point deadline) {
+    m_commands.StopAll();
+    RequestStopAll();
+    std::vector<std::string> left;
+    for (int i = 0; i < kSlots; ++i) {
+        {
+            std::lock_guard lock(m_control);
+            if (!m_threads[static_cast<std::size_t>(i)].joinable()) continue;
+        }
+        // The thread frees its slot as its very last act; the wait is outside the lock.
+        while (!IsFree(i) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard lock(m_control);
+        if (IsFree(i))
+            JoinLocked(i);
+        else
+            left.push_back((*this)[i].Name());
+    }
+    return left;
 }
 
 bool CCamSlotTable::StartCameraControl(CameraRequest request) {

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 class StreamSink;
 
@@ -76,8 +78,14 @@ public:
     // False when the slot was not freed in time (the name stays).
     bool Disconnect(int index, std::chrono::milliseconds wait);
 
-    // Stops every receive and command thread and joins them (shutdown).
-    void StopAll();
+    // Shutdown: wakes every receive thread to end (state 2, as RequestStop) and returns.
+    void RequestStopAll();
+    // Stops every receive and command thread and joins them, each receive thread once it
+    // has freed its slot before the deadline. One that has not (a disk write that does
+    // not return) is left running and keeps its slot, name and thread: the table must
+    // not go while it runs. Returns the names of the cameras whose threads were left.
+    std::vector<std::string> StopAll(std::chrono::steady_clock::time_point deadline =
+                                         std::chrono::steady_clock::time_point::max());
 
     // Starts a pan/tilt/zoom or preset command on a thread of its own with its own
     // copy of the request. False once the table has stopped. A preset command's lines

@@ -243,7 +243,8 @@ TEST_F(CaptureVideoTest, TimerPeriodFollowsTheRecordRate) {
 
 // A disk that takes no frame holds up neither Stop nor, beyond its wait, the end of the
 // program: Stop returns at once and the retired writer writes the three frames once the
-// disk takes them; at the end, what still waits after the wait is dropped and logged.
+// disk takes them; at the end, what still waits after the wait is dropped and logged,
+// and a writer whose disk has not answered by the stop's deadline is left running.
 TEST_F(CaptureVideoTest, AStalledDiskHoldsUpNeitherStopNorTheEnd) {
     FakeClock clock{LocalTime::Make(2026, 3, 9, 13, 25, 7)};
     const string path = home + "/Cam_20260309_13.mjp";
@@ -280,4 +281,23 @@ TEST_F(CaptureVideoTest, AStalledDiskHoldsUpNeitherStopNorTheEnd) {
     }
     EXPECT_EQ(mjp::Parse(testenv::ReadFile(path)).frames.size(), 4u);
     EXPECT_EQ(CountLogLines(line), before + 1);
+
+    // A disk that has not answered by the stop's deadline: the writer is left running,
+    // and ends once the disk takes the frame in progress.
+    const string left = "CCaptureVideo: 1 recording writers did not end within the stop's wait";
+    {
+        DiskStall stall(path, 10s);
+        recordThree();
+        reader->Stop();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CAnalogFrameWriter::EndRetired(100ms, start + 300ms), 0);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+        EXPECT_EQ(CAnalogFrameWriter::RetiredStillRunning(), 1);
+        EXPECT_EQ(CountLogLines(left), 1);
+        EXPECT_FALSE(stall.ReleasedByItself());
+        stall.Release();
+        EXPECT_EQ(CAnalogFrameWriter::EndRetired(10s), 2);
+        EXPECT_EQ(CAnalogFrameWriter::RetiredStillRunning(), 0);
+    }
+    EXPECT_EQ(mjp::Parse(testenv::ReadFile(path)).frames.size(), 5u);
 }

@@ -235,6 +235,28 @@ TEST(CamSlotTable, StopAllEndsEveryWorkerAtOnce) {
     table.reset();  // nothing left to join
 }
 
+// At the stop's deadline a worker that has not let go of its slot (a disk write that
+// does not return) is left running with its slot and name, and named; the others are
+// joined. It is joined once it has ended.
+TEST(CamSlotTable, StopAllLeavesAWorkerThatHasNotEndedByTheDeadline) {
+    FakeCamera camera;
+    CCamSlotTable table;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(table.StartNetwork(CameraFill("stuck", camera.Port()), std::make_unique<HeldSink>(release), kQuick), 0);
+    ASSERT_EQ(table.StartNetwork(CameraFill("live", camera.Port()), nullptr, kQuick), 1);
+    ASSERT_TRUE(camera.WaitConnections(2));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(table.StopAll(start + 300ms), std::vector<std::string>{"stuck"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_EQ(table[0].State(), kSlotStopRequested);
+    EXPECT_EQ(table[0].Name(), "stuck");
+    EXPECT_TRUE(table.IsFree(1));
+    EXPECT_EQ(table.StreamThreads(), 1);
+    *release = true;
+    EXPECT_EQ(table.StopAll(), std::vector<std::string>{});
+    EXPECT_EQ(table.StreamThreads(), 0);
+}
+
 TEST(CamSlotTable, CommandThreadsSendTheirOwnCopyOfTheRequest) {
     QueuedUserNotices notices;
     InstalledNotices installed(notices);
