@@ -236,7 +236,8 @@ std::optional<std::chrono::system_clock::time_point> CSntpClient::OfferedTime(co
     using namespace std::chrono;
     const SntpPacket::Stamp received = SntpPacket::ReadStamp(reply.data() + SntpPacket::kReceiveStamp);
     const system_clock::time_point station = Clock::Current().WallNow();
-    const std::int64_t unixSeconds = SntpPacket::ToUnixSeconds(received.seconds, system_clock::to_time_t(station));
+    const std::int64_t unixSeconds = SntpPacket::ToUnixSeconds(received.seconds, system_clock::to_time_t(station),
+                                                                 system_clock::to_time_t(m_options.buildDate));
     const system_clock::time_point offered =
         system_clock::time_point(seconds(unixSeconds)) + milliseconds(SntpPacket::FractionToMillis(received.fraction));
     std::string why;

@@ -1,7 +1,7 @@
 #pragma once
 // The SNTP client: asks the time server of SNTPSERVERADR once and sets the station's
 // clock from a reply that passes the checks. The time a reply offers is read in the era
-// nearest the station's clock and refused when it is before the build date, or, in a
+// nearest the later of the station's clock and the build date, and refused when it is before the build date, or, in a
 // scheduled run, more than 1000 s from the station's clock while that clock is not
 // before the build date; a refused time ends the run as no answer. The scheduled run
 // (test flag 0) logs; the dialog's test (flag 1) also shows message boxes, posted to the

@@ -38,8 +38,8 @@ Stamp FromWall(std::chrono::system_clock::time_point when) {
     return stamp;
 }
 
-std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t near) {
-    const std::int64_t near1900 = near + kSeconds1900To1970;
+std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t station, std::int64_t buildDate) {
+    const std::int64_t near1900 = std::max(station, buildDate) + kSeconds1900To1970;
     const auto offset = static_cast<std::int32_t>(seconds - static_cast<std::uint32_t>(near1900));
     return near1900 + offset - kSeconds1900To1970;
 }

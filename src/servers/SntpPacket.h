@@ -31,9 +31,11 @@ struct Stamp {
 // again at 0), and trunc(milliseconds x 2^32 / 1000) of the milliseconds within the second.
 Stamp FromWall(std::chrono::system_clock::time_point when);
 // Seconds since 1970 of a stamp's seconds, read in the era (of 2^32 seconds from 1900)
-// that puts them nearest to near (seconds since 1970): less than 2^31 seconds, about
-// 68 years, from it, as RFC 5905 reads a stamp against the local clock.
-std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t near);
+// that puts them nearest to the later of the station's clock and the build date (both
+// seconds since 1970): less than 2^31 seconds, about 68 years, from it, as RFC 5905
+// reads a stamp against the local clock. The build date holds for a clock that lost its
+// time: one back at 1970 still reads a right server's times after 2038-01-19.
+std::int64_t ToUnixSeconds(std::uint32_t seconds, std::int64_t station, std::int64_t buildDate);
 // Whether a is later than b: by the difference of their seconds modulo 2^32 (so for any
 // two stamps less than 68 years apart, across an era's end too), then by the fractions.
 bool IsLater(Stamp a, Stamp b);
@@ -85,8 +87,8 @@ ReplyCheck CheckReply(const std::uint8_t* reply, std::size_t length, Stamp sentT
 // Short English text of a check's result, for the log.
 const char* ReplyCheckText(ReplyCheck check);
 
-// What the client makes of the time a reply offers (its receive stamp, read in the era
-// nearest the station's clock), checked in this order.
+// What the client makes of the time a reply offers (its receive stamp, read by
+// ToUnixSeconds), checked in this order.
 enum class TimeCheck {
     Ok,
     BeforeBuild,  // earlier than the program's build date: no server can be right

@@ -34,6 +34,17 @@ std::string NodeText(const std::string& addressText) {
     return StrFormat("[%d.%d.%d.%d]", a[0], a[1], a[2], a[3]);
 }
 
+// The camera a line is about, after its address: "[camera=<name>]". The name is the
+// operator's text from the data file; its control bytes (TAB too) become '?'.
+std::string CameraText(const std::string& name) {
+    std::string text = "[camera=";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        text += u < 0x20 || u == 0x7F ? '?' : c;
+    }
+    return text + "]";
+}
+
 // A slot that carries the camera's name and showed a frame within the interval.
 bool ShownLately(const std::string& name, int interval) {
     if (!g_CamSlot.Exists()) return false;
@@ -167,27 +178,33 @@ void CPoling::ApplyPollResult(int number, const std::string& addressText, int po
     std::string modelName;
     if (camera->model >= 0 && camera->model < static_cast<int>(m_bar->Models().size()))
         modelName = m_bar->Models()[static_cast<std::size_t>(camera->model)].name;
-    const std::string node = NodeText(addressText);
+    const std::string node = NodeText(addressText) + " " + CameraText(name);
     int status = camera->status;
 
-    auto mark = [&](int flag, const char* line, int kind) {
+    // The service's down and up lines fold as the camera's state, so that the last
+    // line of a camera that goes down and up again names the state it ended in.
+    auto mark = [&](int flag, const char* text, bool service, int kind) {
         m_bar->SetPollMark(number, status);
         m_bar->SetPollFlags(number, flag);
-        m_pollLog.log->Write(line + node, Clock::Current().SteadyNow());
+        const FoldedLog::TimePoint now = Clock::Current().SteadyNow();
+        if (service)
+            m_pollLog.log->WriteState(StrFormat("NodePoling: service of camera %d", number), text + node, now);
+        else
+            m_pollLog.log->Write(text + node, now);
         CameraEvents::Execute(kind, eventFlag, 0, name, addressText, modelName, nullptr, 0);
     };
     if (answered) {
         if (status & 2) {
             status &= ~2;
-            mark(0x200, "NodePoling: Serviceup ", kEventConnectionRestored);
+            mark(0x200, "NodePoling: Serviceup ", true, kEventConnectionRestored);
         }
         if (status & 1) {
             status &= ~1;
-            mark(0x100, "NodePoling: Linkup ", kEventConnectionRestored);
+            mark(0x100, "NodePoling: Linkup ", false, kEventConnectionRestored);
         }
     } else if (!(status & 2)) {
         status |= 2;
-        mark(0x800, "NodePoling: Servicedown ", kEventConnectionError);
+        mark(0x800, "NodePoling: Servicedown ", true, kEventConnectionError);
     }
 }
 

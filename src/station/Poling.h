@@ -14,7 +14,8 @@
 // alone. The marks of a pass are saved once, after its last result (EndPollPass).
 // The poll's lines are folded across passes: a camera that stays down logs its
 // connect error once, then a count a minute, and one that answers every other pass
-// logs its "Servicedown" and "Serviceup" lines once each, then their counts.
+// logs its "Servicedown" and "Serviceup" lines once each, then their counts a minute,
+// that of the state it is in last. The marks' lines name the camera after its address.
 // Stop() ends and joins every thread of the service (poll, alive, mail).
 // The datagram and its port: platform/AliveDatagram.h.
 

@@ -122,6 +122,8 @@ void CDravelinApp::RemoveUiServices() {
     CRecListDlg::RemoveTarget();
     CMyInfoWnd::RemoveTargets();
     g_FrameTargets.createEventWnd = nullptr;
+    // The popups still open, which nothing else deletes.
+    if (const auto boxes = std::dynamic_pointer_cast<CPopupBoxes>(PopupService())) boxes->DeleteBoxes();
     InstallPopupService(nullptr);
     CQtUserNotices::Uninstall();
 }

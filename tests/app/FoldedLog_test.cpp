@@ -132,3 +132,35 @@ TEST(FoldedLogTest, LinesOfOneKindFoldUnderTheKindWhateverTheirText) {
     log.WriteKind(kind, message(5), kStart + 180s);  // a quiet minute: written again
     EXPECT_EQ(lines.written.back(), message(5));
 }
+
+// A peer's state lines: the first of each state at once, then the counts of each state
+// together, the state of the latest line last; a new state's line comes after the
+// counts before it (a camera renamed); a quiet minute ends the fold.
+TEST(FoldedLogTest, StateLinesCountEachStateAndEndWithTheLatest) {
+    Lines lines;
+    FoldedLog log(lines.Writer());
+    const std::string kind = "service of camera 1", down = "Servicedown [camera=A]", up = "Serviceup [camera=A]";
+    const auto at = [](int seconds) { return kStart + std::chrono::seconds(seconds); };
+    using L = std::vector<std::string>;
+    const auto more = [](const std::string& text, int n) {
+        return text + " (" + std::to_string(n) + " more in the last minute)";
+    };
+    for (int second = 0; second < 50; second += 10) log.WriteState(kind, second % 20 ? up : down, at(second));
+    log.Write(down, at(51));  // a plain line of the same text folds apart
+    EXPECT_EQ(lines.written, (L{down, up, down}));
+    log.Flush(at(60));  // down, up, down, up, down: the latest state last
+    EXPECT_EQ(lines.written, (L{down, up, down, more(up, 1), more(down, 2)}));
+    log.WriteState(kind, up, at(70));
+    log.Flush(at(120));
+    EXPECT_EQ(lines.written.back(), more(up, 1));
+    log.Flush(at(180));  // a quiet minute ends the fold
+    log.WriteState(kind, down, at(181));
+    EXPECT_EQ(lines.written.back(), down);
+    log.WriteState(kind, down, at(182));
+    log.WriteState(kind, "Serviceup [camera=B]", at(183));  // renamed, a new text: the counts first
+    EXPECT_EQ(lines.written, (L{down, up, down, more(up, 1), more(down, 2), more(up, 1), down, more(down, 1),
+                                "Serviceup [camera=B]"}));
+    log.WriteState(kind, down, at(184));
+    log.FlushAll();
+    EXPECT_EQ(lines.written.back(), more(down, 1));
+}

@@ -3,8 +3,9 @@
 // whole client requests, whatever it answers must pass the client's check with the
 // stamp of the request, and the client takes no reply without its stamps (seconds 0
 // is no time), with a receive time after its transmit time or of a version outside 1 to 4.
-// The receive stamp, read against a station's clock that the data's reference stamp
-// gives, lies within 68 years of it and turns back into the same stamp.
+// The receive stamp, read against a station's clock and a build date that the data's
+// reference stamp gives, lies within 68 years of the later of them and turns back into
+// the same stamp.
 
 #include "servers/SntpPacket.h"
 
@@ -50,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (IsLater(received, transmitted)) Fail("accepted a receive time after the transmit time");
         const int version = (data[0] >> 3) & 0x07;
         if (version < 1 || version > 4) Fail("accepted a version outside 1 to 4");
-        // A station's clock from 1900 to 2172 (the wall clock's nanoseconds reach 2262).
-        const std::int64_t near = std::int64_t{ReadStamp(data + kReferenceStamp).seconds} * 2 - kSeconds1900To1970;
-        const std::int64_t seconds = ToUnixSeconds(received.seconds, near);
+        // A station's clock and a build date from 1900 to 2172 (the wall clock's
+        // nanoseconds reach 2262): the reference stamp's seconds and fraction give them.
+        const Stamp reference = ReadStamp(data + kReferenceStamp);
+        const std::int64_t station = std::int64_t{reference.seconds} * 2 - kSeconds1900To1970;
+        const std::int64_t build = std::int64_t{reference.fraction} * 2 - kSeconds1900To1970;
+        const std::int64_t near = std::max(station, build);
+        const std::int64_t seconds = ToUnixSeconds(received.seconds, station, build);
         if (seconds - near >= (std::int64_t{1} << 31) || near - seconds > (std::int64_t{1} << 31))
-            Fail("stamp read in an era not nearest the clock");
+            Fail("stamp read in an era not nearest the clock or the build date");
         if (!(FromWall(WallTime(std::chrono::seconds(seconds))).seconds == received.seconds))
             Fail("era rule does not turn back");
         const int ms = FractionToMillis(received.fraction);

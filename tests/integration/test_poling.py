@@ -58,14 +58,14 @@ class PolingTest(unittest.TestCase):
         s.env["KAVORN_TEST_POLING_TICK_MS"] = str(TICK_MS)  # a pass every second
         s.start()
 
-        down = "NodePoling: Servicedown [127.0.0.1]"
+        down = "NodePoling: Servicedown [127.0.0.1] [camera=Gate]"
         self.assertTrue(s.wait_for(lambda: down in s.log_text(), 20), s.log_text())
         self.assertTrue(s.wait_for(lambda: self.stored_status() == 0x12, 5), "the mark is saved")
         self.assertTrue(s.wait_for(lambda: "カメラ(Gate)で接続エラーが発生しました。" in self.event_log(), 5))
 
         self.camera.stop()
         self.camera = FakeCamera().start(port)
-        up = "NodePoling: Serviceup [127.0.0.1]"
+        up = "NodePoling: Serviceup [127.0.0.1] [camera=Gate]"
         self.assertTrue(s.wait_for(lambda: up in s.log_text(), 20), s.log_text())
         self.assertTrue(s.wait_for(lambda: self.stored_status() == 0x10, 5))
         self.assertTrue(s.wait_for(lambda: "カメラ(Gate)の接続が復帰しました。" in self.event_log(), 5))

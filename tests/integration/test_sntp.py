@@ -5,6 +5,7 @@ a chronyd of the test's own (KAVORN_SNTP_QUERY_PORT). The program runs without t
 right to set the clock, so that nothing here can change this machine's time.
 """
 
+import glob
 import json
 import math
 import os
@@ -24,6 +25,8 @@ TOOLS = os.environ.get("KAVORN_TOOLS_DIR", os.path.join(os.path.dirname(__file__
 PYTHON = os.environ.get("KAVORN_PYTHON", sys.executable)
 CHRONYD = "/usr/sbin/chronyd" if os.path.exists("/usr/sbin/chronyd") else "chronyd"
 CAP_SYS_TIME = 25
+# libfaketime moves the wall clock of the station alone, never the machine's.
+FAKETIME = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))), "")
 NTP_1970 = 2208988800  # 1970-01-01 in seconds since 1900
 # Two chronyd of parallel tests would share the default command sockets.
 NO_COMMAND_SOCKETS = "cmdport 0\nbindcmdaddress /\n"
@@ -313,6 +316,29 @@ class SntpTest(unittest.TestCase):
                 self.assertEqual(len(re.findall("CSntpClient: offered time", log)), 1, log)
                 self.assertNotIn("SetLocalTime", log, "the clock was not asked")
                 self.assertEqual(len(requests()), 1, "the server's answer is not asked again")
+
+    @unittest.skipUnless(FAKETIME, "needs libfaketime (scripts/install-deps.sh)")
+    def test_polling_schedule_of_a_clock_back_at_1970_takes_a_time_after_2038(self):
+        # The station's clock has fallen back to 1970 and the server offers 2040-01-01,
+        # whose stamp seconds near 1970 would read as 1904: read near the build date, the
+        # time is taken, and only the missing right stops the clock's setting.
+        offered = 2208988800  # 2040-01-01 00:00:00 UTC
+        query_port, requests = self.fake_sntp_server("--behaviour", "good",
+                                                     "--receive-seconds", str((offered + NTP_1970) % 2**32))
+        s = self.station("[INIT]\r\nSNTPC=1\r\nSNTPS=0\r\nSNTPWAIT=1\r\nSNTPSERVERADR=127.0.0.1\r\n",
+                         KAVORN_SNTP_QUERY_PORT=str(query_port), KAVORN_TEST_POLING_TICK_MS="50",
+                         FAKETIME="@1970-01-02 00:00:00", FAKETIME_DONT_FAKE_MONOTONIC="1")
+        s.preload(FAKETIME)
+        s.start()
+        if s.may_set_clock():
+            self.skipTest("the program could set this machine's clock")
+        self.assertTrue(s.wait_for(lambda: "CSntpClient: SetLocalTime" in s.log_text(), 20), s.log_text())
+        self.assertLess(s.terminate(), 5.0)
+        log = s.log_text()
+        self.assertIn("1970/1/2 ", log, "the station's clock was not at 1970")
+        self.assertIn("CSntpClient: SetLocalTime error", log, "no right to set the clock")
+        self.assertNotIn("CSntpClient: offered time", log, "the time was refused")
+        self.assertEqual(len(requests()), 1)
 
 
 if __name__ == "__main__":

@@ -135,13 +135,27 @@ class WindowManagerTest(unittest.TestCase):
             f.write(b"[INIT]\r\nVIEW=4\r\nCTLVIEW=1\r\nPOLING=1\r\nPOLINGTIME=20\r\nRETRY=0\r\n" + ini)
         self.station.env["KAVORN_TEST_POLING_TICK_MS"] = "50"  # a pass every second
 
-    def camera_goes_down(self):
-        """Every camera of camera_polled_down_later() goes down."""
+    def cameras_on_their_ports(self, **behaviour):
+        """The cameras of camera_polled_down_later() replaced by fake cameras of the
+        behaviour given, on the same ports."""
         for i, camera in enumerate(self.cameras):
             port = camera.port
             camera.stop()
-            self.cameras[i] = FakeCamera(behaviour="refuse").start(port)  # the port is held, nothing answers
+            self.cameras[i] = FakeCamera(**behaviour).start(port)
         self.camera = self.cameras[0]
+
+    def camera_goes_down(self):
+        """Every camera of camera_polled_down_later() goes down."""
+        self.cameras_on_their_ports(behaviour="refuse")  # the port is held, nothing answers
+
+    def camera_comes_back(self):
+        """Every camera of camera_polled_down_later() answers again, and the poll has seen it."""
+        self.cameras_on_their_ports()
+
+        def marked_up():
+            with open(os.path.join(self.station.home, "ncamera.dat"), "rb") as f:
+                return all(not c["status"] & 2 for c in datafiles.decode_file("ncamera", f.read())[1])
+        self.assertTrue(self.station.wait_for(marked_up, 20), "the poll did not find the cameras back")
 
     def screenshot(self):
         """The whole display."""
@@ -238,14 +252,15 @@ class WindowManagerTest(unittest.TestCase):
         self.assertTrue(self.above(popup, main), "the popup went behind the main window: %r" % self.x.stacking())
         self.assertLess(self.station.terminate(), 5.0)
 
-    def save_settings_box(self, main):
-        """Ctrl+S in the main window; its box "設定を保存しました。"."""
+    def save_settings_box(self, main, but=()):
+        """Ctrl+S in the main window; its box "設定を保存しました。" (a window of the
+        station's title but the main window and those given)."""
         self.x.click(main, 700, 400)
         self.x.xdotool("windowfocus", "--sync", main)
         self.x.xdotool("key", "--clearmodifiers", "ctrl+s")
         boxes = []
-        self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.other_windows(TITLE, [main])) or boxes, 10),
-                        "no message box")
+        self.assertTrue(self.station.wait_for(lambda: boxes.extend(self.other_windows(TITLE, [main, *but])) or boxes,
+                                              10), "no message box")
         pause(0.5)
         return boxes[0]
 
@@ -394,6 +409,75 @@ class WindowManagerTest(unittest.TestCase):
         self.assertTrue(self.station.wait_for(lambda: box not in self.x.visible_windows(TITLE), 5),
                         "the box does not take its Return")
         self.assertIn(popup, self.x.visible_windows(TITLE), "the Return closed the popup")
+        self.assertLess(self.station.terminate(), 5.0)
+
+    def help_opener(self):
+        """A stand-in for the desktop's opener on the station's PATH, which the help menu
+        item starts for the help file; the file it writes a line to at each call."""
+        tools = os.path.join(self.station.root, "bin")
+        os.makedirs(tools)
+        opened = os.path.join(self.station.root, "opened")
+        with open(os.path.join(tools, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % opened)
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        self.station.env["PATH"] = tools + os.pathsep + self.station.env.get("PATH", "")
+
+        def calls():
+            if not os.path.exists(opened):
+                return 0
+            with open(opened) as f:
+                return len(f.read().split())
+        return calls
+
+    def test_keys_go_back_to_the_main_window_when_a_dialog_or_box_closes_while_a_popup_is_open(self):
+        # openbox gives the keys of a window that closes to the one focused before it, which
+        # is a popup that opened while the dialog or box had them.
+        self.camera_polled_down_later()
+        help_calls = self.help_opener()
+        self.station.start()
+        main = self.main_window()
+        popups = []
+
+        def popup_opens(but):
+            self.camera_goes_down()
+            popups.extend(self.wait_popups(1, [main, but, *popups]))
+
+        def event_settings(popup_meanwhile):
+            dialog = self.open_event_settings(main)
+            self.wait_active(dialog, "the event settings")
+            if popup_meanwhile:
+                popup_opens(dialog)
+            self.x.press("Escape")  # 閉じる
+            return dialog, EVENT_WINDOW
+
+        def settings_saved_box(popup_meanwhile):
+            self.camera_comes_back()
+            box = self.save_settings_box(main, popups)
+            self.wait_active(box, "the box")
+            if popup_meanwhile:
+                popup_opens(box)
+            self.x.press("Return")  # its OK
+            return box, TITLE
+
+        cases = (("a dialog, a popup opening while it is open", event_settings, True),
+                 ("a box, a popup opening while it is open", settings_saved_box, True),
+                 ("a dialog opened while a popup is open", event_settings, False))
+        for what, open_and_close, popup_meanwhile in cases:
+            with self.subTest(what):
+                window, title = open_and_close(popup_meanwhile)
+                self.assertTrue(self.station.wait_for(lambda: window not in self.x.visible_windows(title), 5),
+                                "it did not close")
+                self.station.wait_for(lambda: self.x.active_window() == main, 2)  # the keys' way back
+                self.x.press("Return")
+                pause(0.5)
+                shown = self.x.visible_windows(TITLE)
+                closed = [p for p in popups if p not in shown]
+                popups[:] = [p for p in popups if p in shown]
+                self.assertEqual(closed, [], "the Return closed a popup")
+                calls = help_calls()
+                self.x.press("alt+h", "h")  # ヘルプ(&H) -> ヘルプ(&H)
+                self.assertTrue(self.station.wait_for(lambda: help_calls() == calls + 1, 10),
+                                "the help file was not opened: %r has the keys" % self.x.active_window())
         self.assertLess(self.station.terminate(), 5.0)
 
     def test_a_box_keeps_its_keys_and_its_place_whatever_part_of_a_top_most_event_window_is_clicked(self):

@@ -181,7 +181,7 @@ TEST_F(SntpClientTest, TheTestReportsHowTheClockSettingWent) {
 }
 
 // Well-formed replies whose time cannot be right: the time is read in the era nearest
-// the station's clock, refused before the build date, and refused by the schedule when
+// the later of the station's clock and the build date, refused before the build date, and refused by the schedule when
 // it is more than 1000 s from a clock that is not before the build date. A refusal is
 // one line naming the time and ends the run as no answer; the clock is never asked.
 TEST_F(SntpClientTest, OfferedTimesAreReadNearTheClockAndRefusedWhenTheyCannotBeRight) {
@@ -226,6 +226,9 @@ TEST_F(SntpClientTest, OfferedTimesAreReadNearTheClockAndRefusedWhenTheyCannotBe
         {"1000 s back", kStation - 1000 + kNtp, kStation, 0, kStation - 1000, ""},
         {"a lost clock takes a time far on", kStation + kNtp, kLost, 0, kStation, ""},
         {"seconds 16 of era 1 near a clock just before it", 16, 2085978480, 0, 2085978512, ""},
+        // A clock back at 1970 reads near the build date, not as 1901 to 1904.
+        {"a clock back at 1970 takes 2040", 123010304, 0, 0, 2208988800, ""},
+        {"a clock back at 1970 takes 2038-01-19 03:14:08 from the test", 61505152, 0, 1, 2147483648, ""},
     };
     m_clock.FailSetWallTime(EPERM);  // the clock stays where the case put it, and the log in its month
     for (const Case& c : cases) {

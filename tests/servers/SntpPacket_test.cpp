@@ -54,35 +54,46 @@ TEST(SntpPacketTest, WallTimesBecomeStamps) {
     EXPECT_EQ(ReadStamp(bytes), (Stamp{0x01020304, 0xA0B0C0D0}));
 }
 
-TEST(SntpPacketTest, StampSecondsAreReadInTheEraNearestTheStationsClock) {
-    constexpr std::int64_t k2026 = 1797508800;  // 2026-12-17 12:00:00 UTC, the station's clock
-    constexpr std::int64_t kEra1 = 2085978496;  // 2036-02-07 06:28:16 UTC, seconds 0 of era 1
+TEST(SntpPacketTest, StampSecondsAreReadInTheEraNearestTheLaterOfTheStationsClockAndTheBuildDate) {
+    constexpr std::int64_t k2026 = 1797508800;   // 2026-12-17 12:00:00 UTC, the station's clock
+    constexpr std::int64_t kBuild = 1796083200;  // 2026-12-01, the build date
+    constexpr std::int64_t kEra1 = 2085978496;   // 2036-02-07 06:28:16 UTC, seconds 0 of era 1
+    constexpr std::int64_t k2038 = 0x80000000;   // 2038-01-19 03:14:08 UTC, 2^31 s after 1970
     struct Case {
         const char* what;
         std::uint32_t seconds;
-        std::int64_t near;
+        std::int64_t station, build;
         std::int64_t unixSeconds;
     };
     const Case cases[] = {
-        {"2026 near 2026", 4006497600u, k2026, k2026},
-        {"seconds 1 near 2026: ten years on, not 1900", 1, k2026, kEra1 + 1},
-        {"2036-08-01 near 2026", 15183104, k2026, 2101161600},
+        {"2026 near 2026", 4006497600u, k2026, kBuild, k2026},
+        {"seconds 1 near 2026: ten years on, not 1900", 1, k2026, kBuild, kEra1 + 1},
+        {"2036-08-01 near 2026", 15183104, k2026, kBuild, 2101161600},
         // 2104-01-01 of era 1 is 77 years from 2026; the same seconds of era 0 are 59.
-        {"2104-01-01's seconds near 2026 are 1967", 2142610304, k2026, -66378496},
-        {"2104-01-01's seconds near 2100", 2142610304, 4102444800, 4228588800},
-        {"1970-01-01 near 2026", 2208988800u, k2026, 0},
-        {"1970-01-01's seconds near 2090 are 2106", 2208988800u, 3786825600, std::int64_t{1} << 32},
-        {"the last second of era 0 near its end", 0xFFFFFFFF, kEra1, kEra1 - 1},
-        {"the first second of era 1 near it", 0, kEra1 - 1, kEra1},
-        {"2026 near a clock that lost its time", 4006497600u, 0, k2026},
-        {"1968 near a clock that lost its time", 0x80000000, 0, -61505152},
+        {"2104-01-01's seconds near 2026 are 1967", 2142610304, k2026, kBuild, -66378496},
+        {"2104-01-01's seconds near 2100", 2142610304, 4102444800, kBuild, 4228588800},
+        {"1970-01-01 near 2026", 2208988800u, k2026, kBuild, 0},
+        {"1970-01-01's seconds near 2090 are 2106", 2208988800u, 3786825600, kBuild, std::int64_t{1} << 32},
+        {"the last second of era 0 near its end", 0xFFFFFFFF, kEra1, kBuild, kEra1 - 1},
+        {"the first second of era 1 near it", 0, kEra1 - 1, kBuild, kEra1},
+        // A clock that lost its time reads near the build date: seconds that near 1970
+        // would be 1901 to 1904 are 2038 to 2040.
+        {"2026 near a clock back at 1970", 4006497600u, 0, kBuild, k2026},
+        {"2038-01-19 03:14:08 near a clock back at 1970", 61505152, 0, kBuild, k2038},
+        {"2040-01-01 near a clock back at 1970", 123010304, 0, kBuild, 2208988800},
+        {"1968 near a clock back at 1970", 0x80000000, 0, kBuild, -61505152},
         // Within 2^31 s of the clock, 68 years: the stamp 2^31 s on reads as 2^31 s back.
-        {"68 years back, at the edge", static_cast<std::uint32_t>(4006497600u - 0x80000000u), k2026, k2026 - 0x80000000},
-        {"68 years on, just inside", static_cast<std::uint32_t>(4006497600u + 0x7FFFFFFFu), k2026, k2026 + 0x7FFFFFFF},
+        {"68 years back, at the edge", static_cast<std::uint32_t>(4006497600u - 0x80000000u), k2026, kBuild,
+         k2026 - 0x80000000},
+        {"68 years on, just inside", static_cast<std::uint32_t>(4006497600u + 0x7FFFFFFFu), k2026, kBuild,
+         k2026 + 0x7FFFFFFF},
+        {"68 years from the build date, just inside", static_cast<std::uint32_t>(4006497600u + 0x7FFFFFFFu), 0, k2026,
+         k2026 + 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ToUnixSeconds(c.seconds, c.near), c.unixSeconds);
+        EXPECT_EQ(ToUnixSeconds(c.seconds, c.station, c.build), c.unixSeconds);
+        // The server writes its clock's stamps so: what one station sends, another reads.
         EXPECT_EQ(FromWall(Unix(c.unixSeconds)).seconds, c.seconds) << "the stamp it was read from";
     }
 }

@@ -96,7 +96,7 @@ TEST_F(SntpSeverTest, AnswersClientRequestsAndIgnoresOtherVersionsAndModes) {
     const SntpPacket::Stamp expected = SntpPacket::FromWall(clock.WallNow());
     EXPECT_EQ(SntpPacket::ReadStamp(reply->data() + SntpPacket::kReceiveStamp), expected);
     EXPECT_EQ(SntpPacket::ReadStamp(reply->data() + SntpPacket::kTransmitStamp), expected);
-    EXPECT_EQ(SntpPacket::ToUnixSeconds(expected.seconds, 0), LocalTime::Make(2026, 5, 1, 9, 30, 0).epoch);
+    EXPECT_EQ(SntpPacket::ToUnixSeconds(expected.seconds, 0, 0), LocalTime::Make(2026, 5, 1, 9, 30, 0).epoch);
 
     EXPECT_EQ(CountLogLines("SntpSever: sntp packet recv"), received + 1) << "the other two are counted";
     // The line follows the send.

@@ -153,7 +153,7 @@ struct CameraLogLines : ::testing::Test {
         thePoling->SetCtlBar(theCameraCtlBarCore.Get(), 0, 200);
         for (int i = 0; i < kTimes; ++i) thePoling->ApplyPollResult(1, "127.0.0.1", 80, i % 2 == 1);
         EXPECT_EQ(events.Kinds().size(), static_cast<std::size_t>(kTimes)) << "every change is still an event";
-        return "[127.0.0.1]";
+        return "[127.0.0.1] [camera=A]";
     }
 };
 

@@ -233,6 +233,74 @@ TEST_F(PolingTest, DownOnceUpOnceAcrossPasses) {
     EXPECT_EQ(Stored(StoredCameras(), 1)->notify & 0xA00, 0x800) << "service-down flag";
 }
 
+// Two cameras at one address whose service goes down and up again, a pass every 10 s:
+// A as the case says, B the other way round (it starts marked down). The lines of each are folded (the first of
+// each state, then counts a minute), each names its camera after the address (B's
+// name with a TAB, which the line shows as '?'), and the last line of each names the
+// state it ended in, once the counts of the minutes after have been written.
+TEST_F(PolingTest, TheLastLineOfACameraThatGoesDownAndUpNamesTheStateItEndedIn) {
+    const std::string nameB = Mb("門") + "\t2";
+    const std::string a = " [127.0.0.1] [camera=A]", b = " [127.0.0.1] [camera=" + Mb("門") + "?2]";
+    struct Case {
+        const char* what;
+        std::string passes;  // A per pass: 'u' answers, 'd' does not
+    };
+    const Case cases[] = {
+        {"down once", "d"},
+        {"down and up", "du"},
+        {"down, up, down within a minute", "dud"},
+        {"ends up within a minute", "dudu"},
+        {"ends down within a minute", "dudud"},
+        {"ends down after the first minute", "dudududud"},
+        {"ends up after the first minute", "dudududu"},
+        {"three minutes of changes, ends down", "dudududududududududud"},
+        {"three minutes of changes, ends up", "dudududududududududu"},
+        {"down for a minute, then up", "ddddddddu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clock;
+        thePoling->SetMailPass([] {});
+        Register({Camera(1, "A", 80), Camera(2, nameB, 81, 0x12)});  // B marked down
+        ScriptedProber prober;
+        thePoling->SetProber(prober.Get());
+        StartService();
+        const std::size_t start = ApplicationLogText().size();
+        // The case, then three quiet minutes, whose passes write the counts that are left.
+        const std::string passes = c.passes + std::string(18, c.passes.back());
+        for (const char pass : passes) {
+            prober.answers[1] = pass == 'u';
+            prober.answers[2] = pass != 'u';
+            Pass();
+            clock.Advance(10s);
+        }
+        thePoling->Stop();  // nothing left to tell
+        std::vector<std::string> linesA, linesB;
+        std::istringstream in(ApplicationLogText().substr(start));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("NodePoling: ") == std::string::npos) continue;
+            if (line.find(a) != std::string::npos) linesA.push_back(line);
+            else if (line.find(b) != std::string::npos) linesB.push_back(line);
+            else ADD_FAILURE() << "names no camera: " << line;
+        }
+        const bool upA = c.passes.back() == 'u';
+        ASSERT_FALSE(linesA.empty());
+        ASSERT_FALSE(linesB.empty());
+        EXPECT_NE(linesA.back().find(upA ? "NodePoling: Serviceup" + a : "NodePoling: Servicedown" + a),
+                  std::string::npos)
+            << linesA.back();
+        EXPECT_NE(linesB.back().find(upA ? "NodePoling: Servicedown" + b : "NodePoling: Serviceup" + b),
+                  std::string::npos)
+            << linesB.back();
+        // Still folded: the first of each state, then at most one count of each a minute.
+        const std::size_t minutes = (c.passes.size() * 10 + 59) / 60;
+        EXPECT_LE(linesA.size(), 2 + 2 * minutes);
+        EXPECT_LE(linesB.size(), 2 + 2 * minutes);
+        TearDown();  // a fresh service and bar for the next case
+        SetUp();
+    }
+}
+
 // 64 cameras that stop answering in one pass: their marks are saved once, and not by
 // the thread that applies the pass's results (the window's), which writes less than
 // one ncamera.dat (its log lines).

@@ -14,8 +14,13 @@ namespace {
 
 CDialogWindows* s_filter = nullptr;
 QPointer<QWidget> s_mainWindow;
-// The boxes and modal dialogs open now.
-QList<QPointer<QDialog>> s_open;
+// A box or modal dialog open now, and the window that had the keys when it was shown.
+struct OpenWindow {
+    QPointer<QDialog> dialog;
+    QPointer<QWidget> cameFrom;
+};
+// The boxes and modal dialogs open now, the newest last.
+QList<OpenWindow> s_open;
 
 // Modal dialogs and every message box, a popup included.
 bool IsManaged(const QDialog& dialog) {
@@ -39,14 +44,28 @@ void RestoreWithOwners(QWidget* dialog) {
     Unminimise(s_mainWindow);
 }
 
-void Forget(QDialog* dialog) {
-    s_open.removeAll(dialog);
-    s_open.removeAll(nullptr);
+void ForgetClosed() {
+    s_open.removeIf([](const OpenWindow& open) { return !open.dialog; });
 }
 
+// The window the dialog came from, which it no longer remembers.
+QPointer<QWidget> Forget(QDialog* dialog) {
+    QPointer<QWidget> cameFrom;
+    for (const OpenWindow& open : s_open)
+        if (open.dialog == dialog) cameFrom = open.cameFrom;
+    s_open.removeIf([dialog](const OpenWindow& open) { return open.dialog == dialog; });
+    ForgetClosed();
+    return cameFrom;
+}
+
+// A dialog being shown, and the window it comes from: the one with the keys (a popup
+// takes none as it opens), else its owner.
 void Remember(QDialog* dialog) {
     Forget(dialog);
-    s_open.append(dialog);
+    QWidget* cameFrom = QApplication::activeWindow();
+    if (!cameFrom || cameFrom == dialog)
+        cameFrom = dialog->parentWidget() ? dialog->parentWidget()->window() : OwnerOfOwnerless(*dialog);
+    s_open.append(OpenWindow{dialog, cameFrom});
 }
 
 // A window that the window manager stacks: not a menu, tooltip or splash.
@@ -56,8 +75,8 @@ bool IsStackedWindow(const QWidget& widget) {
 }
 
 bool IsOpen(const QWidget* window) {
-    for (const QPointer<QDialog>& dialog : s_open)
-        if (dialog == window) return true;
+    for (const OpenWindow& open : s_open)
+        if (open.dialog == window) return true;
     return false;
 }
 
@@ -66,7 +85,7 @@ bool IsOpen(const QWidget* window) {
 // Lowered, not the boxes raised: window managers raise a modal box by raising the window
 // it belongs to, which a top-most window stays above.
 void LowerTopMostWindows() {
-    s_open.removeAll(nullptr);
+    ForgetClosed();
     if (s_open.isEmpty()) return;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && IsStackedWindow(*window) && !IsOpen(window) &&
@@ -78,9 +97,30 @@ void LowerTopMostWindows() {
 // when none is open (popups wait for nothing).
 QDialog* WaitingWindow() {
     for (auto it = s_open.crbegin(); it != s_open.crend(); ++it)
-        if (*it && (*it)->isModal() && (*it)->isVisible()) return *it;
+        if (it->dialog && it->dialog->isModal() && it->dialog->isVisible()) return it->dialog;
     return nullptr;
 }
+
+bool TakesKeys(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+
+// A dialog or box that had the keys has closed. Window managers give them to the window
+// focused last but one, which is a popup that opened meanwhile (one shown without the
+// keys still comes next in their order): the keys go back to the box or dialog that
+// still waits, else to the window the closed one came from, else to the main window.
+// Asked once the close is done, so that the window manager has handled it first; not
+// when the dialog is shown again meanwhile (a change of its window flags).
+void GiveKeysBackAfterClose(QPointer<QDialog> closed, QPointer<QWidget> cameFrom) {
+    QTimer::singleShot(0, s_filter, [closed, cameFrom] {
+        if (closed && closed->isVisible()) return;
+        QWidget* target = WaitingWindow();
+        if (!target) target = TakesKeys(cameFrom) ? cameFrom.data() : s_mainWindow.data();
+        if (TakesKeys(target)) target->activateWindow();
+    });
+}
+
+// The window of ours that has the keys, as its activation told. Qt forgets it as it
+// hides the window, before the window's Hide event.
+QPointer<QWidget> s_keys;
 
 // The window clicked into that is to give the keys back, once no mouse button is down.
 QPointer<QWidget> s_giveKeysFrom;
@@ -173,7 +213,7 @@ bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange &&
-        type != QEvent::WindowActivate)
+        type != QEvent::WindowActivate && type != QEvent::WindowDeactivate)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !IsStackedWindow(*widget)) return false;
@@ -187,13 +227,24 @@ bool CDialogWindows::eventFilter(QObject* watched, QEvent* event) {
             LowerTopMostWindowsSoon();
             break;
         case QEvent::Hide:
-            if (managed && !event->spontaneous()) Forget(dialog);
+            if (dialog && !event->spontaneous()) {
+                const bool hadKeys = s_keys == dialog;
+                QPointer<QWidget> cameFrom = Forget(dialog);
+                if (!managed && dialog->parentWidget()) cameFrom = dialog->parentWidget()->window();
+                if (hadKeys) GiveKeysBackAfterClose(dialog, cameFrom);
+            }
             break;
         case QEvent::WindowActivate:
+            s_keys = widget;
             if (!managed) {  // clicked into, or activated by its command
                 LowerTopMostWindows();
                 GiveKeysBackToWaitingWindow(widget);
             }
+            break;
+        case QEvent::WindowDeactivate:
+            // To another program's window; a window that is being hidden keeps them in s_keys
+            // until its Hide.
+            if (s_keys == widget && widget->testAttribute(Qt::WA_Mapped)) s_keys = nullptr;
             break;
         default:
             if (managed && dialog->isMinimized()) {

@@ -19,6 +19,10 @@
 //   (the event window) and that is clicked into gives them back to it at once, wherever
 //   the click landed, title bar included. Popups wait for nothing: one clicked into keeps
 //   the keys.
+// - A dialog or box that closes with the keys gives them back: to the newest box or modal
+//   dialog still open, else to the window that had them when it was shown, else to the
+//   main window. Window managers would give them to the window focused before, which is
+//   a popup that opened meanwhile.
 // Modeless dialogs (the event window, the viewer) keep their own flags.
 
 #include <QObject>

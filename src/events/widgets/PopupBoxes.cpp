@@ -117,3 +117,8 @@ QList<QMessageBox*> CPopupBoxes::Boxes() const {
         if (box && box->isVisible()) boxes << box.data();
     return boxes;
 }
+
+void CPopupBoxes::DeleteBoxes() {
+    const QList<QPointer<QMessageBox>> boxes = std::exchange(m_state->boxes, {});
+    for (const QPointer<QMessageBox>& box : boxes) delete box.data();
+}

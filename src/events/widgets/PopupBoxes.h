@@ -29,6 +29,8 @@ public:
     const CPopupSlots& Slots() const { return m_state->popupSlots; }
     // The boxes open now; user-interface thread.
     QList<QMessageBox*> Boxes() const;
+    // Deletes the boxes still open, as the program ends; user-interface thread.
+    void DeleteBoxes();
 
 private:
     struct State {
